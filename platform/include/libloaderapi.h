@@ -1,0 +1,4 @@
+// Declarations of the modules service.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Declarations of the gdi service.
+#pragma once
+
+#include "windef.h"

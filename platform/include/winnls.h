@@ -1,0 +1,4 @@
+// Declarations of the kernel service.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Declarations of the registry service.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Declarations of the spooler service.
+#pragma once
+
+#include "windef.h"

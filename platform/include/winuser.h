@@ -1,0 +1,4 @@
+// Declarations of the modules (resources; the user service extends it later) service.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,1 @@
+// Placeholder until the settings library's first source lands.
