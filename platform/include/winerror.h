@@ -95,3 +95,7 @@
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 #define HRESULT_FROM_WIN32(x) \
     ((HRESULT)(x) <= 0 ? ((HRESULT)(x)) : ((HRESULT)(((x)&0x0000FFFF) | (7 << 16) | 0x80000000)))
+
+// Added for the kernel service.
+#define ERROR_NOT_LOCKED 158L
+#define ERROR_FILENAME_EXCED_RANGE 206L

@@ -1,0 +1,38 @@
+// Windows paths to POSIX paths inside the system root: C:\ is <root>/drive_c.
+// Every service that touches a file (CreateFileW, LoadLibraryW, the spooler's
+// driver folder) maps its Windows path here, so all share one set of rules.
+#pragma once
+
+#include <string>
+
+// Maps "C:\a\b" (also "c:/a/b", "\a\b" on drive C, and paths relative to the
+// process's current folder, C:\Windows\System32 by default) to
+// <root>/drive_c/a/b. Each existing component is resolved without regard to
+// case (its name on disk is used); "." and ".." are folded, never above C:\.
+// Refused with ERROR_BAD_PATHNAME: UNC (\\server\share), device (\\.\x) and
+// \\?\ paths, other drive letters, reserved device names (CON, NUL, COM1...).
+// Refused with ERROR_INVALID_NAME: a component holding < > : " | ? * or a
+// control character. Refused with ERROR_PATH_NOT_FOUND: a folder on the way
+// that does not exist, unless forCreate, in which case missing components are
+// kept as written (so a caller can create the folders). The last component
+// need not exist in either mode; the caller finds out when it opens it.
+bool QuillMapWindowsPath(const char16_t* winPath, std::string* posix, bool forCreate = false);
+
+// <root>/drive_c (created on first use).
+std::string QuillDriveRoot();
+
+// The full Windows form of a path (C:\a\b, case as written, "." and ".."
+// folded), as GetFullPathNameW answers it. False (last error set) for the
+// same refusals as QuillMapWindowsPath, except that no component is checked
+// against the disk.
+bool QuillFullWindowsPath(const char16_t* winPath, std::u16string* full);
+
+// The Windows path of a POSIX path inside drive_c (<root>/drive_c/x/y ->
+// C:\x\y); false when the path is outside drive_c.
+bool QuillPosixToWindowsPath(const std::string& posix, std::u16string* winPath);
+
+// The process's current folder in C: terms (C:\Windows\System32 until
+// SetCurrentDirectoryW changes it), and the setter behind SetCurrentDirectoryW
+// (full is a full path as QuillFullWindowsPath gives it; empty: the default).
+std::u16string QuillCurrentDirectory();
+void QuillSetCurrentDirectoryText(const std::u16string& full);
