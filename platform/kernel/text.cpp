@@ -31,7 +31,12 @@ size_t QuillU16Length(const char16_t* s) {
     return n;
 }
 
-std::string QuillUtf16ToUtf8(const char16_t* s, size_t n) {
+std::string QuillUtf16ToUtf8(const char16_t* s, size_t n) { return QuillUtf16ToUtf8(s, n, nullptr); }
+
+std::u16string QuillUtf8ToUtf16(std::string_view s) { return QuillUtf8ToUtf16(s, nullptr); }
+
+std::string QuillUtf16ToUtf8(const char16_t* s, size_t n, bool* hadInvalid) {
+    if (hadInvalid) *hadInvalid = false;
     std::string out;
     if (!s) return out;
     if (n == std::string::npos) n = QuillU16Length(s);
@@ -43,13 +48,15 @@ std::string QuillUtf16ToUtf8(const char16_t* s, size_t n) {
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
+            if (hadInvalid) *hadInvalid = true;
         }
         AppendUtf8(out, c);
     }
     return out;
 }
 
-std::u16string QuillUtf8ToUtf16(std::string_view s) {
+std::u16string QuillUtf8ToUtf16(std::string_view s, bool* hadInvalid) {
+    if (hadInvalid) *hadInvalid = false;
     std::u16string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -70,6 +77,7 @@ std::u16string QuillUtf8ToUtf16(std::string_view s) {
             cp = b & 0x07, len = 4, min = 0x10000;
         } else {
             out.push_back(0xFFFD);
+            if (hadInvalid) *hadInvalid = true;
             ++i;
             continue;
         }
@@ -81,6 +89,7 @@ std::u16string QuillUtf8ToUtf16(std::string_view s) {
         }
         if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(0xFFFD);
+            if (hadInvalid) *hadInvalid = true;
             i += k;  // skip the lead and the continuation bytes that were read
             continue;
         }

@@ -16,6 +16,15 @@ inline std::string QuillUtf16ToUtf8(std::u16string_view s) { return QuillUtf16To
 // UTF-8 to UTF-16. A malformed sequence (bad lead, truncated, overlong,
 // surrogate code point, beyond U+10FFFF) becomes one U+FFFD per bad byte run.
 std::u16string QuillUtf8ToUtf16(std::string_view s);
+// The same conversions, telling whether anything had to be replaced.
+std::string QuillUtf16ToUtf8(const char16_t* s, size_t n, bool* hadInvalid);
+std::u16string QuillUtf8ToUtf16(std::string_view s, bool* hadInvalid);
+
+// Text in the system ANSI code page (GetACP) to UTF-16 and back, with the
+// rules of MultiByteToWideChar/WideCharToMultiByte (flags 0): undecodable
+// bytes and unmappable characters become the code page's default characters.
+std::u16string QuillAnsiToU16(std::string_view s);
+std::string QuillU16ToAnsi(std::u16string_view s);
 
 // Upper case of one UTF-16 unit as Windows compares names without regard to
 // case: ASCII, Latin-1, Latin Extended-A pairs, Greek, Cyrillic and the
