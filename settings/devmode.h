@@ -9,6 +9,7 @@
 #include <cstddef>
 
 struct _MODELDATA;
+typedef struct _MODELDATA MODELDATA;
 
 // ---------------------------------------------------------------------------
 // Sizes and fixed values
@@ -104,22 +105,6 @@ typedef struct _DRVSHADOW {
     DWORD dwDetailSheetSource;      // 940
 } DRVSHADOW;
 
-// The halftone colour adjustment kept in the devmode (the 24-byte
-// COLORADJUSTMENT layout).
-typedef struct _DRVCOLORADJUST {
-    WORD caSize;
-    WORD caFlags;
-    WORD caIlluminantIndex;
-    WORD caRedGamma;
-    WORD caGreenGamma;
-    WORD caBlueGamma;
-    WORD caReferenceBlack;
-    WORD caReferenceWhite;
-    SHORT caContrast;
-    SHORT caBrightness;
-    SHORT caColorfulness;
-    SHORT caRedGreenTint;
-} DRVCOLORADJUST;
 
 #define STAMPRECORD_BYTES 780
 
@@ -175,7 +160,7 @@ typedef struct _DRVEXTRA {
     DWORD dwPaperWidthCopy;          // 2056
     WORD wReserved2060;              // 2060, 130 in a default record
     WORD wReserved2062;              // 2062, 100 in a default record
-    DRVCOLORADJUST caColorAdjust;    // 2064
+    COLORADJUSTMENT caColorAdjust;   // 2064, halftone colour adjustment of the job
     DWORD dwRotate180;               // 2088
     DWORD dwPaperDetail;             // 2092
     DWORD dwDetailBodySource;        // 2096
@@ -330,7 +315,6 @@ typedef struct _DRVDEVMODE {
 #define DRV_OFFSET(field) offsetof(DRVDEVMODE, field)
 static_assert(sizeof(DEVSLOT) == 4, "DEVSLOT is two words");
 static_assert(sizeof(DRVSHADOW) == 232, "aShadow is 232 bytes");
-static_assert(sizeof(DRVCOLORADJUST) == 24, "COLORADJUSTMENT is 24 bytes");
 static_assert(sizeof(DRVEXTRA) == DRVEXTRA_SIZE, "DRVEXTRA is 4352 bytes");
 static_assert(sizeof(DRVDEVMODE) == DRVDEVMODE_SIZE, "DRVDEVMODE is 4572 bytes");
 
@@ -496,3 +480,78 @@ static_assert(DRV_OFFSET(ext.bGroupA) == 4556);
 static_assert(DRV_OFFSET(ext.bGroupB) == 4557);
 static_assert(DRV_OFFSET(ext.dwReserved4560) == 4560);
 static_assert(DRV_OFFSET(ext.abGroupBytes) == 4564);
+
+// ---------------------------------------------------------------------------
+// Defaults, copying, conversion and the three-layer build
+// ---------------------------------------------------------------------------
+
+// Overwrites the whole record with the driver's defaults from the model data.
+void SetDefaultDevmode(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel);
+
+// The specification version a devmode counts as by its size: 188 -> 0x320,
+// 212 -> 0x400, 220 -> 0x401, any other size its own dmSpecVersion; none -> 0.
+WORD DevmodeSpecVersion(const DEVMODEW* pdm);
+
+// Copies pSrc into pDst while pDst keeps its header: the smaller dmSize of
+// standard bytes, then the smaller dmDriverExtra of private bytes (each from
+// behind the source's DEVMODEW part to behind the destination's). Returns the
+// bytes copied, -1 when either devmode counts as version 0.
+INT CopyDevmode(const DEVMODEW* pSrc, DEVMODEW* pDst);
+
+// Writes pSrc to a caller's buffer, with the header sizes of pReference (the
+// caller's own devmode) when one is given; raw otherwise.
+BOOL ConvertDevmodeOut(const DEVMODEW* pSrc, const DEVMODEW* pReference, DEVMODEW* pOut);
+
+// The driver's conversion table for DrvConvertDevMode.
+typedef struct _DRVCONVERTINFO {
+    WORD wDriverVersion;
+    WORD wDriverExtra;
+    WORD wDriverVersion351;
+    WORD wDriverExtra351;
+} DRVCONVERTINFO;
+inline constexpr DRVCONVERTINFO kDriverConvertInfo = {DRV_DRIVER_VERSION, DRVEXTRA_SIZE, DRV_DRIVER_VERSION,
+                                                      DRVEXTRA_SIZE};
+
+#ifndef CDM_CONVERT
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+#endif
+
+// Answers of ConvertDevModeForSpooler.
+enum {
+    CONVERT_FAILED = 0,        // FALSE; the last error says why
+    CONVERT_DONE = 1,          // TRUE
+    CONVERT_FILLDEFAULTS = 2,  // the caller fills pdmOut with SetDefaultDevmode
+    CONVERT_UNHANDLED = 3,     // a mode the driver does not handle; no last error
+};
+
+// The worker of DrvConvertDevMode. *pcbSize is the output's size in bytes on
+// entry and the size written or needed on return.
+INT ConvertDevModeForSpooler(const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbSize, DWORD dwMode,
+                             const DRVCONVERTINFO* pInfo);
+
+// Lays an incoming devmode over the record, field by field, where its values
+// pass the model's and the spooler's checks.
+void MergeDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmIn, HANDLE hPrinter, const MODELDATA* pModel);
+
+// The three layers: defaults, the printer's default devmode, the caller's devmode.
+void BuildDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmCaller, HANDLE hPrinter, const MODELDATA* pModel);
+
+// TRUE when the job is rendered on this machine.
+BOOL IsDespoolingLocal(HANDLE hPrinter);
+
+// The first 15 units of the name, cut so that their system-ANSI form takes at
+// most 15 bytes of whole characters, into the 16-unit output.
+void TruncateComputerName(LPWSTR pszOut, LPCWSTR pszName);
+
+// Copies the text, cut to the longest prefix of whole characters whose
+// system-ANSI form takes at most cbMax bytes, into cchOut units (terminated).
+void CopyFitAnsiBytes(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszText, INT cbMax);
+
+// Puts a terminator at the last unit of every text field of the record, so a
+// foreign devmode cannot leave a text that runs past its field.
+void TerminateDevmodeTexts(DRVDEVMODE* pdm);
+
+// Copies a text into a field of cch units, cut and always terminated.
+void CopyDevmodeText(LPWSTR pszField, DWORD cch, LPCWSTR pszText);
