@@ -466,6 +466,13 @@ DECLARE_HANDLE(HDESK);
 #define UOI_FLAGS 1
 #define UOI_NAME 2
 #define UOI_TYPE 3
+#define WSF_VISIBLE 0x0001L
+typedef struct tagUSEROBJECTFLAGS {
+    BOOL fInherit;
+    BOOL fReserved;
+    DWORD dwFlags;
+} USEROBJECTFLAGS, *PUSEROBJECTFLAGS;
+static_assert(sizeof(USEROBJECTFLAGS) == 12, "USEROBJECTFLAGS is 12 bytes");
 WINBASEAPI HWINSTA WINAPI GetProcessWindowStation(void);
 WINBASEAPI HDESK WINAPI GetThreadDesktop(DWORD dwThreadId);
 WINBASEAPI BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, PVOID pvInfo, DWORD nLength,
