@@ -59,8 +59,11 @@ DWORD DataAccess(DWORD desired) {
 }
 
 // True when a new opener with access/share may join the existing ones.
+// Openers without data access (attributes only) take no part in the check.
 bool ShareCompatible(const std::vector<FileObject*>& openers, DWORD access, DWORD share) {
+    if (access == 0) return true;
     for (const FileObject* e : openers) {
+        if (e->access == 0) continue;
         if ((access & kAccessRead) && !(e->share & FILE_SHARE_READ)) return false;
         if ((access & kAccessWrite) && !(e->share & FILE_SHARE_WRITE)) return false;
         if ((access & kAccessDelete) && !(e->share & FILE_SHARE_DELETE)) return false;
@@ -79,7 +82,7 @@ bool MayRemove(const std::string& posix) {
     auto it = OpenFiles().find({st.st_dev, st.st_ino});
     if (it == OpenFiles().end()) return true;
     for (const FileObject* e : it->second)
-        if (!(e->share & FILE_SHARE_DELETE)) return false;
+        if (e->access != 0 && !(e->share & FILE_SHARE_DELETE)) return false;
     return true;
 }
 
