@@ -1,0 +1,161 @@
+// Jobs: a document from StartDocPrinterW to EndDocPrinter with its record in
+// GetJobW and its bytes in the spool file, and the sinks tests swap in.
+#include <fstream>
+#include <iterator>
+
+#include <quillctl/kernel.h>
+
+#include "spooler_fixture.h"
+
+namespace {
+
+DWORD StartJob(HANDLE h, const char16_t* doc, const char16_t* datatype = nullptr) {
+    DOC_INFO_1W di = {const_cast<LPWSTR>(doc), nullptr, const_cast<LPWSTR>(datatype)};
+    return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+}
+
+std::vector<BYTE> ReadJob(HANDLE h, DWORD id, DWORD level) {
+    DWORD need = SizeOf([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetJobW(h, id, level, b, cb, n); });
+    std::vector<BYTE> buf(need);
+    EXPECT_TRUE(GetJobW(h, id, level, buf.data(), need, &need));
+    return buf;
+}
+
+std::string SpoolFile(DWORD id) {
+    char path[512];
+    EXPECT_TRUE(QuillSpoolerJobFile(id, path, sizeof path));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SpoolerTest, JobRecordsItsDocumentOwnerPagesAndBytes) {
+    QuillSetUserName(u"yamada");
+    QuillSetComputerName(u"OFFICE-PC");
+    ClosePrinter(AddTestPrinter(u"P"));
+    HANDLE h = Open(u"P", PRINTER_ACCESS_USE);
+    DWORD id = StartJob(h, u"見積書.pdf");
+    ASSERT_NE(id, 0u) << GetLastError();
+    const char kBytes[] = "\x1b%-12345X@PJL JOB\r\n";
+    DWORD written = 0;
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(StartPagePrinter(h));
+        ASSERT_TRUE(WritePrinter(h, const_cast<char*>(kBytes), sizeof kBytes - 1, &written));
+        EXPECT_EQ(written, sizeof kBytes - 1);
+        ASSERT_TRUE(EndPagePrinter(h));
+    }
+
+    std::vector<BYTE> b2 = ReadJob(h, id, 2);
+    auto* j = reinterpret_cast<JOB_INFO_2W*>(b2.data());
+    EXPECT_EQ(j->JobId, id);
+    EXPECT_EQ(std::u16string(j->pDocument), u"見積書.pdf");
+    EXPECT_EQ(std::u16string(j->pUserName), u"yamada");
+    EXPECT_EQ(std::u16string(j->pMachineName), u"\\\\OFFICE-PC");
+    EXPECT_EQ(std::u16string(j->pPrinterName), u"P");
+    EXPECT_EQ(std::u16string(j->pDriverName), kTestDriver);
+    EXPECT_EQ(std::u16string(j->pDatatype), u"RAW");
+    EXPECT_TRUE(j->Status & JOB_STATUS_SPOOLING);
+    EXPECT_EQ(j->TotalPages, 2u);
+    EXPECT_EQ(j->Size, 2 * (sizeof kBytes - 1));
+    EXPECT_EQ(j->Position, 1u);
+
+    ASSERT_TRUE(EndDocPrinter(h));
+    std::vector<BYTE> b1 = ReadJob(h, id, 1);
+    auto* j1 = reinterpret_cast<JOB_INFO_1W*>(b1.data());
+    EXPECT_EQ(std::u16string(j1->pDocument), u"見積書.pdf");
+    EXPECT_FALSE(j1->Status & JOB_STATUS_SPOOLING);
+    EXPECT_TRUE(j1->Status & JOB_STATUS_PRINTED);
+    EXPECT_EQ(j1->PagesPrinted, 2u);
+    EXPECT_EQ(SpoolFile(id), std::string(kBytes) + kBytes);
+
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, id + 100, 2, nullptr, 0, &need));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, SinksFailWriteShortOrCapture) {
+    HANDLE h = AddTestPrinter(u"P");
+    DWORD id = StartJob(h, u"doc");
+    ASSERT_NE(id, 0u);
+    char data[100];
+    for (int i = 0; i < 100; ++i) data[i] = static_cast<char>(i);
+    DWORD written = 0;
+
+    QuillSpoolerShortWritesAfter(1, 10);
+    ASSERT_TRUE(WritePrinter(h, data, 100, &written));
+    EXPECT_EQ(written, 100u) << "the write before the fault goes through";
+    ASSERT_TRUE(WritePrinter(h, data, 100, &written));
+    EXPECT_EQ(written, 10u) << "a short write reports the bytes it took";
+
+    QuillSpoolerFailWritesAfter(0);
+    written = 55;
+    SetLastError(0);
+    EXPECT_FALSE(WritePrinter(h, data, 100, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+
+    QuillSpoolerResetSinks();
+    QuillSpoolerCaptureWrites(TRUE);
+    ASSERT_TRUE(WritePrinter(h, data, 3, &written));
+    ASSERT_TRUE(WritePrinter(h, data + 3, 4, &written));
+    size_t size = 0;
+    const unsigned char* captured = QuillSpoolerCapturedBytes(&size);
+    ASSERT_EQ(size, 7u);
+    for (size_t i = 0; i < size; ++i) EXPECT_EQ(captured[i], i) << "captured byte " << i;
+    ASSERT_EQ(QuillSpoolerWriteCount(), 2u);
+    EXPECT_EQ(QuillSpoolerWriteSize(0), 3u);
+    EXPECT_EQ(QuillSpoolerWriteSize(1), 4u);
+    QuillSpoolerResetSinks();
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(SpoolFile(id), std::string(data, 100) + std::string(data, 10)) << "spool file holds what was taken";
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, JobCallsNeedAStartedDocument) {
+    HANDLE h = AddTestPrinter(u"Raw", u"127.0.0.1", PRINTER_ATTRIBUTE_RAW_ONLY);
+    DWORD written = 0;
+    char byte = 0;
+    EXPECT_FALSE(WritePrinter(h, &byte, 1, &written));
+    EXPECT_EQ(GetLastError(), 3003u) << "ERROR_SPL_NO_STARTDOC";
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(StartJob(h, u"emf", u"NT EMF 1.008"), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+
+    DWORD id = StartJob(h, u"doc");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(StartJob(h, u"second"), 0u) << "one document at a time per handle";
+    ASSERT_TRUE(WritePrinter(h, &byte, 1, &written));
+    char path[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(id, path, sizeof path));
+    ASSERT_TRUE(AbortPrinter(h));
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, id, 1, nullptr, 0, &need)) << "an aborted job is gone";
+    EXPECT_FALSE(std::ifstream(path).good()) << "its spool file too";
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, JobCarriesTheDevmodeItsHandleWasOpenedWith) {
+    ClosePrinter(AddTestPrinter(u"P"));
+    std::vector<BYTE> dm(sizeof(DEVMODEW) + 8, 0);
+    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+    d->dmSize = sizeof(DEVMODEW);
+    d->dmDriverExtra = 8;
+    d->dmCopies = 3;
+    for (int i = 0; i < 8; ++i) dm[sizeof(DEVMODEW) + i] = static_cast<BYTE>(0xA0 + i);
+    PRINTER_DEFAULTSW def = {nullptr, d, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, &def));
+    DWORD id = StartJob(h, u"copies");
+    ASSERT_NE(id, 0u);
+    std::vector<BYTE> b = ReadJob(h, id, 2);
+    auto* j = reinterpret_cast<JOB_INFO_2W*>(b.data());
+    ASSERT_NE(j->pDevMode, nullptr);
+    EXPECT_EQ(memcmp(j->pDevMode, dm.data(), dm.size()), 0);
+    ClosePrinter(h);  // ends the job
+    HANDLE again = Open(u"P", 0);
+    std::vector<BYTE> b1 = ReadJob(again, id, 1);
+    EXPECT_TRUE(reinterpret_cast<JOB_INFO_1W*>(b1.data())->Status & JOB_STATUS_PRINTED);
+    ClosePrinter(again);
+}
+
+}  // namespace
