@@ -1,1 +1,0 @@
-// Placeholder until the settings library's first source lands.
