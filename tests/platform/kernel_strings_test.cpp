@@ -1,4 +1,5 @@
 // 16-bit string helpers of the kernel: lstr* functions and wsprintfW.
+#include <strsafe.h>
 #include <windows.h>
 
 #include <string>
@@ -116,4 +117,32 @@ TEST_F(KernelStringsTest, MulDivRoundsHalfAwayFromZero) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST_F(KernelStringsTest, StrSafeFunctions) {
+    WCHAR b[6];
+    EXPECT_EQ(StringCchCopyW(b, 6, u"abc"), S_OK);
+    EXPECT_EQ(std::u16string(b), u"abc");
+    EXPECT_EQ(StringCchCatW(b, 6, u"defg"), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::u16string(b), u"abcde") << "truncated and terminated";
+    EXPECT_EQ(StringCchCopyW(b, 0, u"x"), STRSAFE_E_INVALID_PARAMETER);
+    EXPECT_EQ(StringCbCopyW(b, sizeof b, u"123456789"), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::u16string(b), u"12345");
+    EXPECT_EQ(StringCchCopyNW(b, 6, u"abcdef", 2), S_OK);
+    EXPECT_EQ(std::u16string(b), u"ab");
+    size_t n = 99;
+    EXPECT_EQ(StringCchLengthW(u"abcd", 10, &n), S_OK);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(StringCchLengthW(u"abcd", 4, &n), STRSAFE_E_INVALID_PARAMETER) << "no terminator within the limit";
+    EXPECT_EQ(StringCbLengthW(u"abcd", 10, &n), S_OK);
+    EXPECT_EQ(n, 8u);
+
+    WCHAR p[32];
+    EXPECT_EQ(StringCchPrintfW(p, 32, u"%s %hs %d %.2f %*d", u"w", "n", -3, 2.5, 4, 7), S_OK);
+    EXPECT_EQ(std::u16string(p), u"w n -3 2.50    7");
+    EXPECT_EQ(StringCchPrintfW(p, 4, u"%d", 123456), STRSAFE_E_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::u16string(p), u"123");
+    char a[8];
+    EXPECT_EQ(StringCchPrintfA(a, sizeof a, "%s-%02u", "ab", 5u), S_OK);
+    EXPECT_EQ(std::string(a), "ab-05");
 }
