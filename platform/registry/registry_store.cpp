@@ -141,14 +141,11 @@ int64_t DerivedKey(RegSession& s, int64_t start, const std::vector<std::u16strin
     return id;
 }
 
-// The kernel's user-name setting picks the hive of HKEY_CURRENT_USER. Bound
-// weakly until the kernel's names land, so the registry links either way.
-#pragma weak GetUserNameW
+// The kernel's user-name setting picks the hive of HKEY_CURRENT_USER.
 std::u16string CurrentUserName() {
-    BOOL(WINAPI * volatile getUserName)(LPWSTR, LPDWORD) = GetUserNameW;
     WCHAR buf[257] = {};
     DWORD n = 257;
-    if (!getUserName || !getUserName(buf, &n) || !buf[0]) return u"User";
+    if (!GetUserNameW(buf, &n) || !buf[0]) return u"User";
     return buf;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <quillctl/kernel.h>
 #include <quillctl/registry.h>
 #include <windows.h>
 
@@ -207,7 +208,9 @@ TEST_F(RegistryTest, TypedValuesComeBackAsWritten) {
         ASSERT_EQ(RegQueryValueExW(h, c.name, nullptr, &type, buf, &size), ERROR_SUCCESS) << Narrow(c.name);
         EXPECT_EQ(type, c.type) << "type of " << Narrow(c.name);
         ASSERT_EQ(size, c.size) << "size of " << Narrow(c.name);
-        if (c.size) EXPECT_EQ(memcmp(buf, c.data, c.size), 0) << "data of " << Narrow(c.name);
+        if (c.size) {
+            EXPECT_EQ(memcmp(buf, c.data, c.size), 0) << "data of " << Narrow(c.name);
+        }
     }
     // Writing NULL data with a size is a fault of the caller.
     EXPECT_EQ(RegSetValueExW(h, u"Bad", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS);
@@ -346,6 +349,23 @@ TEST_F(RegistryTest, PredefinedKeysAndPaths) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_CONFIG, u"x", 0, KEY_READ, &h), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&h)), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u""), ERROR_ACCESS_DENIED) << "a hive is not deleted";
+}
+
+TEST_F(RegistryTest, CurrentUserFollowsTheUserNameSetting) {
+    QuillSetUserName(u"alice");
+    HKEY h = Create(u"Software\\ZEV\\STAMP", HKEY_CURRENT_USER);
+    ASSERT_EQ(SetString(h, u"Owner", u"alice"), ERROR_SUCCESS);
+    RegCloseKey(h);
+
+    QuillSetUserName(u"bob");
+    HKEY bob = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEV\\STAMP", 0, KEY_READ, &bob), ERROR_FILE_NOT_FOUND)
+        << "another user sees another hive";
+    HKEY alice = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"ALICE\\Software\\ZEV\\STAMP", 0, KEY_READ, &alice), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(alice, u"Owner"), u"alice");
+    RegCloseKey(alice);
+    QuillSetUserName(nullptr);
 }
 
 TEST_F(RegistryTest, AnsiFormsConvertThroughTheAnsiCodePage) {
