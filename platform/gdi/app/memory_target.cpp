@@ -1,0 +1,234 @@
+// The target of memory DCs: carries out drawing operations on the pixels of
+// the selected bitmap with the rasteriser, ROP3 blits with GDI's colour
+// conversions between formats, and glyph images from FreeType.
+#include <algorithm>
+#include <cmath>
+
+#include "gdi/app/dc.h"
+#include "gdi/app/font.h"
+#include "gdi/app/raster.h"
+
+namespace gdi {
+
+namespace {
+
+class MemoryTarget : public Target {
+public:
+    explicit MemoryTarget(std::shared_ptr<BitmapObject> bm) : m_bm(std::move(bm)) {}
+
+    SIZE Size() const override { return SIZE{m_bm->px.Width(), m_bm->px.Height()}; }
+    int Bpp() const override { return m_bm->px.Bpp(); }
+
+    bool StrokePath(const DrawState& st, const DevPath& path) override {
+        Stroke(st, FlattenPath(path));
+        return true;
+    }
+
+    bool FillPath(const DrawState& st, const DevPath& path) override {
+        Fill(st, FlattenPath(path));
+        return true;
+    }
+
+    bool StrokeAndFillPath(const DrawState& st, const DevPath& path) override {
+        std::vector<Figure> figs = FlattenPath(path);
+        Fill(st, figs);
+        Stroke(st, figs);
+        return true;
+    }
+
+    bool FillRegion(const DrawState& st, const Region& rgn, int rop2) override {
+        Region r = rgn.Intersect(Visible(st));
+        BrushSampler brush(Px(), st.brush, st, true);
+        PaintRegion(Px(), r, brush, rop2);
+        return true;
+    }
+
+    bool Blt(const DrawState& st, const BltOp& op) override;
+    bool Text(const DrawState& st, const TextRun& run) override;
+
+private:
+    PixelBuffer& Px() { return m_bm->px; }
+
+    Region Visible(const DrawState& st) {
+        Region surf(RECT{0, 0, Px().Width(), Px().Height()});
+        return st.clip ? st.clip->Intersect(surf) : surf;
+    }
+
+    void Fill(const DrawState& st, const std::vector<Figure>& figs) {
+        if (st.brush.Null()) return;
+        RECT limit{0, 0, Px().Width(), Px().Height()};
+        Region cov = ScanFigures(figs, st.fillMode, &limit).Intersect(Visible(st));
+        BrushSampler brush(Px(), st.brush, st, true);
+        PaintRegion(Px(), cov, brush, st.rop2);
+    }
+
+    void Stroke(const DrawState& st, const std::vector<Figure>& figs) {
+        if (st.pen.Null()) return;
+        Region gaps;
+        Region ink = StrokeFigures(figs, st.pen, &gaps);
+        Region vis = Visible(st);
+        PaintRegionSolid(Px(), ink.Intersect(vis), Px().ColorToPixel(st.pen.color), st.rop2);
+        if (st.bkMode == OPAQUE && !gaps.Empty())
+            PaintRegionSolid(Px(), gaps.Intersect(vis), Px().ColorToPixel(st.bkColor), st.rop2);
+    }
+
+    std::shared_ptr<BitmapObject> m_bm;
+};
+
+// Turns source pixel values into destination pixel values.
+class SourceConverter {
+public:
+    SourceConverter(const PixelBuffer& src, const PixelBuffer& dst, const DrawState& st, const BltOp& op)
+        : m_src(src) {
+        bool sameTable = src.Bpp() == dst.Bpp() && (src.Bpp() > 8 ? std::equal(src.Masks(), src.Masks() + 3, dst.Masks())
+                                                                  : src.Colors().size() == dst.Colors().size() &&
+                                                                        std::equal(src.Colors().begin(), src.Colors().end(),
+                                                                                   dst.Colors().begin(), [](const RGBQUAD& a, const RGBQUAD& b) {
+                                                                                       return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+                                                                                   }));
+        if (src.Bpp() == 1 && dst.Bpp() != 1 && !op.srcColorTable) {
+            // A monochrome bitmap takes the destination's text (0) and background (1) colours.
+            m_table = {dst.ColorToPixel(st.textColor), dst.ColorToPixel(st.bkColor)};
+        } else if (dst.Bpp() == 1 && src.Bpp() != 1) {
+            // To monochrome: the source DC's background colour becomes white.
+            m_toMono = true;
+            m_monoBk = op.srcBkColor & 0x00FFFFFF;
+        } else if (sameTable) {
+            m_identity = true;
+        } else if (src.Bpp() <= 8) {
+            for (DWORD v = 0; v < (1u << src.Bpp()); ++v) m_table.push_back(dst.ColorToPixel(src.PixelToColor(v)));
+        }
+        m_dst = &dst;
+    }
+    DWORD Convert(DWORD v) const {
+        if (m_identity) return v;
+        if (!m_table.empty()) return v < m_table.size() ? m_table[v] : 0;
+        if (m_toMono) return m_src.PixelToColor(v) == m_monoBk ? 1 : 0;
+        return m_dst->ColorToPixel(m_src.PixelToColor(v));
+    }
+
+private:
+    const PixelBuffer& m_src;
+    const PixelBuffer* m_dst = nullptr;
+    bool m_identity = false;
+    bool m_toMono = false;
+    COLORREF m_monoBk = 0;
+    std::vector<DWORD> m_table;
+};
+
+bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
+    PixelBuffer& dst = Px();
+    RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom), std::max(op.dst.left, op.dst.right),
+           std::max(op.dst.top, op.dst.bottom)};
+    if (d.right <= d.left || d.bottom <= d.top) return true;
+    Region area = Region(d).Intersect(Visible(st));
+    if (area.Empty()) return true;
+
+    std::shared_ptr<const PixelBuffer> src = op.src;
+    if (src && src->Bits() == dst.Bits()) src = src->Clone();  // overlapping copy within one bitmap
+    bool usesBrush = RopUsesPattern(op.rop3) || (op.mask && RopUsesPattern(op.backRop3));
+    BrushSampler brush(dst, usesBrush ? st.brush : BrushDesc{BS_SOLID, 0, 0, nullptr}, st, false);
+    std::optional<SourceConverter> conv;
+    if (src) conv.emplace(*src, dst, st, op);
+    DWORD mask = dst.PixelMask();
+
+    double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
+    double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;
+    bool stretch = src && op.stretch && (dW != sW || dH != sH);
+    for (const Band& b : area.Bands()) {
+        for (LONG y = b.top; y < b.bottom; ++y) {
+            LONG sy = 0;
+            if (src) {
+                if (stretch)
+                    sy = (LONG)std::floor(op.srcRect.top + ((y + 0.5 - op.dst.top) / dH) * sH);
+                else
+                    sy = op.srcRect.top + (dH < 0 ? (op.dst.top - 1 - y) : (y - op.dst.top));
+                if (sy < 0 || sy >= src->Height()) continue;
+            }
+            for (const Span& s : b.spans) {
+                for (LONG x = s.x0; x < s.x1; ++x) {
+                    DWORD S = 0;
+                    if (src) {
+                        LONG sx;
+                        if (stretch)
+                            sx = (LONG)std::floor(op.srcRect.left + ((x + 0.5 - op.dst.left) / dW) * sW);
+                        else
+                            sx = op.srcRect.left + (dW < 0 ? (op.dst.left - 1 - x) : (x - op.dst.left));
+                        if (sx < 0 || sx >= src->Width()) continue;
+                        S = conv->Convert(src->Get(sx, sy));
+                    }
+                    BYTE rop = op.rop3;
+                    if (op.mask) {
+                        LONG mx = op.maskOrg.x + (x - d.left), my = op.maskOrg.y + (y - d.top);
+                        bool fore = mx >= 0 && my >= 0 && mx < op.mask->Width() && my < op.mask->Height() &&
+                                    op.mask->Get(mx, my) != 0;
+                        rop = fore ? op.rop3 : op.backRop3;
+                    }
+                    DWORD P = 0;
+                    if (usesBrush) brush.Sample(x, y, &P);
+                    DWORD D = dst.Get(x, y);
+                    DWORD r = rop == 0xCC ? S : ApplyRop3(rop, P, S, D, mask);
+                    dst.Set(x, y, r);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool MemoryTarget::Text(const DrawState& st, const TextRun& run) {
+    PixelBuffer& dst = Px();
+    Region vis = Visible(st);
+    if (run.opaque) {
+        Region r = Region(*run.opaque).Intersect(vis);
+        PaintRegionSolid(dst, r, dst.ColorToPixel(st.bkColor), R2_COPYPEN);
+    }
+    if (run.clipRect) vis = vis.Intersect(*run.clipRect);
+    if (!run.font) return true;
+    DWORD ink = dst.ColorToPixel(st.textColor);
+    RECT vb = vis.Bounds();
+    bool simple = vis.Kind() == SIMPLEREGION;
+    auto visible = [&](LONG x, LONG y) {
+        if (x < vb.left || x >= vb.right || y < vb.top || y >= vb.bottom) return false;
+        return simple || vis.Contains(x, y);
+    };
+    for (const PlacedGlyph& g : run.glyphs) {
+        const GlyphImage* img = run.font->Glyph(g.glyph);
+        if (!img || img->width == 0) continue;
+        LONG ox = (LONG)std::floor(g.origin.x / 16.0 + 0.5) + img->left;
+        LONG oy = (LONG)std::floor(g.origin.y / 16.0 + 0.5) - img->top;
+        for (LONG yy = 0; yy < img->height; ++yy) {
+            const BYTE* row = img->bits.data() + (size_t)yy * img->pitch;
+            for (LONG xx = 0; xx < img->width; ++xx) {
+                LONG x = ox + xx, y = oy + yy;
+                if (img->gray) {
+                    BYTE a = row[xx];
+                    if (a == 0 || !visible(x, y)) continue;
+                    if (dst.Bpp() >= 16 && a < 255) {
+                        COLORREF bg = dst.GetColor(x, y);
+                        auto mix = [a](BYTE f, BYTE b) { return (BYTE)((f * a + b * (255 - a) + 127) / 255); };
+                        COLORREF c = RGB(mix(GetRValue(st.textColor), GetRValue(bg)),
+                                         mix(GetGValue(st.textColor), GetGValue(bg)),
+                                         mix(GetBValue(st.textColor), GetBValue(bg)));
+                        dst.Set(x, y, dst.ColorToPixel(c));
+                    } else if (a >= 128) {
+                        dst.Set(x, y, ink);
+                    }
+                } else {
+                    if (!(row[xx >> 3] & (0x80 >> (xx & 7)))) continue;
+                    if (visible(x, y)) dst.Set(x, y, ink);
+                }
+            }
+        }
+    }
+    for (const RECT& r : run.extras) PaintRegionSolid(dst, Region(r).Intersect(vis), ink, R2_COPYPEN);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Target> MakeMemoryTarget(std::shared_ptr<BitmapObject> bitmap) {
+    return std::make_unique<MemoryTarget>(std::move(bitmap));
+}
+
+}  // namespace gdi
