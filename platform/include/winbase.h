@@ -410,9 +410,9 @@ WINBASEAPI BOOL WINAPI FindClose(HANDLE hFindFile);
 #define FILE_MAP_READ 0x00000004
 #define FILE_MAP_ALL_ACCESS 0x000F001F
 
-// Mappings of files only (INVALID_HANDLE_VALUE, a mapping backed by the
-// paging file, is refused); an empty file with a zero size cannot be mapped
-// (ERROR_FILE_INVALID). Named mappings are not shared between processes.
+// An empty file mapped with a zero size is refused (ERROR_FILE_INVALID), as on
+// Windows. Here names of mappings are ignored (nothing is shared between
+// processes), and INVALID_HANDLE_VALUE gives a private anonymous mapping.
 WINBASEAPI HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes,
                                             DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
                                             LPCWSTR lpName);
@@ -422,6 +422,7 @@ WINBASEAPI BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 
 // ---------------------------------------------------------------- time
 // Time comes from the test clock when one is set (quillctl/kernel.h).
+// SetFileTime cannot change a file's creation time here (it is ignored).
 
 WINBASEAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 WINBASEAPI void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
@@ -480,6 +481,7 @@ WINBASEAPI BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, PVOID 
 
 // ---------------------------------------------------------------- synchronisation
 
+// Names of events and mutexes are ignored here: each call makes a new object.
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0x00000000L
 #define WAIT_ABANDONED 0x00000080L

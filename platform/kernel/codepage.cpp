@@ -156,13 +156,17 @@ const bool g_resetRegistered = [] {
 // The table of cp (tables live for the process once built); null when cp is
 // not a table code page.
 const CodePageTable* Table(UINT cp) {
+    // Tables are never freed, so each thread may keep the last one it used
+    // (IsDBCSLeadByte is called once per byte of a scan).
+    thread_local UINT lastCp = ~0u;
+    thread_local const CodePageTable* lastTable = nullptr;
+    if (cp == lastCp) return lastTable;
     std::lock_guard<std::mutex> guard(g_tablesLock);
     auto it = Tables().find(cp);
-    if (it != Tables().end()) return it->second.get();
-    auto t = BuildTable(cp);
-    const CodePageTable* result = t.get();
-    Tables()[cp] = std::move(t);
-    return result;
+    if (it == Tables().end()) it = Tables().emplace(cp, BuildTable(cp)).first;
+    lastCp = cp;
+    lastTable = it->second.get();
+    return lastTable;
 }
 
 // CP_ACP and its kin resolved; 0 for code pages this layer does not have.
