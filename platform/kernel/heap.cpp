@@ -224,7 +224,11 @@ WINBASEAPI UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     return info.locks & GMEM_LOCKCOUNT;
 }
 
-WINBASEAPI HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) { return GlobalAlloc(uFlags, uBytes); }
+// LMEM_ flags equal the GMEM_ ones except LMEM_DISCARDABLE (0x0F00), which
+// means nothing on Win32 either.
+WINBASEAPI HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return GlobalAlloc(uFlags & ~LMEM_DISCARDABLE, uBytes);
+}
 WINBASEAPI HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
     return GlobalReAlloc(hMem, uBytes, uFlags);
 }
