@@ -67,6 +67,21 @@ std::vector<std::u16string> UnpackMultiSz(const std::vector<uint8_t>& blob) {
     return out;
 }
 
+bool StoreDriver(sqlite3* db, const DriverRow& d) {
+    Stmt up(db,
+            "INSERT INTO spool_drivers(key, environment, version, name, driverpath, datafile, configfile, helpfile,"
+            " dependent, monitor, datatype) VALUES(?,?,?,?,?,?,?,?,?,?,?)"
+            " ON CONFLICT(key, environment) DO UPDATE SET version=excluded.version, name=excluded.name,"
+            " driverpath=excluded.driverpath, datafile=excluded.datafile, configfile=excluded.configfile,"
+            " helpfile=excluded.helpfile, dependent=excluded.dependent, monitor=excluded.monitor,"
+            " datatype=excluded.datatype");
+    std::vector<uint8_t> dep = PackMultiSz(d.dependentFiles);
+    up.Bind(1, FoldName(d.name)).Bind(2, d.environment).Bind(3, static_cast<int64_t>(3)).Bind(4, d.name);
+    up.Bind(5, d.driverPath).Bind(6, d.dataFile).Bind(7, d.configFile).Bind(8, d.helpFile);
+    up.BindBlob(9, dep.data(), dep.size()).Bind(10, d.monitorName).Bind(11, d.defaultDatatype);
+    return up.Run();
+}
+
 }  // namespace
 
 std::optional<std::u16string> CanonicalEnvironment(const char16_t* env) {
@@ -148,26 +163,22 @@ WINBASEAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return FALSE;
-    Stmt up(db,
-            "INSERT INTO spool_drivers(key, environment, version, name, driverpath, datafile, configfile, helpfile,"
-            " dependent, monitor, datatype) VALUES(?,?,?,?,?,?,?,?,?,?,?)"
-            " ON CONFLICT(key, environment) DO UPDATE SET version=excluded.version, name=excluded.name,"
-            " driverpath=excluded.driverpath, datafile=excluded.datafile, configfile=excluded.configfile,"
-            " helpfile=excluded.helpfile, dependent=excluded.dependent, monitor=excluded.monitor,"
-            " datatype=excluded.datatype");
-    std::vector<uint8_t> dep = PackMultiSz(d.dependentFiles);
-    up.Bind(1, FoldName(d.name)).Bind(2, d.environment).Bind(3, static_cast<int64_t>(3)).Bind(4, d.name);
-    up.Bind(5, d.driverPath).Bind(6, d.dataFile).Bind(7, d.configFile).Bind(8, d.helpFile);
-    up.BindBlob(9, dep.data(), dep.size()).Bind(10, d.monitorName).Bind(11, d.defaultDatatype);
-    if (!up.Run()) {
-        SetLastError(ERROR_CANTWRITE);
-        return FALSE;
+    bool replacing = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+        sqlite3* db = Db();
+        if (!db) return FALSE;
+        replacing = LoadDriver(d.name, d.environment).has_value();
+        if (!StoreDriver(db, d)) {
+            SetLastError(ERROR_CANTWRITE);
+            return FALSE;
+        }
     }
+    // Printers already using the driver are told of the new files.
+    if (replacing) NotifyDriverUpgraded(d.name, d.environment);
     return TRUE;
 }
+
 
 WINBASEAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded) {

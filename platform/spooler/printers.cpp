@@ -281,6 +281,7 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter)
             return nullptr;
         }
     }
+    NotifyPrinterAdded(id, !r.devmode.empty());
     auto h = std::make_unique<PrinterHandle>();
     h->kind = HandleKind::Printer;
     h->printerId = id;
@@ -295,6 +296,12 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    {
+        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+        if (!Db() || !LoadPrinter(h->printerId)) return FALSE;
+    }
+    // The driver hears of it while the printer still exists.
+    NotifyPrinterDeleting(h->printerId);
     std::vector<std::string> files;
     {
         std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());

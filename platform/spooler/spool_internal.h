@@ -139,6 +139,14 @@ std::u16string DriverDirectory(std::u16string_view environment);
 // of dmDriverExtra bytes that follows it, taken whole.
 bool CopyDevmode(const DEVMODEW* dm, std::vector<uint8_t>* out);
 
+// ---------------------------------------------------------------- driver events
+
+// Calls into the printer's interface module (driver_events.cpp); each is a
+// no-op when the module cannot be loaded. Called without the store's lock.
+void NotifyPrinterAdded(int64_t printerId, bool hasDevmode);
+void NotifyPrinterDeleting(int64_t printerId);
+void NotifyDriverUpgraded(const std::u16string& driverName, const std::u16string& environment);
+
 // ---------------------------------------------------------------- packing
 
 // Lays records at the start of a buffer and their strings and devmodes after
