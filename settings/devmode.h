@@ -555,3 +555,25 @@ void TerminateDevmodeTexts(DRVDEVMODE* pdm);
 
 // Copies a text into a field of cch units, cut and always terminated.
 void CopyDevmodeText(LPWSTR pszField, DWORD cch, LPCWSTR pszText);
+
+// ---------------------------------------------------------------------------
+// Paper fields (0.1 mm in the devmode, micrometres in forms)
+// ---------------------------------------------------------------------------
+
+// dmPaperSize (the 1-based position), dmPaperLength, dmPaperWidth and
+// dmFormName from the spooler form at index iForm (0-based).
+void SetDevmodeForm(DRVDEVMODE* pdm, const FORM_INFO_1W* pForm, DWORD iForm);
+// wOutPaperIndex, wOutPaperLength, wOutPaperWidth and szOutPaperName the same way.
+void SetDevmodeOutPaper(DRVDEVMODE* pdm, const FORM_INFO_1W* pForm, DWORD iForm);
+// No output paper: name empty, the three words 0.
+void ClearDevmodeOutPaper(DRVDEVMODE* pdm);
+// Paper size, length, width, form name, orientation, source and duplex into
+// aShadow; the print-quality shadow becomes 600.
+void RefreshShadowPaper(DRVDEVMODE* pdm);
+
+// Key string of the language-resource module for each slot of aDevSlots, and
+// whether the slot is looked up in *InputDevice (else *OptionDevice).
+UINT GetSlotKeyStringId(DWORD iSlot);
+BOOL IsInputDeviceSlot(DWORD iSlot);
+// TRUE when bit 0x8 of the slot's flags word is set.
+BOOL IsSlotInstalled(const DRVDEVMODE* pdm, DWORD iSlot);
