@@ -154,15 +154,22 @@ static bool SubstituteKeyStrings(std::u16string* text, std::string* error)
         *error = "LoadLibraryW of the language module failed";
         return false;
     }
-    size_t open;
-    while ((open = text->find(u'{')) != std::u16string::npos) {
+    size_t open = 0;
+    while ((open = text->find(u'{', open)) != std::u16string::npos) {
         size_t close = text->find(u'}', open);
         if (close == std::u16string::npos) {
             break;
         }
         UINT id = 0;
+        bool digits = close > open + 1;
         for (size_t i = open + 1; i < close; ++i) {
-            id = id * 10 + (static_cast<UINT>((*text)[i]) - u'0');
+            const char16_t c = (*text)[i];
+            digits = digits && c >= u'0' && c <= u'9';
+            id = id * 10 + static_cast<UINT>(c - u'0');
+        }
+        if (!digits) {
+            open = close;
+            continue;
         }
         WCHAR buf[80] = {};
         if (LoadStringW(hLang, id, buf, 80) <= 0) {
