@@ -117,3 +117,6 @@
 // Added for the GDI service.
 #define ERROR_CAN_NOT_COMPLETE 1003L
 #define ERROR_PRINT_CANCELLED 63L
+
+// Added for the spooler service.
+#define ERROR_SPL_NO_STARTDOC 3003L

@@ -19,10 +19,6 @@
 #include "kernel/text.h"
 #include "spooler/spool_internal.h"
 
-#ifndef ERROR_SPL_NO_STARTDOC
-#define ERROR_SPL_NO_STARTDOC 3003L
-#endif
-
 namespace spool {
 
 namespace {

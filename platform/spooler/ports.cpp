@@ -16,6 +16,7 @@ namespace {
 
 constexpr char16_t kTcpMonitorModule[] = u"TCPMON.DLL";
 constexpr char16_t kTcpMonitorName[] = u"Standard TCP/IP Port";
+constexpr char16_t kTcpPortsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
 constexpr DWORD kTcpPortType = PORT_TYPE_WRITE | PORT_TYPE_READ | PORT_TYPE_NET_ATTACHED;
 
 std::vector<PortRow> LoadPorts() {
@@ -148,6 +149,21 @@ QUILL_CTL_API BOOL QuillSpoolerAddTcpPort(const char16_t* portName, const char16
     if (!up.Run()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
+    }
+    // The monitor also keeps its ports in the machine's registry, where readers
+    // on systems before Windows 6 look for them.
+    std::u16string key = std::u16string(kTcpPortsKey) + u"\\" + name;
+    HKEY hk = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hk, nullptr) ==
+        ERROR_SUCCESS) {
+        std::u16string addr = address;
+        DWORD number = portNumber ? portNumber : 9100, raw = 1;
+        auto bytes = [](const std::u16string& s) { return static_cast<DWORD>((s.size() + 1) * sizeof(char16_t)); };
+        RegSetValueExW(hk, u"HostName", 0, REG_SZ, reinterpret_cast<const BYTE*>(addr.c_str()), bytes(addr));
+        RegSetValueExW(hk, u"IPAddress", 0, REG_SZ, reinterpret_cast<const BYTE*>(addr.c_str()), bytes(addr));
+        RegSetValueExW(hk, u"PortNumber", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+        RegSetValueExW(hk, u"Protocol", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&raw), 4);
+        RegCloseKey(hk);
     }
     return TRUE;
 }

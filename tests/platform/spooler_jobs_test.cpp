@@ -116,7 +116,7 @@ TEST_F(SpoolerTest, JobCallsNeedAStartedDocument) {
     DWORD written = 0;
     char byte = 0;
     EXPECT_FALSE(WritePrinter(h, &byte, 1, &written));
-    EXPECT_EQ(GetLastError(), 3003u) << "ERROR_SPL_NO_STARTDOC";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
     EXPECT_FALSE(EndDocPrinter(h));
     EXPECT_EQ(StartJob(h, u"emf", u"NT EMF 1.008"), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));

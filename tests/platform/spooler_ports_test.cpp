@@ -23,6 +23,20 @@ TEST_F(SpoolerTest, EnumPortsListsEachPrintersTcpPortWithItsMonitor) {
     }
 }
 
+TEST_F(SpoolerTest, TcpPortsAreAlsoInTheMonitorsRegistryKey) {
+    ClosePrinter(AddTestPrinter(u"A", u"10.0.0.7"));
+    HKEY hk = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_10.0.0.7",
+                            0, KEY_READ, &hk),
+              ERROR_SUCCESS);
+    char16_t host[64] = {};
+    DWORD type = 0, cb = sizeof host;
+    EXPECT_EQ(RegQueryValueExW(hk, u"HostName", nullptr, &type, reinterpret_cast<BYTE*>(host), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(host), u"10.0.0.7");
+    RegCloseKey(hk);
+}
+
 TEST_F(SpoolerTest, XcvDataAnswersThePortsAddress) {
     ClosePrinter(AddTestPrinter(u"A", u"192.168.10.20"));
     HANDLE x = Open(u",XcvPort IP_192.168.10.20", 0);
