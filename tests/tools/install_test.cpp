@@ -45,8 +45,11 @@ protected:
         fs::create_directories(m_build / "bin");
         fs::create_directories(m_build / "modules");
         fs::copy_file(real, m_build / "bin" / "quill");
+        fs::create_directories(m_build / "models");
         for (const char* m : {"qv7TK4d", "qv7TK4u", "qv7TK4J", "qvstmpx"})
             std::ofstream(m_build / "modules" / (std::string(m) + ".so")) << "stand-in " << m;
+        for (const char* m : {"QVK4A40", "QVK4A60"})
+            std::ofstream(m_build / "models" / (std::string(m) + ".QMD")) << "stand-in model " << m;
         m_windowsRoot = fs::path(RootPath()) / "win";
     }
 
@@ -117,14 +120,9 @@ TEST_F(InstallTest, InstallsTheDriverAndTheFirstPrinterBecomesTheDefault) {
     ASSERT_TRUE(QuillMapWindowsPath(u"C:\\Windows\\System32\\qvstmpx.so", &posix));
     EXPECT_EQ(Slurp(posix), "stand-in qvstmpx");
 
-    // The data file maps to the model file copied from the source tree.
-    fs::path model = fs::path(QUILL_SOURCE_DIR) / "models" / "QVK4A40.QMD";
+    // The data file maps to the model file copied from the build's models folder.
     ASSERT_TRUE(QuillMapWindowsPath(di->pDataFile, &posix));
-    if (fs::is_regular_file(model)) {
-        EXPECT_EQ(Slurp(posix), Slurp(model)) << "data file is not the model file";
-    } else {
-        EXPECT_NE(r.err.find("QVK4A40.QMD"), std::string::npos) << "a missing model file is not reported";
-    }
+    EXPECT_EQ(Slurp(posix), "stand-in model QVK4A40") << "data file is not the model file";
 
     // The port is a Standard TCP/IP port that answers its address.
     HANDLE x = nullptr;
@@ -153,6 +151,12 @@ TEST_F(InstallTest, ASecondPrinterIsAddedButNotMadeTheDefault) {
         << list.out;
     // Installing again over the same printer updates it rather than failing.
     EXPECT_EQ(Quill({"install"}).status, 0);
+}
+
+TEST_F(InstallTest, AMissingModelFileIsReportedButNotFatal) {
+    Result r = Quill({"install", "--model", "K4A20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("QVK4A20.QMD"), std::string::npos) << "a missing model file is not reported: " << r.err;
 }
 
 TEST_F(InstallTest, ErrorsAreOneLineAndStatusOne) {

@@ -1,7 +1,8 @@
 // quill install: copies the built driver modules, the model data file and the
 // companions into the system root's Windows folders, registers the driver, adds
 // a printer on a Standard TCP/IP port and makes it the default when it is the
-// first. The build folder is where this binary lives (<build>/bin/quill).
+// first. The build folder is where this binary lives (<build>/bin/quill); the
+// modules are in <build>/modules and the model data files in <build>/models.
 #include <quillctl/spooler.h>
 #include <windows.h>
 
@@ -160,14 +161,17 @@ int Run(const std::vector<std::string>& args) {
     for (const char* m : kSystemCompanions) {
         if (!copyModule(m, u"C:\\Windows\\System32", false, false)) return QuillFail("install: %s", error.c_str());
     }
+    // The model data file: as the build encodes it (<build>/models), else as the
+    // source tree may hold it.
     const std::string dataFile = "QV" + model + ".QMD";
-    fs::path modelSource = fs::path(QUILL_SOURCE_DIR) / "models" / dataFile;
+    fs::path modelSource = build / "models" / dataFile;
+    if (!fs::is_regular_file(modelSource)) modelSource = fs::path(QUILL_SOURCE_DIR) / "models" / dataFile;
     if (fs::is_regular_file(modelSource)) {
         if (!MapForCreate(driverFolder + u"\\" + Wide(dataFile), &target) || !CopyInto(modelSource, target, &error))
             return QuillFail("install: %s", error.c_str());
     } else {
-        fprintf(stderr, "quill: note: model data file %s not found; the driver is registered without it\n",
-                modelSource.c_str());
+        fprintf(stderr, "quill: note: model data file %s not found in %s; the driver is registered without it\n",
+                dataFile.c_str(), (build / "models").c_str());
     }
 
     // The driver: file names are resolved in the driver folder by the spooler.
