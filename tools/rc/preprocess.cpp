@@ -321,7 +321,8 @@ bool Preprocessor::Run(const std::string& script) {
     if (!ReadFile(script, false, 0)) return false;
     Token end;
     end.kind = TokKind::End;
-    end.file = script;
+    end.file = m_out.empty() ? script : m_out.back().file;
+    end.lineNo = m_out.empty() ? 0 : m_out.back().lineNo;
     m_out.push_back(end);
     return true;
 }

@@ -375,8 +375,8 @@ void Parser::MenuItems(Bytes& out) {
         out.Text(text);
         if (popup) MenuItems(out);
     }
-    ExpectEnd();
     if (lastOption == SIZE_MAX) Fail("a menu level needs at least one item");
+    ExpectEnd();
     uint16_t option = static_cast<uint16_t>(out.v[lastOption] | (out.v[lastOption + 1] << 8));
     out.SetWord(lastOption, option | MF_END);
 }
