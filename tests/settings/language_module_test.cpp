@@ -22,10 +22,11 @@ protected:
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0, KEY_ALL_ACCESS,
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        if (text)
+        if (text) {
             ASSERT_EQ(RegSetValueExW(key, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                      static_cast<DWORD>((std::u16string(text).size() + 1) * 2)),
                       ERROR_SUCCESS);
+        }
         RegCloseKey(key);
     }
     // Copies a built module into the driver folder, as the installer does.
