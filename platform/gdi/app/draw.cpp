@@ -406,9 +406,21 @@ WINBASEAPI int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    Region rgn = ToDevice(dc, Region::FromRect(lprc->left, lprc->top, lprc->right, lprc->bottom));
-    if (lprc->right <= lprc->left || lprc->bottom <= lprc->top) rgn = Region();
-    BOOL ok = FillDeviceRegion(dc, rgn, brush, R2_COPYPEN);
+    // A pattern copy of the rectangle with the given brush, as PatBlt does;
+    // the right and bottom edges are not filled.
+    BOOL ok = TRUE;
+    Target* t = dc.DrawTarget();
+    if (!t) {
+        ok = dc.kind == DcKind::Info ? FALSE : TRUE;
+    } else if (lprc->right > lprc->left && lprc->bottom > lprc->top) {
+        Region dev = ToDevice(dc, Region::FromRect(lprc->left, lprc->top, lprc->right, lprc->bottom));
+        DrawState st = MakeDrawState(dc, false, false);
+        st.brush = BrushOf(dc, brush);
+        BltOp op;
+        op.dst = dev.Bounds();
+        op.rop3 = 0xF0;
+        ok = st.brush.Null() || t->Blt(st, op);
+    }
     if (temp) RemoveObject(brush);
     return ok;
 }

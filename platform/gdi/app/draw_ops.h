@@ -90,6 +90,12 @@ struct TextRun {
     std::vector<RECT> extras;     // underline and strike-out bars, in text colour
     RECT bounds{};                // the text's box in device pixels
     POINT start{};                // reference point of the string (device pixels)
+    // A device font of a printer driver (glyphs are the driver's HGLYPHs).
+    ULONG deviceFace = 0;
+    std::vector<BYTE> deviceIfi;
+    LONG deviceEmHeight = 0;
+    LONG deviceEmWidth = 0;
+    LONG deviceEscapement = 0;
 };
 
 // A blit: the destination rectangle (device pixels), an optional source in

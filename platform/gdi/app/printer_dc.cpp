@@ -1,4 +1,5 @@
-// Printer device contexts (placeholder until the driver side lands).
+// Printer device contexts: until the driver side is in, printer DCs cannot be
+// made and the printer hooks of the text functions answer "not a printer".
 #include "gdi/app/dc.h"
 #include "gdi/app/printer.h"
 #include "windows.h"
