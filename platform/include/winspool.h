@@ -199,8 +199,8 @@ typedef PPRINTER_ENUM_VALUESW PPRINTER_ENUM_VALUES;
 static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32 && offsetof(PRINTER_ENUM_VALUESW, pData) == 16,
               "PRINTER_ENUM_VALUESW layout");
 
-// The key GetPrinterDataW and SetPrinterDataW use, and the directory-service keys.
-#define SPLREG_PRINTER_DRIVER_DATA u"PrinterDriverData"
+// The directory-service keys of printer data. (GetPrinterDataW and its kin work
+// on the key "PrinterDriverData".)
 #define SPLDS_DRIVER_KEY u"DsDriver"
 #define SPLDS_SPOOLER_KEY u"DsSpooler"
 #define SPLDS_USER_KEY u"DsUser"

@@ -11,6 +11,8 @@ namespace spool {
 
 namespace {
 
+constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
+
 // A key path as stored: backslashes at either end dropped, compared folded.
 std::u16string KeyPath(const char16_t* key) {
     std::u16string k = key ? key : u"";
@@ -129,7 +131,7 @@ WINBASEAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LP
         while (s.Step()) values.push_back({s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)});
     }
     // A key lives while it holds values; the driver-data key always exists.
-    if (values.empty() && FoldName(key) != FoldName(SPLREG_PRINTER_DRIVER_DATA)) return Fail(ERROR_FILE_NOT_FOUND);
+    if (values.empty() && FoldName(key) != FoldName(kDriverDataKey)) return Fail(ERROR_FILE_NOT_FOUND);
     size_t recSize = sizeof(PRINTER_ENUM_VALUESW);
     DWORD needed = 0;
     BOOL ok = PackAnswer(pEnumValues, cbEnumValues, recSize * values.size(), &needed, [&](Packer& p) {
@@ -151,13 +153,13 @@ WINBASEAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LP
 
 WINBASEAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                         LPDWORD pcbNeeded) {
-    return GetPrinterDataExW(hPrinter, SPLREG_PRINTER_DRIVER_DATA, pValueName, pType, pData, nSize, pcbNeeded);
+    return GetPrinterDataExW(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 WINBASEAPI DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-    return SetPrinterDataExW(hPrinter, SPLREG_PRINTER_DRIVER_DATA, pValueName, Type, pData, cbData);
+    return SetPrinterDataExW(hPrinter, kDriverDataKey, pValueName, Type, pData, cbData);
 }
 
 WINBASEAPI DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-    return DeletePrinterDataExW(hPrinter, SPLREG_PRINTER_DRIVER_DATA, pValueName);
+    return DeletePrinterDataExW(hPrinter, kDriverDataKey, pValueName);
 }
