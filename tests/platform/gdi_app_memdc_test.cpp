@@ -520,6 +520,82 @@ TEST(GdiAppMemDc, WorldTransformAndViewportOriginMovePixels) {
     EXPECT_EQ(p.x, 10);
 }
 
+TEST(GdiAppMemDc, FarAwayCoordinatesDrawOnlyTheVisiblePart) {
+    Canvas c(30, 30);
+    MoveToEx(c.dc, -2000000000, 5, nullptr);
+    ASSERT_TRUE(LineTo(c.dc, 2000000000, 5));
+    EXPECT_EQ(c.CountInk(RECT{0, 5, 30, 6}), 30);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    POINT huge[3] = {{0, 10}, {1000000000, 10}, {0, 20}};
+    ASSERT_TRUE(Polygon(c.dc, huge, 3));
+    EXPECT_EQ(c.At(29, 12), kBlack);
+    HPEN wide = CreatePen(PS_SOLID, 3, kBlack);
+    SelectObject(c.dc, wide);
+    MoveToEx(c.dc, 25, -1000000000, nullptr);
+    ASSERT_TRUE(LineTo(c.dc, 25, 1000000000));
+    EXPECT_EQ(c.At(25, 29), kBlack);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+}
+
+TEST(GdiAppMemDc, PaletteBitmapsTakeTheNearestEntry) {
+    Canvas mono(8, 1, 1);
+    SetPixel(mono.dc, 0, 0, RGB(200, 200, 200));
+    SetPixel(mono.dc, 1, 0, RGB(40, 40, 40));
+    EXPECT_EQ(GetPixel(mono.dc, 0, 0), kWhite);
+    EXPECT_EQ(GetPixel(mono.dc, 1, 0), kBlack);
+    SelectObject(mono.dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(mono.dc, GetStockObject(NULL_PEN));
+    POINT quad[4] = {{4, 0}, {8, 0}, {8, 1}, {4, 1}};
+    Polygon(mono.dc, quad, 4);
+    EXPECT_EQ(GetPixel(mono.dc, 5, 0), kBlack);
+    EXPECT_EQ(GetPixel(mono.dc, 3, 0), kWhite);
+}
+
+TEST(GdiAppMemDc, MaskBltTakesTheBackgroundRopWhereTheMaskIsClear) {
+    Canvas src(4, 1), dst(4, 1);
+    PatBlt(src.dc, 0, 0, 4, 1, BLACKNESS);
+    BYTE maskBits[2] = {0xA0, 0};  // pixels 0 and 2 set
+    HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskBits);
+    ASSERT_TRUE(MaskBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+    EXPECT_EQ(dst.At(0, 0), kBlack) << "mask set: the source";
+    EXPECT_EQ(dst.At(1, 0), kWhite) << "mask clear: the destination stays";
+    EXPECT_EQ(dst.At(2, 0), kBlack);
+    DeleteObject(mask);
+}
+
+TEST(GdiAppMemDc, FontEnumerationAndExtentFit) {
+    Canvas c(10, 10);
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::u16string face = u"ＭＳ 明朝";
+    std::memcpy(lf.lfFaceName, face.c_str(), (face.size() + 1) * 2);
+    struct Found {
+        int n = 0;
+        DWORD type = 0;
+    } found;
+    EnumFontFamiliesExW(c.dc, &lf,
+                        [](const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+                            ((Found*)p)->n++;
+                            ((Found*)p)->type = type;
+                            return 1;
+                        },
+                        (LPARAM)&found, 0);
+    EXPECT_EQ(found.n, 1);
+    EXPECT_EQ(found.type, (DWORD)TRUETYPE_FONTTYPE);
+    HFONT f = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, u"MS Gothic");
+    SelectObject(c.dc, f);
+    int fit = 0, dx[4] = {};
+    SIZE sz;
+    ASSERT_TRUE(GetTextExtentExPointW(c.dc, u"abcd", 4, 12, &fit, dx, &sz));
+    EXPECT_EQ(fit, 2) << "two half-width letters of 5 fit in 12";
+    EXPECT_EQ(dx[0], 5);
+    EXPECT_EQ(dx[1], 10);
+    EXPECT_EQ(sz.cx, 20);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
 TEST(GdiAppMemDc, PngWriterWritesAPicture) {
     Canvas c(5, 3);
     SetPixel(c.dc, 1, 1, RGB(255, 0, 0));

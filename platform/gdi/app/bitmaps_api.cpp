@@ -27,11 +27,6 @@ void ConvertRow(const PixelBuffer& src, LONG sy, PixelBuffer& dst, LONG dy, LONG
     }
 }
 
-size_t ColorTableBytes(const BITMAPINFOHEADER& h, UINT usage) {
-    if (h.biCompression == BI_BITFIELDS) return 12;
-    if (h.biBitCount > 8) return 0;
-    return (size_t)DibColorCount(h) * (usage == DIB_PAL_COLORS ? 2 : 4);
-}
 
 }  // namespace
 

@@ -38,7 +38,13 @@ struct DevPath {
     void Offset(LONG fdx, LONG fdy);
 };
 
-inline LONG ToFix(double v) { return (LONG)(v * 16.0 + (v >= 0 ? 0.5 : -0.5)); }
+// Device coordinates are kept within 27 bits, as GDI keeps them, so that
+// their 28.4 form fits a LONG.
+inline LONG ToFix(double v) {
+    const double lim = 134217727.0;
+    v = v > lim ? lim : v < -lim ? -lim : v;
+    return (LONG)(v * 16.0 + (v >= 0 ? 0.5 : -0.5));
+}
 inline LONG FixRound(LONG f) { return (f + 8) >> 4; }
 
 struct PenDesc {

@@ -65,7 +65,8 @@ private:
     void Stroke(const DrawState& st, const std::vector<Figure>& figs) {
         if (st.pen.Null()) return;
         Region gaps;
-        Region ink = StrokeFigures(figs, st.pen, &gaps);
+        RECT limit{0, 0, Px().Width(), Px().Height()};
+        Region ink = StrokeFigures(figs, st.pen, &gaps, &limit);
         Region vis = Visible(st);
         PaintRegionSolid(Px(), ink.Intersect(vis), Px().ColorToPixel(st.pen.color), st.rop2);
         if (st.bkMode == OPAQUE && !gaps.Empty())

@@ -113,7 +113,12 @@ struct Edge {
 
 }  // namespace
 
+namespace {
+const RECT kCoordinateSpace{-32768, -32768, 32768, 32768};
+}
+
 Region ScanFigures(const std::vector<Figure>& figs, int fillMode, const RECT* limit) {
+    if (!limit) limit = &kCoordinateSpace;
     std::vector<Edge> edges;
     double ymin = 1e300, ymax = -1e300;
     for (const Figure& f : figs) {
@@ -136,15 +141,12 @@ Region ScanFigures(const std::vector<Figure>& figs, int fillMode, const RECT* li
     }
     if (edges.empty()) return Region();
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
-    LONG y0 = (LONG)std::floor(ymin - 0.5);
-    LONG y1 = (LONG)std::ceil(ymax);
-    LONG xlo = INT32_MIN / 2, xhi = INT32_MAX / 2;
-    if (limit) {
-        y0 = std::max(y0, limit->top);
-        y1 = std::min(y1, limit->bottom);
-        xlo = limit->left;
-        xhi = limit->right;
-    }
+    // Rows whose centres the figures may cover, within the limit.
+    double ylo = std::max(std::floor(ymin - 0.5), (double)limit->top);
+    double yhi = std::min(std::ceil(ymax), (double)limit->bottom);
+    if (!(yhi > ylo)) return Region();
+    LONG y0 = (LONG)ylo, y1 = (LONG)yhi;
+    LONG xlo = limit->left, xhi = limit->right;
     if (y1 <= y0) return Region();
     std::vector<std::vector<Span>> rows((size_t)(y1 - y0));
     std::vector<const Edge*> active;
@@ -186,10 +188,12 @@ Region ScanFigures(const std::vector<Figure>& figs, int fillMode, const RECT* li
 namespace {
 
 struct PixelRows {
+    RECT limit = kCoordinateSpace;
     LONG y0 = 0;
     std::vector<std::vector<Span>> rows;
     bool any = false;
     void Add(LONG x, LONG y) {
+        if (x < limit.left || x >= limit.right || y < limit.top || y >= limit.bottom) return;
         if (!any) {
             y0 = y;
             any = true;
@@ -240,6 +244,32 @@ struct StyleWalker {
         return on;
     }
 };
+
+// Cuts a long segment down to the part near the limit (Liang-Barsky), so that
+// a line far off the surface costs nothing; *skipped is the number of pixel
+// steps cut from its start (for the style).
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const RECT& lim, double* skipped) {
+    double l = lim.left - 2.0, t = lim.top - 2.0, r = lim.right + 2.0, b = lim.bottom + 2.0;
+    double dx = x1 - x0, dy = y1 - y0, t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - l, r - x0, y0 - t, b - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double u = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, u);
+        else
+            t1 = std::min(t1, u);
+    }
+    if (t0 > t1) return false;
+    *skipped = std::max(std::fabs(dx), std::fabs(dy)) * t0;
+    double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    return true;
+}
 
 void ThinLine(LONG x0, LONG y0, LONG x1, LONG y1, StyleWalker& style, PixelRows& ink, PixelRows* gaps) {
     LONG dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
@@ -295,10 +325,12 @@ void AddDisc(std::vector<Figure>& shapes, PointD c, double r) {
 
 }  // namespace
 
-Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region* gaps) {
+Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region* gaps, const RECT* limit) {
     if (pen.Null()) return Region();
+    if (!limit) limit = &kCoordinateSpace;
     if (pen.width <= 1) {
         PixelRows ink, gapRows;
+        ink.limit = gapRows.limit = *limit;
         StyleWalker style;
         style.pattern = StylePattern(pen);
         for (const Figure& f : figs) {
@@ -309,8 +341,18 @@ Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region
             for (size_t i = 0; i < segs; ++i) {
                 const PointD& a = f.pts[i];
                 const PointD& b = f.pts[(i + 1) % n];
-                ThinLine(std::lround(a.x), std::lround(a.y), std::lround(b.x), std::lround(b.y), style, ink,
-                         gaps ? &gapRows : nullptr);
+                LONG ax = std::lround(a.x), ay = std::lround(a.y), bx = std::lround(b.x), by = std::lround(b.y);
+                LONG steps = std::max(std::abs(bx - ax), std::abs(by - ay));
+                if (steps > 4 * (limit->right - limit->left + limit->bottom - limit->top) + 16) {
+                    double x0 = ax, y0 = ay, x1 = bx, y1 = by, skipped = 0;
+                    if (!ClipSegment(x0, y0, x1, y1, *limit, &skipped)) {
+                        for (LONG k = 0; k < std::min<LONG>(steps, 1 << 20); ++k) style.Next();
+                        continue;
+                    }
+                    for (LONG k = 0; k < std::min<LONG>((LONG)skipped, 1 << 20); ++k) style.Next();
+                    ax = std::lround(x0), ay = std::lround(y0), bx = std::lround(x1), by = std::lround(y1);
+                }
+                ThinLine(ax, ay, bx, by, style, ink, gaps ? &gapRows : nullptr);
             }
         }
         if (gaps) *gaps = gapRows.ToRegion();
@@ -368,7 +410,7 @@ Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region
         }
     }
     if (gaps) *gaps = Region();
-    return ScanFigures(shapes, WINDING);
+    return ScanFigures(shapes, WINDING, limit);
 }
 
 // ---------------------------------------------------------------- painting

@@ -26,12 +26,13 @@ struct Figure {
 std::vector<Figure> FlattenPath(const DevPath& path);
 
 // Pixels whose centres lie inside the figures (every figure taken as closed),
-// within limit when one is given.
+// within limit; without one, within the 16-bit coordinate space (regions made
+// from polygons are kept to it).
 Region ScanFigures(const std::vector<Figure>& figs, int fillMode, const RECT* limit = nullptr);
 
-// Pixels a pen draws along the figures. For a styled one-pixel pen the gaps
-// come back in *gaps (when gaps is not null).
-Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region* gaps);
+// Pixels a pen draws along the figures, within limit (as above). For a styled
+// one-pixel pen the gaps come back in *gaps (when gaps is not null).
+Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region* gaps, const RECT* limit = nullptr);
 
 // Binary raster operation on pixel values (R2_BLACK .. R2_WHITE).
 inline DWORD ApplyRop2(int rop2, DWORD p, DWORD d, DWORD mask) {
