@@ -28,6 +28,7 @@ constexpr uint32_t kModuleMagic = 0x4D4F4455;  // 'MODU'
 struct Table {
     std::vector<MODULE*> loaded;  // in load order
     std::vector<MODULE*> system;
+    std::vector<MODULE*> retired;  // unloaded records, kept so their addresses stay unique
     std::set<std::pair<std::u16string, std::string>> withheld;  // (upper-case module base, export)
     std::u16string imageName;                                   // "" = default
     MODULE* executable = nullptr;
@@ -239,6 +240,7 @@ void ModErase(MODULE* m) {
     m->resources = nullptr;
     m->dl = nullptr;
     m->entry = nullptr;
+    T().retired.push_back(m);
 }
 
 void* ModOwnSymbol(void* dl, const char* name) {
