@@ -50,11 +50,13 @@ MODELDATA* LoadBlock(LPCWSTR pszDataFile) {
 
 }  // namespace
 
+// A second call while the cache is set up changes nothing: clearing the
+// pointer then would lose a cached block (a leak) or one still in use.
 void InitModelDataCache() {
-    if (!g_fLockReady) {
-        InitializeCriticalSection(&g_lock);
-        g_fLockReady = true;
-    }
+    if (g_fLockReady)
+        return;
+    InitializeCriticalSection(&g_lock);
+    g_fLockReady = true;
     g_pCached = nullptr;
     g_pszCachedPath = nullptr;
     g_cUsers = 0;

@@ -96,6 +96,20 @@ TEST_F(ModelShareTest, FreeModelDataCacheFreesTheBlockWhateverItsCount) {
     EXPECT_EQ(Users(), 0u);
 }
 
+TEST_F(ModelShareTest, SecondInitKeepsTheCachedBlock) {
+    size_t before = QuillHeapLiveBlocks();
+    MODELDATA* a = AcquireModelData(a1);
+    ASSERT_NE(a, nullptr);
+    ReleaseModelData(a);
+    InitModelDataCache();  // set up again, as a second enable of the module would
+    EXPECT_EQ(GetCachedModelData(nullptr), a) << "the cached block must not be dropped (and leaked)";
+    EXPECT_EQ(AcquireModelData(a1), a);
+    EXPECT_EQ(Users(), 1u);
+    FreeModelDataCache();
+    EXPECT_EQ(QuillHeapLiveBlocks(), before);
+    InitModelDataCache();
+}
+
 TEST_F(ModelShareTest, NoBlockWithoutDriverInformationOrDataFile) {
     EXPECT_EQ(AcquireModelData(nullptr), nullptr);
     InstallDriver(u"Driver C", u"MISSING.QMD");
