@@ -658,8 +658,8 @@ private:
         if (!QrixDecodeColumns(d_ + at_ + 20, len - 20, &c.bitmap, &why)) {
             Malformed(&c, why);
         } else {
-            c.hasBitmap = true;
-            if (c.bitmap.width != (w + 15) / 16 * 16 || c.bitmap.height != h)
+            c.hasBitmap = c.bitmap.width == (w + 15) / 16 * 16 && c.bitmap.height == h;
+            if (!c.hasBitmap)
                 Malformed(&c, "glyph " + Num(w) + " x " + Num(h) + " coded as " + Num(c.bitmap.width) + " x " +
                                   Num(c.bitmap.height));
         }
@@ -707,8 +707,8 @@ private:
             if (!QrixDecodeColumns(p, dataLen, &bm, &why)) {
                 Malformed(&c, why);
             } else {
-                c.hasBitmap = true;
-                if (bm.width != w || bm.height != h)
+                c.hasBitmap = bm.width == w && bm.height == h;
+                if (!c.hasBitmap)
                     Malformed(&c, "image " + Num(w) + " x " + Num(h) + " holds a column block of " + Num(bm.width) +
                                       " x " + Num(bm.height));
             }
