@@ -255,6 +255,7 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (dcp->printer) PrinterDcDeleting(hdc);
     {
         std::lock_guard<std::recursive_mutex> lock(dcp->mu);
         if (dcp->printer) ClosePrinterDevice(*dcp);

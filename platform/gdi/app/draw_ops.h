@@ -96,6 +96,8 @@ struct TextRun {
     std::vector<RECT> extras;     // underline and strike-out bars, in text colour
     RECT bounds{};                // the text's box in device pixels
     POINT start{};                // reference point of the string (device pixels)
+    bool glyphIndexText = false;    // ETO_GLYPH_INDEX: the glyphs are the font's indexes
+    bool defaultPlacement = false;  // no caller spacing and no character extra
     // A device font of a printer driver (glyphs are the driver's HGLYPHs).
     ULONG deviceFace = 0;
     std::vector<BYTE> deviceIfi;

@@ -28,6 +28,9 @@ struct PrinterDevice {
 
 // Ends what the DC still holds of the driver (document, surface, PDEV).
 void ClosePrinterDevice(DcObject& dc);
+// Before a printer DC goes: an open document is aborted and the document
+// events are told (called without the DC's lock).
+void PrinterDcDeleting(HDC hdc);
 
 // Text in the driver's device fonts (printer_text.cpp). The metric functions
 // answer false when the DC's font is not a device font.

@@ -6,6 +6,7 @@
 
 namespace gdi {
 void ClosePrinterDevice(DcObject&) {}
+void PrinterDcDeleting(HDC) {}
 bool PrinterTextMetrics(DcObject&, TEXTMETRICW*) { return false; }
 bool PrinterTextExtent(DcObject&, const char16_t*, UINT, int, INT*, INT*, SIZE*) { return false; }
 BOOL PrinterDeviceText(DcObject&, int, int, UINT, const RECT*, const char16_t*, UINT, const INT*) { return FALSE; }

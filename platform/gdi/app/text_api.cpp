@@ -204,6 +204,8 @@ WINBASEAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
 
     TextRun run;
     run.font = f;
+    run.glyphIndexText = (options & ETO_GLYPH_INDEX) != 0;
+    run.defaultPlacement = !lpDx && dc.a.charExtra == 0;
     for (const LaidGlyph& g : lay.glyphs)
         run.glyphs.push_back(PlacedGlyph{g.glyph, g.ch, POINT{ToFix(bx + g.x), ToFix(by + g.y)}});
     run.start = POINT{(LONG)std::lround(bx), (LONG)std::lround(by)};
