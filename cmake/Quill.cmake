@@ -38,7 +38,8 @@ function(quill_resources out script)
   get_filename_component(dir ${script} DIRECTORY)
   set(gen ${QUILL_GENERATED}/${base}_rc.cpp)
   add_custom_command(OUTPUT ${gen}
-    COMMAND qrc ${script} -o ${gen} -I ${dir} -I ${QUILL_GENERATED}
+    COMMAND qrc ${script} -o ${gen} -I ${dir} -I ${QUILL_GENERATED} --depfile ${gen}.d
+    DEPFILE ${gen}.d
     DEPENDS qrc ${script} ${ARGN}
     COMMENT "Compiling resources ${base}.rc")
   set(${out} ${gen} PARENT_SCOPE)

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 void SystemRootTest::SetUp() {
+    // Modules loaded by bare name (companions, test modules) come from the build.
+    setenv("QUILL_MODULE_PATH", BuiltModulesDir().c_str(), 0);
     std::string tmpl = (std::filesystem::temp_directory_path() / "quill-root-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
     ASSERT_NE(made, nullptr);
