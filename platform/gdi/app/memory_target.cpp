@@ -3,6 +3,7 @@
 // conversions between formats, and glyph images from FreeType.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gdi/app/dc.h"
 #include "gdi/app/font.h"
@@ -101,6 +102,7 @@ public:
         }
         m_dst = &dst;
     }
+    bool Identity() const { return m_identity; }
     DWORD Convert(DWORD v) const {
         if (m_identity) return v;
         if (!m_table.empty()) return v < m_table.size() ? m_table[v] : 0;
@@ -136,6 +138,29 @@ bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
     double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;
     bool stretch = src && op.stretch && (dW != sW || dH != sH);
+    // A plain copy between bitmaps of one byte-aligned format moves whole rows.
+    if (src && !stretch && !op.mask && op.rop3 == 0xCC && dW > 0 && dH > 0 && sW > 0 && sH > 0 &&
+        src->Bpp() == dst.Bpp() && dst.Bpp() >= 8 && conv->Identity()) {
+        int bytes = dst.Bpp() / 8;
+        for (const Band& b : area.Bands())
+            for (LONG y = b.top; y < b.bottom; ++y) {
+                LONG sy = op.srcRect.top + (y - op.dst.top);
+                if (sy < 0 || sy >= src->Height()) continue;
+                for (const Span& sp : b.spans) {
+                    LONG x0 = sp.x0, x1 = sp.x1;
+                    LONG sx0 = op.srcRect.left + (x0 - op.dst.left);
+                    if (sx0 < 0) {
+                        x0 -= sx0;
+                        sx0 = 0;
+                    }
+                    if (sx0 + (x1 - x0) > src->Width()) x1 = x0 + (src->Width() - sx0);
+                    if (x1 <= x0) continue;
+                    std::memmove(dst.Row(y) + (size_t)x0 * bytes, src->Row(sy) + (size_t)sx0 * bytes,
+                                 (size_t)(x1 - x0) * bytes);
+                }
+            }
+        return true;
+    }
     for (const Band& b : area.Bands()) {
         for (LONG y = b.top; y < b.bottom; ++y) {
             LONG sy = 0;
