@@ -28,7 +28,7 @@ const char* const kModels[] = {"K4A20", "K4A40", "K4A60"};
 // Modules of the driver package, as built (name.so) and as Windows names them (name.dll).
 const char* const kRequiredModules[] = {"qv7TK4d", "qv7TK4u"};
 const char* const kLanguageModules[] = {"qv7TK4J", "qv7TK4E"};
-// Companions found beside the rendering module by name (its first six characters and a suffix).
+// Companions the driver loads from its own folder (the rendering module's folder).
 const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI", "qv7TK4SN"};
 // Companions loaded by bare name from C:\Windows\System32.
 const char* const kSystemCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI"};
