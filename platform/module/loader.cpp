@@ -94,7 +94,7 @@ WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DW
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
-    MODULE* m = new MODULE;
+    MODULE* m = ModNewRecord(posix);
     m->winPath = winPath;
     m->baseName = winPath.substr(winPath.find_last_of(u'\\') + 1);
     m->posixPath = posix;

@@ -28,7 +28,7 @@ constexpr uint32_t kModuleMagic = 0x4D4F4455;  // 'MODU'
 struct Table {
     std::vector<MODULE*> loaded;  // in load order
     std::vector<MODULE*> system;
-    std::vector<MODULE*> retired;  // unloaded records, kept so their addresses stay unique
+    std::vector<MODULE*> retired;  // unloaded records, one per file, reused when the file loads again
     std::set<std::pair<std::u16string, std::string>> withheld;  // (upper-case module base, export)
     std::u16string imageName;                                   // "" = default
     MODULE* executable = nullptr;
@@ -220,6 +220,19 @@ MODULE* ModFindByWinPath(LPCWSTR path) {
     return nullptr;
 }
 
+MODULE* ModNewRecord(const std::string& posixPath) {
+    auto& v = T().retired;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if ((*it)->posixPath == posixPath) {
+            MODULE* m = *it;
+            v.erase(it);
+            *m = MODULE{};
+            return m;
+        }
+    }
+    return new MODULE;
+}
+
 void ModInsert(MODULE* m) {
     m->magic = kModuleMagic;
     T().loaded.push_back(m);
@@ -233,8 +246,9 @@ void ModErase(MODULE* m) {
             break;
         }
     }
-    // The record is kept (emptied): a stale handle must never come to name
-    // a module loaded later at the same address.
+    // The record is kept (emptied, with its file's path) and reused only
+    // for the same file: a stale handle must never come to name another
+    // module loaded later at the same address.
     m->magic = 0;
     m->exports.clear();
     m->resources = nullptr;

@@ -55,8 +55,14 @@ MODULE* ModFindByPosixPath(const std::string& posixPath);
 // module found on QUILL_MODULE_PATH has a Windows path with no file behind it.
 MODULE* ModFindByWinPath(LPCWSTR path);
 
-// Adds a record to the table / removes it (the record itself is kept, so
-// its address is never handed out again).
+// A record for a module about to be loaded from posixPath: the record the
+// same file had when it was last unloaded, emptied, or else a new one. So a
+// handle, once freed, can only ever come to name the same file again (as a
+// reloaded DLL on Windows), and the kept records stay one per file.
+MODULE* ModNewRecord(const std::string& posixPath);
+
+// Adds a record to the table / removes it (the record itself is kept for
+// ModNewRecord, so its address never names another module).
 void ModInsert(MODULE* m);
 void ModErase(MODULE* m);
 

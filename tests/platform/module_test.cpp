@@ -292,3 +292,29 @@ TEST_F(ModuleTest, DisableThreadLibraryCallsChecksItsHandle) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     FreeLibrary(h);
 }
+
+TEST_F(ModuleTest, AFreedHandleNamesNoOtherModuleAndReloadsReuseTheFilesRecord) {
+    HMODULE a = LoadLibraryW(u"qtmoda");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(FreeLibrary(a));
+    // Load and free qtmodb many times: each cycle must reuse qtmodb's one
+    // record, never take qtmoda's, and never grow the table.
+    HMODULE firstB = nullptr;
+    for (int i = 0; i < 50; ++i) {
+        HMODULE b = LoadLibraryW(u"qtmodb");
+        ASSERT_NE(b, nullptr) << "cycle " << i;
+        EXPECT_NE(b, a) << "cycle " << i << ": qtmodb got the freed handle of qtmoda";
+        if (!firstB) firstB = b;
+        EXPECT_EQ(b, firstB) << "cycle " << i << ": a reload of the same file got a new record";
+        EXPECT_TRUE(FreeLibrary(b));
+    }
+    EXPECT_FALSE(FreeLibrary(a)) << "a stale handle";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HMODULE again = LoadLibraryW(u"qtmoda");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, a) << "qtmoda's file reloaded under its old handle";
+    auto bump = Proc<BumpFn>(again, "QtBump");
+    ASSERT_NE(bump, nullptr);
+    EXPECT_EQ(bump(), 1) << "the reloaded module starts with fresh statics";
+    EXPECT_TRUE(FreeLibrary(again));
+}
