@@ -35,10 +35,11 @@ typedef struct _PDEV PDEV;
 // The header of a font-metrics resource. Offsets count from the start of the
 // resource; every part after the header starts on a 4-byte boundary. After
 // the header: the four ASCII strings, the kerning pairs (cKernPairs
-// FD_KERNINGPAIR of 6 bytes, no end entry), the width table (cGlyphs WORDs in
-// 1/1000 em), padding to 4, the code list (cGlyphs printer code bytes; entry i
-// is the code of width i), padding to 4, the IFIMETRICS block (64-bit layout,
-// its own offsets from its own start). cjThis ends with the IFIMETRICS block.
+// FD_KERNINGPAIR of 6 bytes and a zeroed end pair, as GDI reads them; none at
+// all when the font has no pairs), the width table (cGlyphs WORDs in 1/1000
+// em), padding to 4, the code list (cGlyphs printer code bytes; entry i is the
+// code of width i), padding to 8, the IFIMETRICS block (64-bit layout, so
+// 8-aligned; its own offsets from its own start). cjThis ends with it.
 typedef struct _FONTMETRICSRES {
     ULONG cjThis;
     ULONG ulVersion;       // FONTMETRICS_VERSION

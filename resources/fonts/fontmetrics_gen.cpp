@@ -278,6 +278,11 @@ std::vector<BYTE> MakeFont(const FamilyDef& fam, int v, const Table* table) {
         const auto& kerns = table->kerns[v];
         hdr.cKernPairs = static_cast<ULONG>(kerns.size());
         for (const FD_KERNINGPAIR& kp : kerns) b.Put(&kp, sizeof(kp));
+        // GDI reads kerning pairs up to a zeroed pair; cKernPairs leaves it out.
+        if (!kerns.empty()) {
+            const FD_KERNINGPAIR end = {0, 0, 0};
+            b.Put(&end, sizeof(end));
+        }
         b.Align(4);
     }
     hdr.cGlyphs = dbcs ? DBCS_FONT_GLYPHS : SBCS_FONT_GLYPHS;
