@@ -34,9 +34,21 @@ static bool ReadExtendedCount(const uint8_t* p, size_t n, size_t* at, size_t* co
 
 bool QrixDecodeDeltaRows(const uint8_t* p, size_t n, int rowBytes, int rows, std::vector<uint8_t>* out,
                          std::string* why) {
-    out->assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows), 0);
+    out->clear();
+    // Every row ends with its own code, so a row count above the data's length is
+    // wrong before a byte is decoded; rows are added as they decode, so that a
+    // header's claim costs no memory the data do not back.
+    if (static_cast<size_t>(rows) > n) {
+        *why = Fmt("%ld rows cannot fit in %ld bytes of delta-row data", rows, static_cast<long>(n));
+        return false;
+    }
+    if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(rows) > kQrixMaxBitmapBytes) {
+        *why = Fmt("image of %ld rows of %ld bytes is beyond the decoder's limit", rows, rowBytes);
+        return false;
+    }
     size_t at = 0;
     for (int r = 0; r < rows; ++r) {
+        out->resize(static_cast<size_t>(r + 1) * rowBytes, 0);
         uint8_t* row = out->data() + static_cast<size_t>(r) * rowBytes;
         const uint8_t* above = r ? row - rowBytes : nullptr;  // the first row is coded against zeros
         size_t x = 0;
@@ -132,11 +144,18 @@ bool QrixDecodeColumns(const uint8_t* p, size_t n, QrixBitmap* out, std::string*
                    static_cast<long>(n));
         return false;
     }
+    size_t masks = (static_cast<size_t>(height) + 31) / 32;
+    // Each column holds at least its masks and row 0: check that the block can hold
+    // that much before the picture is allocated.
+    if (columns * (masks * 4 + (height ? 2 : 0)) > n - (8 + 4 * columns)) {
+        *why = Fmt("column block of %ld bytes cannot hold %ld columns of %ld rows", static_cast<long>(n),
+                   static_cast<long>(columns), height);
+        return false;
+    }
     out->width = width;
     out->height = height;
     out->stride = static_cast<int>(columns * 2);
     out->bits.assign(columns * 2 * static_cast<size_t>(height), 0);
-    size_t masks = (static_cast<size_t>(height) + 31) / 32;
     size_t expect = 8 + 4 * columns;  // the columns' data follow one another
     for (size_t c = 0; c < columns; ++c) {
         size_t at = static_cast<size_t>(Be32(p + 8 + 4 * c)) * 4;
@@ -236,7 +255,8 @@ bool ReadAxis(NibbleReader* r, int32_t* value, std::string* why) {
         mag = mag * 16 + d;
     }
     int32_t lo = form == 5 ? 5 : form == 6 ? 16 : form == 7 ? 256 : 0;
-    if (mag < lo || (neg && mag == 0)) {
+    // A step is a 16-bit difference, so no magnitude exceeds 32768 (-32768 itself).
+    if (mag < lo || (neg && mag == 0) || mag > (neg ? 32768 : 32767)) {
         *why = Fmt("non-canonical step code at nibble %ld (magnitude %ld)", static_cast<long>(at), mag);
         return false;
     }

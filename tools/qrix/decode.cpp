@@ -171,7 +171,8 @@ private:
             }
             return Unknown();
         }
-        if (b == 'N' && Left() >= 10 && memcmp(d_ + at_, "NOT Create", 10) == 0) {
+        if (b == 'N' && memcmp(d_ + at_, "NOT Create", Left() < 10 ? Left() : 10) == 0 && Left() > 1) {
+            if (!Need(10, "OverlayMissing")) return;
             QrixCommand c = Start(QrixKind::Control, "OverlayMissing", 10);
             c.text = "NOT Create";
             Emit(std::move(c));
@@ -326,7 +327,12 @@ private:
 
     bool StepMnemonic() {
         static const char* const kNames[] = {"SU", "IP", "NP", "MA", "PR", "BR", "CP", "EP", "ST", "FL", "EF"};
-        if (Left() < 2) return false;
+        if (Left() < 2) {
+            // A lone last letter that begins a command name is a cut command.
+            if (!strchr("SINMPBCEF", B(0))) return false;
+            Need(2, "mnemonic command");
+            return true;
+        }
         std::string name(reinterpret_cast<const char*>(d_ + at_), 2);
         bool known = false;
         for (const char* k : kNames) known = known || name == k;
@@ -376,13 +382,17 @@ private:
                 if (!penValid_) {
                     Malformed(&c, "relative points without a current position");
                 } else {
-                    QrixPoint p = pen_;
+                    int64_t x = pen_.x, y = pen_.y;
                     for (size_t j = 0; j + 1 < k; j += 2) {
-                        p.x += static_cast<int32_t>(c.ints[j]);
-                        p.y += static_cast<int32_t>(c.ints[j + 1]);
-                        c.points.push_back(p);
+                        x += c.ints[j];
+                        y += c.ints[j + 1];
+                        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+                            Malformed(&c, "a step leaves the 32-bit coordinate range");
+                            break;
+                        }
+                        c.points.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
                     }
-                    SetPen(p);
+                    if (c.error.empty()) SetPen(c.points.back());
                 }
             }
         }

@@ -243,6 +243,10 @@ struct QrixPaperSelect {
 // Parses the text of a PaperSelect command; false when it does not follow the format.
 bool QrixParsePaperSelect(std::string_view text, QrixPaperSelect* out);
 
+// Largest decoded picture, in bytes. The driver's images are at most an inch of
+// rows (under 2 MB at 1200 dpi); a header that claims more is reported.
+constexpr uint64_t kQrixMaxBitmapBytes = 64u << 20;
+
 // Decodes delta-row data (data type 0x20) of `rows` rows of `rowBytes` bytes.
 // False with a reason naming the row and offset when the data do not decode exactly.
 bool QrixDecodeDeltaRows(const uint8_t* p, size_t n, int rowBytes, int rows, std::vector<uint8_t>* out,

@@ -81,8 +81,10 @@ private:
                 h = static_cast<int>((2970LL * dpi + 127) / 254);
             }
         }
-        w = std::clamp(w, 1, 20000);
-        h = std::clamp(h, 1, 20000);
+        // The largest sheet (A3 at 1200 dpi) has 278 million pixels; larger claims are cut.
+        w = std::clamp(w, 1, 30000);
+        h = std::clamp(h, 1, 30000);
+        if (static_cast<int64_t>(w) * h > 300000000) h = static_cast<int>(300000000 / w);
         canvas_.width = w;
         canvas_.height = h;
         canvas_.gray.assign(static_cast<size_t>(w) * h, 255);
@@ -156,7 +158,8 @@ private:
         for (const Figure& f : figs)
             for (const PointF& p : f) ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
         if (ymin > ymax) return;
-        int y0 = std::max(0, static_cast<int>(std::floor(ymin))), y1 = std::min(height, static_cast<int>(std::ceil(ymax)) + 1);
+        int y0 = static_cast<int>(std::clamp(std::floor(ymin), 0.0, static_cast<double>(height)));
+        int y1 = static_cast<int>(std::clamp(std::ceil(ymax) + 1, 0.0, static_cast<double>(height)));
         std::vector<std::pair<double, int>> xs;
         for (int y = y0; y < y1; ++y) {
             double cy = y + 0.5;
@@ -187,22 +190,53 @@ private:
 
     // ---- strokes -----------------------------------------------------------
 
-    void PenDot(int cx, int cy) {
-        int w = std::max(1, lineWidth_);
-        int x0 = cx - (w - 1) / 2, y0 = cy - (w - 1) / 2;
-        uint8_t ink = InkOfGray(penGray_);
-        uint8_t code = ropKnown_ ? ropFg_ : 0xF0;
-        for (int y = y0; y < y0 + w; ++y)
-            for (int x = x0; x < x0 + w; ++x) Put(x, y, code, ink, true);
+    void PenPixel(int x, int y) { Put(x, y, ropKnown_ ? ropFg_ : 0xF0, InkOfGray(penGray_), true); }
+
+    // Cuts the segment to the box (Liang-Barsky); false when nothing is left.
+    static bool ClipSegment(PointF* a, PointF* b, double x0, double y0, double x1, double y1) {
+        double t0 = 0, t1 = 1, dx = b->x - a->x, dy = b->y - a->y;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a->x - x0, x1 - a->x, a->y - y0, y1 - a->y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return false;
+                continue;
+            }
+            double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1) return false;
+        }
+        PointF na{a->x + t0 * dx, a->y + t0 * dy}, nb{a->x + t1 * dx, a->y + t1 * dy};
+        *a = na;
+        *b = nb;
+        return true;
     }
 
+    // A stroke of the current line width: one-dot lines step pixel by pixel, wider
+    // ones are filled as the band around the segment with square ends.
     void StrokeLine(PointF a, PointF b) {
+        int w = std::max(1, lineWidth_);
+        double m = w + 2.0;
+        if (!ClipSegment(&a, &b, -m, -m, canvas_.width + m, canvas_.height + m)) return;
+        if (w > 1) {
+            double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy), h = w / 2.0;
+            double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+            PointF s{a.x - ux * h, a.y - uy * h}, e{b.x + ux * h, b.y + uy * h};
+            Figure band{{s.x - uy * h, s.y + ux * h}, {e.x - uy * h, e.y + ux * h}, {e.x + uy * h, e.y - ux * h},
+                        {s.x + uy * h, s.y - ux * h}};
+            ScanFigures({band}, true, canvas_.height, [&](int y, int x0, int x1) {
+                for (int x = std::max(x0, 0); x < std::min(x1, canvas_.width); ++x) PenPixel(x, y);
+            });
+            return;
+        }
         int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
         int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
         int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
-        for (int guard = 0; guard < 200000; ++guard) {
-            PenDot(x0, y0);
+        for (;;) {
+            PenPixel(x0, y0);
             if (x0 == x1 && y0 == y1) break;
             int e2 = 2 * err;
             if (e2 >= dy) err += dy, x0 += sx;
@@ -225,6 +259,9 @@ private:
                           u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
         }
     }
+
+    // Positions far off the canvas are held at a distance where sums cannot overflow.
+    static int Fit(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); }
 
     static PointF F(QrixPoint p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
 
@@ -251,13 +288,14 @@ private:
     // its 1 and 0 pixels, ink p of the brush (or text gray).
     void DrawBitmap(const QrixBitmap& bm, int x, int y, int dw, int dh, uint8_t fg, uint8_t bg, uint8_t p) {
         if (bm.width <= 0 || bm.height <= 0 || dw <= 0 || dh <= 0) return;
-        for (int ty = 0; ty < dh; ++ty) {
+        // Only the part that lands on the canvas is walked.
+        int ty0 = std::max(0, -y), ty1 = std::min(dh, canvas_.height - y);
+        int tx0 = std::max(0, -x), tx1 = std::min(dw, canvas_.width - x);
+        for (int ty = ty0; ty < ty1; ++ty) {
             int py = y + ty;
-            if (py < 0 || py >= canvas_.height) continue;
             int sy = static_cast<int>(static_cast<int64_t>(ty) * bm.height / dh);
-            for (int tx = 0; tx < dw; ++tx) {
+            for (int tx = tx0; tx < tx1; ++tx) {
                 int px = x + tx;
-                if (px < 0 || px >= canvas_.width) continue;
                 int sx = static_cast<int>(static_cast<int64_t>(tx) * bm.width / dw);
                 bool on = bm.Get(sx, sy);
                 Put(px, py, on ? fg : bg, p, on);
@@ -265,7 +303,9 @@ private:
         }
     }
 
-    void DrawCharBox(PointF o, double adv, double height, double angle, uint8_t ink) {
+    // The outline of a character cell in the text gray: the advance along the text
+    // angle, the cell height across it, from the character origin.
+    void DrawCharBox(PointF o, double adv, double height, double angle) {
         double r = angle * M_PI / 180.0;
         PointF dir{std::cos(r), -std::sin(r)}, down{std::sin(r), std::cos(r)};
         PointF a = o, b{o.x + dir.x * adv, o.y + dir.y * adv};
@@ -275,10 +315,8 @@ private:
         bool saveKnown = ropKnown_;
         uint8_t saveFg = ropFg_;
         lineWidth_ = 1;
-        penGray_ = 0;
         ropKnown_ = true;
         ropFg_ = 0xF0;
-        (void)ink;
         penGray_ = textGray_;
         StrokeLine(a, b);
         StrokeLine(b, c);
@@ -310,12 +348,12 @@ private:
                 const std::vector<QrixBitmap>& g = downloaded_[static_cast<uint16_t>(font_)];
                 if (draw && ch.code < g.size()) {
                     const QrixBitmap& bm = g[ch.code];
-                    DrawBitmap(bm, static_cast<int>(std::lround(pos.x)), static_cast<int>(std::lround(pos.y)), bm.width,
-                               bm.height, 0xC0, 0xAA, InkOfGray(textGray_));
+                    DrawBitmap(bm, Fit(std::llround(pos.x)), Fit(std::llround(pos.y)), bm.width, bm.height, 0xC0, 0xAA,
+                               InkOfGray(textGray_));
                     adv = bm.width;
                 }
             } else if (draw && o_.textBoxes && ch.code != 0x20 && ch.code != 0x8140) {
-                DrawCharBox(pos, adv, height, angle, InkOfGray(textGray_));
+                DrawCharBox(pos, adv, height, angle);
             }
             double r = angle * M_PI / 180.0;
             pos.x += std::cos(r) * adv + ch.dx;
@@ -363,9 +401,10 @@ private:
         clip_ = {0, 0, canvas_.width, canvas_.height};
         clipSet_ = true;
         if (figs.empty()) return;
-        clipBox_ = {std::max(0, static_cast<int>(std::floor(x0))), std::max(0, static_cast<int>(std::floor(y0))),
-                    std::min(canvas_.width, static_cast<int>(std::ceil(x1)) + 1),
-                    std::min(canvas_.height, static_cast<int>(std::ceil(y1)) + 1)};
+        clipBox_ = {std::max(0, Fit(static_cast<int64_t>(std::floor(x0)))),
+                    std::max(0, Fit(static_cast<int64_t>(std::floor(y0)))),
+                    std::min(canvas_.width, Fit(static_cast<int64_t>(std::ceil(x1)) + 1)),
+                    std::min(canvas_.height, Fit(static_cast<int64_t>(std::ceil(y1)) + 1))};
         if (clipBox_.x1 <= clipBox_.x0 || clipBox_.y1 <= clipBox_.y0) {
             clip_ = {0, 0, 0, 0};
             return;
@@ -412,7 +451,7 @@ private:
             lineWidth_ = static_cast<int>(c.ints[0]);
         } else if (n == "ClipRect") {
             if (!c.penValid) return;
-            clip_ = {c.pen.x, c.pen.y, c.pen.x + static_cast<int>(c.ints[1]), c.pen.y + static_cast<int>(c.ints[0])};
+            clip_ = {Fit(c.pen.x), Fit(c.pen.y), Fit(int64_t(c.pen.x) + c.ints[1]), Fit(int64_t(c.pen.y) + c.ints[0])};
             clipSet_ = true;
             clipPath_.clear();
         } else if (n == "ClipPath") {
@@ -478,8 +517,8 @@ private:
             uint8_t ink;
             uint8_t code;
             BrushAt(0, 0, &ink, &code);
-            DrawBitmap(c.bitmap, c.pen.x, c.pen.y, static_cast<int>(c.ints[3]), static_cast<int>(c.ints[4]), fg, bg,
-                       ink);
+            DrawBitmap(c.bitmap, Fit(c.pen.x), Fit(c.pen.y), static_cast<int>(c.ints[3]), static_cast<int>(c.ints[4]), fg,
+                       bg, ink);
         }
     }
 
