@@ -488,7 +488,7 @@ static_assert(DRV_OFFSET(ext.abGroupBytes) == 4564);
 // Overwrites the whole record with the driver's defaults from the model data.
 void SetDefaultDevmode(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel);
 
-// The specification version a devmode counts as by its size: 188 -> 0x320,
+// The dmSpecVersion a devmode counts as by its size: 188 -> 0x320,
 // 212 -> 0x400, 220 -> 0x401, any other size its own dmSpecVersion; none -> 0.
 WORD DevmodeSpecVersion(const DEVMODEW* pdm);
 

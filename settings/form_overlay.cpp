@@ -274,7 +274,7 @@ BOOL ApplyFormOverlay(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel,
         ClearDevmodeOutPaper(pdm);
     }
 
-    dm.dmOrientation = header.bOrientation == 'L' ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    dm.dmOrientation = header.bOrientation == OVERLAYORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 
     HMODULE hLang = LoadLanguageDll(hPrinter);
     if (hLang != nullptr) {

@@ -8,6 +8,9 @@
 
 #include "devmode.h"
 
+// Orientation letters of the overlay head (ASCII upper-case L and P).
+#define OVERLAYORIENT_LANDSCAPE 0x4C
+#define OVERLAYORIENT_PORTRAIT 0x50
 #define OVERLAY_TAG "ZEV TX-PLATEN Form Object"
 #define OVERLAYHEADER_SIZE 220   // bytes the settings library reads
 #define OVERLAY_PATH_MAX 142     // bytes of an overlay path with its terminator
@@ -28,11 +31,11 @@ typedef struct _OVERLAYHEADER {
     DWORD dwTrayCode;          // 132: OVERLAYTRAY_
     DWORD dwPaperCode;         // 136: OVERLAYPAPER_
     BYTE abReserved140[8];     // 140
-    BYTE bOrientation;         // 148: 'L' landscape, 'P' portrait
+    BYTE bOrientation;         // 148: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
     BYTE abReserved149[3];     // 149
     DWORD dwOutPaperCode;      // 152: OVERLAYPAPER_
     BYTE abReserved156[8];     // 156
-    BYTE bOutOrientation;      // 164: 'L' or 'P'
+    BYTE bOutOrientation;      // 164: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
     BYTE abReserved165[52];    // 165
     BYTE bMarginFlag;          // 217: OVERLAYMARGIN_STANDARD means standard margins
     BYTE abReserved218[2];     // 218

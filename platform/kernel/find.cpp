@@ -77,17 +77,17 @@ WINBASEAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW l
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::u16string spec(lpFileName);
-    size_t cut = spec.find_last_of(u"\\/");
+    std::u16string namePattern(lpFileName);
+    size_t cut = namePattern.find_last_of(u"\\/");
     std::u16string folder, pattern;
     if (cut == std::u16string::npos) {
         // "name" or "C:name": the pattern is relative to the current folder.
-        bool drive = spec.size() >= 2 && spec[1] == u':';
-        folder = drive ? spec.substr(0, 2) : u".";
-        pattern = drive ? spec.substr(2) : spec;
+        bool drive = namePattern.size() >= 2 && namePattern[1] == u':';
+        folder = drive ? namePattern.substr(0, 2) : u".";
+        pattern = drive ? namePattern.substr(2) : namePattern;
     } else {
-        folder = spec.substr(0, cut + 1);
-        pattern = spec.substr(cut + 1);
+        folder = namePattern.substr(0, cut + 1);
+        pattern = namePattern.substr(cut + 1);
     }
     std::string posixFolder;
     std::u16string fullFolder;

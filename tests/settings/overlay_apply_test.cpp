@@ -76,36 +76,36 @@ TEST_F(OverlayTest, PaperOutputAndTrayCases)
         bool compat;
     };
     const Case cases[] = {
-        {{512, 512, OVERLAYTRAY_1, 'P', 0x10}, 0, 0, u"A4", u"", 1, 1, false},
-        {{512, 0x80000200, OVERLAYTRAY_2, 'L', 0x11}, 0, 0, u"A4x2->A4", u"A4", 2, 2, true},
-        {{1024, 512, OVERLAYTRAY_3, 'P', 0x00}, 0, 0, u"A3->A4", u"A4", 3, 1, true},
-        {{8192, 8192, OVERLAYTRAY_4, 'L', 0x10}, 0, 0, u"B4 (JIS)", u"", 256, 2, false},
-        {{2, 2, OVERLAYTRAY_AUTO, 'P', 0x10}, 0, 0, u"Letter", u"", 7, 1, false},
+        {{512, 512, OVERLAYTRAY_1, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"A4", u"", 1, 1, false},
+        {{512, 0x80000200, OVERLAYTRAY_2, OVERLAYORIENT_LANDSCAPE, 0x11}, 0, 0, u"A4x2->A4", u"A4", 2, 2, true},
+        {{1024, 512, OVERLAYTRAY_3, OVERLAYORIENT_PORTRAIT, 0x00}, 0, 0, u"A3->A4", u"A4", 3, 1, true},
+        {{8192, 8192, OVERLAYTRAY_4, OVERLAYORIENT_LANDSCAPE, 0x10}, 0, 0, u"B4 (JIS)", u"", 256, 2, false},
+        {{2, 2, OVERLAYTRAY_AUTO, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"Letter", u"", 7, 1, false},
         // A postcard form takes the automatic source whatever its tray.
-        {{1, 1, OVERLAYTRAY_1, 'P', 0x10}, 0, 0, u"はがき", u"", 7, 1, false},
+        {{1, 1, OVERLAYTRAY_1, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"はがき", u"", 7, 1, false},
         // Tray 5 has no *InputSlot row here: the *DefaultInputSlot value stays.
-        {{4096, 8192, OVERLAYTRAY_5, 'P', 0x10}, 0, 0, u"B5->B4", u"B4 (JIS)", 7, 1, false},
+        {{4096, 8192, OVERLAYTRAY_5, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"B5->B4", u"B4 (JIS)", 7, 1, false},
         // The first further inlet: manual feed while Manual is installed and
         // the numbering is not shifted, else the MP slot.
-        {{512, 512, OVERLAYTRAY_INLET1, 'P', 0x10}, 0, 0, u"A4", u"", 4, 1, false},
-        {{512, 512, OVERLAYTRAY_INLET1, 'P', 0x10}, 0x8, 0, u"A4", u"", 11, 1, false},
+        {{512, 512, OVERLAYTRAY_INLET1, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"A4", u"", 4, 1, false},
+        {{512, 512, OVERLAYTRAY_INLET1, OVERLAYORIENT_PORTRAIT, 0x10}, 0x8, 0, u"A4", u"", 11, 1, false},
         // The second further inlet: automatic, or manual feed when shifted.
-        {{512, 512, OVERLAYTRAY_INLET2, 'P', 0x10}, 0, 0, u"A4", u"", 7, 1, false},
-        {{512, 512, OVERLAYTRAY_INLET2, 'P', 0x10}, 0x8, 0, u"A4", u"", 4, 1, false},
-        {{32, 512, OVERLAYTRAY_1, 'L', 0x10}, 0, 0, u"LP->A4", u"A4", 1, 2, false},
+        {{512, 512, OVERLAYTRAY_INLET2, OVERLAYORIENT_PORTRAIT, 0x10}, 0, 0, u"A4", u"", 7, 1, false},
+        {{512, 512, OVERLAYTRAY_INLET2, OVERLAYORIENT_PORTRAIT, 0x10}, 0x8, 0, u"A4", u"", 4, 1, false},
+        {{32, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10}, 0, 0, u"LP->A4", u"A4", 1, 2, false},
         // Unsupported pairs, and a pair whose paper the model does not offer.
-        {{16, 16, OVERLAYTRAY_1, 'L', 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
-        {{512, 2, OVERLAYTRAY_1, 'L', 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
-        {{256, 256, OVERLAYTRAY_1, 'L', 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
+        {{16, 16, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
+        {{512, 2, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
+        {{256, 256, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10}, 0, OVERLAYSTATUS_BADPAPER, nullptr, nullptr, 0, 0, false},
         // Heads that are not the form-design product's.
-        {{512, 512, OVERLAYTRAY_1, 'L', 0x10, "ZEV TX-PLATEN Form Object\r\n"}, 0, OVERLAYSTATUS_BADTAG, nullptr,
+        {{512, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Object\r\n"}, 0, OVERLAYSTATUS_BADTAG, nullptr,
          nullptr, 0, 0, false},
-        {{512, 512, OVERLAYTRAY_1, 'L', 0x10, "ZEV TX-PLATEN Form Objec\n"}, 0, OVERLAYSTATUS_BADTAG, nullptr, nullptr,
+        {{512, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Objec\n"}, 0, OVERLAYSTATUS_BADTAG, nullptr, nullptr,
          0, 0, false},
         // A file shorter than the head is unreadable, never read past its end.
-        {{512, 512, OVERLAYTRAY_1, 'L', 0x10, "ZEV TX-PLATEN Form Object\n", 219}, 0, OVERLAYSTATUS_UNREADABLE, nullptr,
+        {{512, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Object\n", 219}, 0, OVERLAYSTATUS_UNREADABLE, nullptr,
          nullptr, 0, 0, false},
-        {{512, 512, OVERLAYTRAY_1, 'L', 0x10, "ZEV TX-PLATEN Form Object\n", 220}, 0, 0, u"A4", u"", 1, 2, false},
+        {{512, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Object\n", 220}, 0, 0, u"A4", u"", 1, 2, false},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const Case& c = cases[i];
@@ -135,7 +135,7 @@ TEST_F(OverlayTest, PaperOutputAndTrayCases)
 
 TEST_F(OverlayTest, PaperFieldsComeFromTheSpoolerForms)
 {
-    WriteOverlay({512, 1024, OVERLAYTRAY_1, 'P', 0x10});
+    WriteOverlay({512, 1024, OVERLAYTRAY_1, OVERLAYORIENT_PORTRAIT, 0x10});
     const DWORD a3 = AddSpoolerForm(u"A4->A3", 210000, 297000);
     ASSERT_TRUE(ApplyFormOverlay(&dm, m_hPrinter, m_pModel, 0));
     EXPECT_EQ(dm.dm.dmPaperSize, static_cast<SHORT>(a3));
@@ -146,7 +146,7 @@ TEST_F(OverlayTest, PaperFieldsComeFromTheSpoolerForms)
     EXPECT_EQ(dm.ext.wOutPaperLength, 4200);
 
     // Without an output paper the three words are cleared.
-    WriteOverlay({512, 512, OVERLAYTRAY_1, 'P', 0x10});
+    WriteOverlay({512, 512, OVERLAYTRAY_1, OVERLAYORIENT_PORTRAIT, 0x10});
     ASSERT_TRUE(ApplyFormOverlay(&dm, m_hPrinter, m_pModel, 0));
     EXPECT_EQ(dm.ext.wOutPaperIndex, 0);
     EXPECT_EQ(dm.ext.wOutPaperWidth, 0);
@@ -171,7 +171,7 @@ TEST_F(OverlayTest, StatusWithoutAFile)
         {"missing file", 0x5, "C:\\forms", "NONE", OVERLAYSTATUS_UNREADABLE},
         {"device namespace folder", 0x5, "\\\\.\\C:\\forms", "FORM1", OVERLAYSTATUS_UNREADABLE},
     };
-    WriteOverlay({512, 512, OVERLAYTRAY_1, 'L', 0x10});
+    WriteOverlay({512, 512, OVERLAYTRAY_1, OVERLAYORIENT_LANDSCAPE, 0x10});
     for (const Case& c : cases) {
         DRVDEVMODE d = dm;
         d.ext.wOverlayFlags = c.flags;
@@ -193,16 +193,16 @@ TEST_F(OverlayTest, StatusWithoutAFile)
 TEST_F(OverlayTest, ReadHeaderNeedsAWholeHead)
 {
     OVERLAYHEADER h;
-    WriteOverlay({512, 1024, OVERLAYTRAY_2, 'L', 0x10, "ZEV TX-PLATEN Form Object\n", 220});
+    WriteOverlay({512, 1024, OVERLAYTRAY_2, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Object\n", 220});
     ASSERT_TRUE(ReadFormOverlayHeader(&h, "C:\\forms\\FORM1.tq2"));
     EXPECT_EQ(h.dwPaperCode, 512u);
     EXPECT_EQ(h.dwOutPaperCode, 1024u);
     EXPECT_EQ(h.dwTrayCode, static_cast<DWORD>(OVERLAYTRAY_2));
-    EXPECT_EQ(h.bOrientation, 'L');
+    EXPECT_EQ(h.bOrientation, OVERLAYORIENT_LANDSCAPE);
     EXPECT_EQ(h.bMarginFlag, 0x10);
     EXPECT_EQ(h.dwLanguage, static_cast<DWORD>(OVERLAYLANG_QRIXLEVEL2));
 
-    WriteOverlay({512, 1024, OVERLAYTRAY_2, 'L', 0x10, "ZEV TX-PLATEN Form Object\n", 40});
+    WriteOverlay({512, 1024, OVERLAYTRAY_2, OVERLAYORIENT_LANDSCAPE, 0x10, "ZEV TX-PLATEN Form Object\n", 40});
     EXPECT_FALSE(ReadFormOverlayHeader(&h, "C:\\forms\\FORM1.tq2")) << "40-byte file";
     EXPECT_FALSE(ReadFormOverlayHeader(&h, "C:\\forms\\NONE.tq2"));
     std::string longPath = "C:\\" + std::string(150, 'a');
