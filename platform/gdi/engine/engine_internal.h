@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -218,13 +219,12 @@ struct EngFont {
     HDEV hdev = nullptr;
     std::vector<BYTE> ifi;     // IFIMETRICS block with its strings
     EngXform* xform = nullptr;  // notional -> device
-    std::vector<std::unique_ptr<GlyphCacheEntry>> glyphs;  // by HGLYPH (sparse: index)
+    std::unordered_map<HGLYPH, std::unique_ptr<GlyphCacheEntry>> glyphs;
     std::vector<BYTE> glyphSet;   // FONTOBJ_pfdg
     std::vector<BYTE> attrs;      // FONTOBJ_pQueryGlyphAttrs
     std::vector<BYTE> fileBytes;  // FONTOBJ_pvTrueTypeFontFile
-    LONG pixelHeight = 0;
-    LONG pixelWidth = 0;
-    double matrix[4] = {1, 0, 0, 1};  // em space -> device, y up in the font
+    FLONG flSim = 0;
+    bool vertical = false;
 };
 Registry<EngFont>& Fonts();
 EngFont* FontOf(FONTOBJ* pfo);

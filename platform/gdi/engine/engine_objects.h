@@ -148,6 +148,7 @@ struct TrueTypeFontSetup {
     ULONG iUniq = 0;
     ULONG_PTR iFile = 0;              // 0: made from the file name
     SIZE logResPpi{600, 600};
+    HDEV hdev = nullptr;              // the device the font is realised for (DrvDestroyFont)
 };
 FONTOBJ* CreateTrueTypeFont(const TrueTypeFontSetup& setup);
 
