@@ -27,6 +27,20 @@ const char16_t kModelText[] =
     u"*FormPort \"A3\" 297000 420000 4233 4233 292767 415767\r\n"
     u"*FormPort \"はがき\" 100000 148000 4233 4233 95767 143767\r\n";
 
+std::string& RootPath()
+{
+    static std::string path;
+    return path;
+}
+
+void RemoveRoot()
+{
+    std::error_code ec;
+    if (!RootPath().empty()) {
+        std::filesystem::remove_all(RootPath(), ec);
+    }
+}
+
 struct Setup {
     MODELDATA* model = nullptr;
     std::string formsDir;
@@ -38,7 +52,14 @@ struct Setup {
             bytes.push_back(static_cast<BYTE>(*p >> 8));
         }
         model = CompileModelBuffer(bytes.data(), bytes.size());
-        std::string root = (std::filesystem::temp_directory_path() / "quill-fuzz-overlay").string();
+        // A root of this process's own: the overlay file is rewritten for
+        // every input, and another fuzzer process must not see it change.
+        std::string root = (std::filesystem::temp_directory_path() / "quill-fuzz-overlay-XXXXXX").string();
+        if (mkdtemp(root.data()) == nullptr) {
+            std::abort();
+        }
+        RootPath() = root;  // before atexit, so the path outlives RemoveRoot
+        std::atexit(RemoveRoot);
         std::filesystem::create_directories(root + "/drive_c/forms");
         QuillSetSystemRoot(root.c_str());
         formsDir = root + "/drive_c/forms";
