@@ -47,6 +47,15 @@ TEST(QrixRaster, RawRowsAndTheDoubledForm) {
     EXPECT_EQ(d.opcode, 0xF4);
     EXPECT_EQ(d.ints, (std::vector<int64_t>{0x00, 8, 1, 16, 2}));
     EXPECT_EQ(d.bitmap.Row(0), "#......#");
+
+    // A 1 x 1 glyph that scales to nothing goes raw with a 1 x 1 destination
+    // (2 x 2 when coordinates are doubled).
+    QrixCommand g = OneImage(ImageF4(0x00, 1, 1, 1, 1, Hex("80")));
+    EXPECT_EQ(g.ints, (std::vector<int64_t>{0x00, 1, 1, 1, 1}));
+    EXPECT_TRUE(g.bitmap.Get(0, 0));
+    QrixCommand g2 = OneImage(ImageF4(0x00, 1, 1, 2, 2, Hex("80")));
+    EXPECT_EQ(g2.Int(3), 2);
+    EXPECT_EQ(g2.Int(4), 2);
 }
 
 TEST(QrixRaster, DeltaRowCodingExamples) {

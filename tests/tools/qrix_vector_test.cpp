@@ -56,6 +56,29 @@ TEST(QrixVector, StateCommands) {
     EXPECT_EQ(HexText(pat.bytes), "AA 55 AA 55 FF 00 81 7E");
 }
 
+TEST(QrixVector, PenStyleAndFrameExamples) {
+    // A miter limit of 0.5 raised to 1.0 with a round cap; the cosmetic style {3, 2}
+    // at 240 dpi; the third frame line style; a corner mark of the N-up frame.
+    Bytes b = Cat(Hex("B0 02 00 01"), Hex("AB 10 02 00 00 00 00 1B 00 00 00 12 AC 10 00 00"), Hex("AC 02 02 00"),
+                  Hex("B6 0A 00 46 E0 00 00 02 00 0A 00 0A 00 46 00 0A"));
+    QrixStream s = QrixDecode(b);
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"JoinCap", "DashPattern", "LineStyle", "LineStyle", "Move", "Polyline"}));
+    EXPECT_EQ(s.commands[0].ints, (std::vector<int64_t>{0x02, 1}));
+    EXPECT_EQ(s.commands[1].ints, (std::vector<int64_t>{27, 18}));
+    EXPECT_EQ(s.commands[3].ints, (std::vector<int64_t>{2, 2, 0}));
+    const QrixCommand& mark = s.commands[5];
+    ASSERT_EQ(mark.subpaths.size(), 1u);
+    EXPECT_EQ(mark.subpaths[0].points, (std::vector<QrixPoint>{{10, 70}, {10, 10}, {70, 10}}))
+        << "from the move through the two points";
+    // The coordinate set-up texts of the other resolutions.
+    QrixStream su = QrixDecode(Ascii("SU1,240,0;IP0,0,243,243;SU1,400,0;IP0,0,405,405;"));
+    ASSERT_TRUE(su.ok()) << su.ErrorText();
+    EXPECT_EQ(su.commands[2].ints, (std::vector<int64_t>{1, 400, 0}));
+    EXPECT_EQ(su.commands[3].ints, (std::vector<int64_t>{0, 0, 405, 405}));
+    EXPECT_EQ(su.commands[0].length + su.commands[1].length, 24u);
+}
+
 TEST(QrixVector, MovesAtTheLimitsOfTheirForms) {
     struct Case {
         const char* bytes;

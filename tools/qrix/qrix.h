@@ -67,7 +67,10 @@
 //                                                        "F2-02", "S2-abcd"); ints {nn}
 //
 // Binary commands (kind Binary, opcode = first byte). Gray operands are the level
-// plus 16 (16 black .. 79 white). "pen" below is the printer's current position.
+// plus 16 (16 black .. 79 white). "pen" below is the printer's current position:
+// Move and the rectangles set it, every command that carries points (paths, clip
+// paths, MA, PR, BR) leaves it at its last point, ClipRect and Image keep it, and
+// characters make it unknown (the printer advances by their widths).
 //   RasterOp         A6 00 f b                           {f, b}
 //   SolidBrush       A5 01 g 00                          {g}
 //   HatchBrush       A5 k f b (k = 2..7)                 {k, f, b}
