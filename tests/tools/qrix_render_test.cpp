@@ -133,6 +133,11 @@ TEST(QrixRender, PngFileOfACanvas) {
 
     EXPECT_FALSE(QrixWritePng(c, "/nonexistent-folder/x.png", &why));
     EXPECT_NE(why.find("/nonexistent-folder/x.png"), std::string::npos) << why;
+    if (std::filesystem::exists("/dev/full")) {
+        why.clear();
+        EXPECT_FALSE(QrixWritePng(c, "/dev/full", &why)) << "a full disk is a failure, not a picture";
+        EXPECT_NE(why.find("cannot write /dev/full"), std::string::npos) << why;
+    }
 }
 
 }  // namespace

@@ -19,11 +19,29 @@ struct PngFile {
     }
 };
 
-// libpng reports errors through longjmp; the message is kept for the caller.
+// libpng reports errors through longjmp; the message is kept for the caller in a
+// plain buffer, so that no C++ object lives across the jump.
+struct PngMessage {
+    char text[200];
+};
+
 void OnPngError(png_structp png, png_const_charp msg) {
-    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-    if (why) *why = msg;
+    auto* m = static_cast<PngMessage*>(png_get_error_ptr(png));
+    if (m) snprintf(m->text, sizeof m->text, "%s", msg);
     png_longjmp(png, 1);
+}
+
+// The libpng calls proper; false when libpng gave up (its message in *m).
+bool WriteImage(png_structp png, png_infop info, FILE* f, const QrixCanvas* c) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(c->width), static_cast<png_uint_32>(c->height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < c->height; ++y)
+        png_write_row(png, const_cast<png_bytep>(c->gray.data() + static_cast<size_t>(y) * c->width));
+    png_write_end(png, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -39,28 +57,17 @@ bool QrixWritePng(const QrixCanvas& c, const std::string& path, std::string* err
         *error = "cannot create " + path + ": " + strerror(errno);
         return false;
     }
-    std::string why;
-    out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, OnPngError, nullptr);
-    if (!out.png) {
+    PngMessage msg = {};
+    out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &msg, OnPngError, nullptr);
+    out.info = out.png ? png_create_info_struct(out.png) : nullptr;
+    if (!out.png || !out.info) {
         *error = "cannot start the PNG writer";
         return false;
     }
-    out.info = png_create_info_struct(out.png);
-    if (!out.info) {
-        *error = "cannot start the PNG writer";
+    if (!WriteImage(out.png, out.info, out.f, &c)) {
+        *error = "cannot write " + path + ": " + msg.text;
         return false;
     }
-    if (setjmp(png_jmpbuf(out.png))) {
-        *error = "cannot write " + path + ": " + why;
-        return false;
-    }
-    png_init_io(out.png, out.f);
-    png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(c.width), static_cast<png_uint_32>(c.height), 8,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(out.png, out.info);
-    for (int y = 0; y < c.height; ++y)
-        png_write_row(out.png, const_cast<png_bytep>(c.gray.data() + static_cast<size_t>(y) * c.width));
-    png_write_end(out.png, nullptr);
     if (fflush(out.f) != 0 || ferror(out.f)) {
         *error = "cannot write " + path + ": " + strerror(errno);
         return false;
