@@ -149,6 +149,7 @@ typedef struct _LASTSENT {
     WORD wLastDownloadFont; // 0xFFFF
     WORD wLastSbFont;       // 0xFFFF
     WORD wLastDbFont;       // 0xFFFF
+    BYTE abLastPattern24[72];  // the blit writers' last 24 x 24 pattern; 0 after a reset
 } LASTSENT, *PLASTSENT;
 
 // Command mode and the graphics-state emitters: pen position and caches.
@@ -157,6 +158,7 @@ typedef struct _COMMANDSTATE {
     BOOL bPenValid;       // ptlPen is known
     LASTSENT LastSent;
     XFORML xfmPen;        // the stroke transform of the current path call
+    LONG lMoveShiftX;     // printer dots the image writers add to x of their next move; 0 otherwise
     // ---- further fields of the command-state emitters follow
 } COMMANDSTATE;
 
@@ -247,9 +249,32 @@ typedef struct _COLORSETTINGS {
     COLORTRIPLE ctAll;
 } COLORSETTINGS, *PCOLORSETTINGS;
 
+// A colour matrix in 16.16 fixed point: m[0..8] the 3 x 3 matrix by rows
+// (red, green, blue output), m[9..11] the offsets added to red, green, blue.
+typedef struct _COLORMATRIX {
+    LONG m[12];
+} COLORMATRIX, *PCOLORMATRIX;
+
+// Class flags of COLORMATRIXSET.wFlags.
+#define CMS_TEXT 0x1
+#define CMS_GRAPHICS 0x4
+#define CMS_IMAGE 0x10
+#define CMS_ALL 0x20
+
+// The matrices of one document, built at DrvStartDoc from COLORSETTINGS. A
+// null pointer means the class is not adjusted; with CMS_ALL all three point
+// at aSlot[0].
+typedef struct _COLORMATRIXSET {
+    WORD wFlags;
+    COLORMATRIX* pText;
+    COLORMATRIX* pGraphics;
+    COLORMATRIX* pImage;
+    COLORMATRIX aSlot[3];
+} COLORMATRIXSET, *PCOLORMATRIXSET;
+
 typedef struct _COLORSTATE {
     COLORSETTINGS cs;
-    // ---- the colour matrices (COLORMATRIXSET) of the colour adjustment follow
+    COLORMATRIXSET cms;
 } COLORSTATE;
 
 // The page label.
