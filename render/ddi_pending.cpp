@@ -1,0 +1,125 @@
+// Entries of the DDI table, and operations the PDEV's construction calls,
+// whose pieces are not in yet. Each answers as a driver without that feature
+// would. They are weak definitions: the piece that brings the real function
+// replaces it at link time, and removes it from this file.
+#include <windows.h>
+#include <winddi.h>
+
+#include "command_mode.h"
+#include "job_hooks.h"
+#include "pdev.h"
+
+#define PENDING __attribute__((weak))
+
+// ---------------------------------------------------------------------------
+// Document, page and band control
+// ---------------------------------------------------------------------------
+
+// No job output yet: the document starts and nothing is written.
+PENDING BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+    return PdevFromSurface(pso) != nullptr;
+}
+// A page starts without output.
+PENDING BOOL APIENTRY DrvStartPage(SURFOBJ* pso) { return PdevFromSurface(pso) != nullptr; }
+// A page ends without output.
+PENDING BOOL APIENTRY DrvSendPage(SURFOBJ* pso) { return PdevFromSurface(pso) != nullptr; }
+// The document ends without output.
+PENDING BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) { return PdevFromSurface(pso) != nullptr; }
+// One band holds the whole page, from the origin.
+PENDING BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
+    if (pptl != nullptr) *pptl = POINTL{0, 0};
+    return TRUE;
+}
+// The page's one band is done: no further band.
+PENDING BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
+    if (PdevFromSurface(pso) == nullptr) return FALSE;
+    if (pptl != nullptr) *pptl = POINTL{-1, -1};
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps and brushes
+// ---------------------------------------------------------------------------
+
+// The engine draws the blit itself.
+PENDING BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                                ROP4 rop4) {
+    return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+}
+// The engine copies the bits itself.
+PENDING BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                  RECTL* prclDest, POINTL* pptlSrc) {
+    return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+}
+// The engine stretches the bits itself.
+PENDING BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+}
+// No realized brushes of the driver's own.
+PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                                      XLATEOBJ* pxlo, ULONG iHatch) {
+    return FALSE;
+}
+// The engine halftones colours.
+PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
+
+// ---------------------------------------------------------------------------
+// Paths, paint and text
+// ---------------------------------------------------------------------------
+
+// The engine strokes the path.
+PENDING BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+    return FALSE;
+}
+// The engine fills the path.
+PENDING BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                  MIX mix, FLONG flOptions) {
+    return FALSE;
+}
+// The engine strokes and fills the path.
+PENDING BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+    return FALSE;
+}
+// The engine paints the region.
+PENDING BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+    return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
+}
+// The engine draws the text.
+PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                 MIX mix) {
+    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+
+// ---------------------------------------------------------------------------
+// Escapes
+// ---------------------------------------------------------------------------
+
+// No escape is supported.
+PENDING ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Operations the PDEV's construction calls
+// ---------------------------------------------------------------------------
+
+// No form overlays: overlay printing is switched off.
+PENDING void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MODELDATA* pModel) {
+    pdm->ext.dwOverlayStatus = OVERLAYSTATUS_OK;
+    pdm->ext.wOverlayFlags &= static_cast<WORD>(~OVERLAY_ON);
+}
+// No page labels: the label stays off.
+PENDING void BuildPageLabelText(PDEV* pPdev) { pPdev->label = PAGELABELSTATE{}; }
+// No text output: the cleared text state is its start.
+PENDING void ResetTextTransform(PDEV* pPdev) {}
+// No cover sheets: the source stays as it is.
+PENDING void SwitchCoverSource(PDEV* pPdev) {}
+// No command-state caches: nothing to forget.
+PENDING void ResetPrinterStateCache(PDEV* pPdev) {}

@@ -1,0 +1,48 @@
+// The rendering module's test printer: an installed model whose driver module
+// is loaded for its resources (paper names, font metrics), a started job on a
+// capturing sink, and PDEVs made through DrvEnablePDEV.
+#pragma once
+
+#include <windows.h>
+#include <winddi.h>
+
+#include <string>
+#include <vector>
+
+#include "devmode_printer_fixture.h"
+#include "pdev.h"
+
+class RenderPrinterTest : public DevmodePrinterTest {
+protected:
+    void TearDown() override;
+
+    // Installs the model (K4A20, K4A40, K4A60) and loads the installed
+    // rendering module as this module's resource module.
+    ::testing::AssertionResult InstallRenderModel(const std::string& model = "K4A20");
+    // Starts a job on the printer with the sink capturing its bytes.
+    ::testing::AssertionResult StartJob();
+    // The bytes WritePrinter received so far, and each call's size.
+    std::vector<BYTE> Captured() const;
+    std::vector<DWORD> WriteSizes() const;
+
+    // DrvEnablePDEV with the devmode (null: none) filling m_gi and m_di.
+    PDEV* EnablePdev(const DEVMODEW* pdm);
+    // A devmode of the printer's defaults with the changes the test makes.
+    DRVDEVMODE JobDevmode(WORD wResolution = 600, BOOL bBanding = FALSE);
+
+    HMODULE m_hDriverModule = nullptr;
+    GDIINFO m_gi = {};
+    DEVINFO m_di = {};
+};
+
+// A zero-filled PDEV that only carries an output stream to the printer.
+class StreamPdev {
+public:
+    explicit StreamPdev(HANDLE hPrinter);
+    ~StreamPdev();
+    PDEV* operator->() { return m_p; }
+    PDEV* get() { return m_p; }
+
+private:
+    PDEV* m_p;
+};
