@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,9 +28,15 @@ struct BlockInfo {
     unsigned locks;
 };
 
+// The table holds each block's address in a disguised form: held plainly it
+// would keep every block reachable, and the leak checker could never see a
+// block that its owner lost.
+constexpr uintptr_t kAddressDisguise = ~uintptr_t(0);
+uintptr_t Key(const void* p) { return reinterpret_cast<uintptr_t>(p) ^ kAddressDisguise; }
+
 std::mutex g_heapLock;
-std::unordered_map<void*, BlockInfo>& Blocks() {
-    static auto* blocks = new std::unordered_map<void*, BlockInfo>;  // outlives static destructors
+std::unordered_map<uintptr_t, BlockInfo>& Blocks() {
+    static auto* blocks = new std::unordered_map<uintptr_t, BlockInfo>;  // outlives static destructors
     return *blocks;
 }
 std::atomic<unsigned> g_failAfter{0};
@@ -55,14 +62,14 @@ void* Allocate(SIZE_T bytes, bool zero, unsigned flags) {
     }
     memset(p, zero ? 0 : kFillByte, bytes ? bytes : 1);
     std::lock_guard<std::mutex> guard(g_heapLock);
-    Blocks()[p] = BlockInfo{bytes, flags, 0};
+    Blocks()[Key(p)] = BlockInfo{bytes, flags, 0};
     return p;
 }
 
 bool Release(void* p) {
     {
         std::lock_guard<std::mutex> guard(g_heapLock);
-        auto it = Blocks().find(p);
+        auto it = Blocks().find(Key(p));
         if (it == Blocks().end()) return false;
         Blocks().erase(it);
     }
@@ -76,7 +83,7 @@ void* Reallocate(void* p, SIZE_T bytes, bool zero, bool inPlaceOnly) {
     unsigned flags;
     {
         std::lock_guard<std::mutex> guard(g_heapLock);
-        auto it = Blocks().find(p);
+        auto it = Blocks().find(Key(p));
         if (it == Blocks().end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;
@@ -101,7 +108,7 @@ void* Reallocate(void* p, SIZE_T bytes, bool zero, bool inPlaceOnly) {
 
 bool Lookup(const void* p, BlockInfo* info) {
     std::lock_guard<std::mutex> guard(g_heapLock);
-    auto it = Blocks().find(const_cast<void*>(p));
+    auto it = Blocks().find(Key(p));
     if (it == Blocks().end()) return false;
     if (info) *info = it->second;
     return true;
@@ -139,7 +146,7 @@ WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlag
     if (uFlags & GMEM_MODIFY) {
         // Changes the block's attributes only.
         std::lock_guard<std::mutex> guard(g_heapLock);
-        auto it = Blocks().find(hMem);
+        auto it = Blocks().find(Key(hMem));
         if (it == Blocks().end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;
@@ -178,7 +185,7 @@ WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
 
 WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     std::lock_guard<std::mutex> guard(g_heapLock);
-    auto it = Blocks().find(hMem);
+    auto it = Blocks().find(Key(hMem));
     if (it == Blocks().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -189,7 +196,7 @@ WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
 
 WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     std::lock_guard<std::mutex> guard(g_heapLock);
-    auto it = Blocks().find(hMem);
+    auto it = Blocks().find(Key(hMem));
     if (it == Blocks().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

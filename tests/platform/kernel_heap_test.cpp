@@ -4,7 +4,21 @@
 
 #include <quillctl/kernel.h>
 
+#include <cstdint>
+
 #include "system_root.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_TEST_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILL_TEST_LSAN 1
+#endif
+#ifdef QUILL_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -126,3 +140,20 @@ TEST_F(KernelHeapTest, LastErrorIsPerThread) {
     EXPECT_EQ(other, 0u) << "a new thread starts with no error";
     EXPECT_EQ(GetLastError(), 1234u);
 }
+
+#ifdef QUILL_TEST_LSAN
+namespace {
+// A block whose only plain pointer is gone: the caller keeps it disguised.
+__attribute__((noinline)) uintptr_t LoseABlock() {
+    return ~reinterpret_cast<uintptr_t>(GlobalAlloc(GPTR, 333));
+}
+}  // namespace
+
+TEST_F(KernelHeapTest, ABlockItsOwnerLostIsALeakForTheLeakChecker) {
+    uintptr_t hidden = LoseABlock();
+    ASSERT_NE(hidden, ~uintptr_t(0));
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0) << "the heap's own table kept the lost block reachable";
+    EXPECT_EQ(GlobalFree(reinterpret_cast<HGLOBAL>(~hidden)), nullptr);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
