@@ -71,3 +71,14 @@ typedef void (*PFN_QUILLOWNERCLEARCALLS)(void);
 #define QUILL_OWNER_CALL_COUNT "QuillOwnerCallCount"
 #define QUILL_OWNER_GET_CALL "QuillOwnerGetCall"
 #define QUILL_OWNER_CLEAR_CALLS "QuillOwnerClearCalls"
+
+// ---------------------------------------------------------------- qv7TK4JI
+// The job-client-id stand-in answers KVMOLIB_GetJobClientIdPerUser from the
+// current user's registry: the REG_SZ value QUILL_JOBCLIENT_ID under
+// HKEY_CURRENT_USER\QUILL_JOBCLIENT_KEY is the id (0 returned; an id that does
+// not fit the caller's buffer gives ERROR_INSUFFICIENT_BUFFER); without it the
+// answer is ERROR_FILE_NOT_FOUND. A REG_DWORD QUILL_JOBCLIENT_RESULT, when
+// present, is returned instead of the result so found.
+#define QUILL_JOBCLIENT_KEY u"Software\\Quill\\JobClientId"
+#define QUILL_JOBCLIENT_ID u"ClientId"
+#define QUILL_JOBCLIENT_RESULT u"Result"
