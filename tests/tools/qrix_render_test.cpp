@@ -129,6 +129,17 @@ TEST(QrixRender, PngFileOfACanvas) {
     EXPECT_EQ(HexText(Bytes(png.begin(), png.begin() + 16)), "89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52");
     EXPECT_EQ(HexText(Bytes(png.begin() + 16, png.begin() + 26)), "00 00 00 40 00 00 00 30 08 00")
         << "64 x 48, 8-bit gray";
+    // Read back, the picture holds the canvas pixel for pixel.
+    QrixCanvas back;
+    ASSERT_TRUE(QrixReadPng(p.string(), &back, &why)) << why;
+    ASSERT_EQ(back.width, 64);
+    ASSERT_EQ(back.height, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(back.At(x, y), c.At(x, y)) << "pixel (" << x << ", " << y << ")";
+    std::filesystem::remove(p);
+    std::ofstream(p) << "not a picture";
+    EXPECT_FALSE(QrixReadPng(p.string(), &back, &why));
+    EXPECT_EQ(back.width, 0);
     std::filesystem::remove(p);
 
     EXPECT_FALSE(QrixWritePng(c, "/nonexistent-folder/x.png", &why));

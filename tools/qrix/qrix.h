@@ -316,3 +316,5 @@ QrixCanvas QrixRenderSheet(const QrixStream& s, int sheetIndex, const QrixRender
 
 // Writes an 8-bit gray PNG; false with a one-line reason.
 bool QrixWritePng(const QrixCanvas& c, const std::string& path, std::string* error);
+// Reads a PNG into a gray canvas (colour turned to gray); false with a reason.
+bool QrixReadPng(const std::string& path, QrixCanvas* out, std::string* error);

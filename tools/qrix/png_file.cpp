@@ -1,4 +1,5 @@
-// PNG output of rendered sheets: 8-bit gray images written with libpng.
+// PNG files of rendered sheets: 8-bit gray images written with libpng, and read
+// back (any PNG, turned to 8-bit gray) so that tests can compare pictures.
 #include <png.h>
 
 #include <cerrno>
@@ -73,4 +74,51 @@ bool QrixWritePng(const QrixCanvas& c, const std::string& path, std::string* err
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The libpng reading calls proper; false when libpng gave up.
+bool ReadImage(png_structp png, png_infop info, FILE* f, QrixCanvas* c) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (w == 0 || h == 0 || w > 30000 || h > 30000 || static_cast<uint64_t>(w) * h > 300000000) {
+        png_error(png, "picture size out of range");
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != w) png_error(png, "picture does not turn into 8-bit gray");
+    c->width = static_cast<int>(w);
+    c->height = static_cast<int>(h);
+    c->gray.assign(static_cast<size_t>(w) * h, 255);
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, c->gray.data() + static_cast<size_t>(y) * w, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool QrixReadPng(const std::string& path, QrixCanvas* out, std::string* error) {
+    *out = QrixCanvas();
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = "cannot open " + path + ": " + strerror(errno);
+        return false;
+    }
+    PngMessage msg = {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &msg, OnPngError, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && ReadImage(png, info, f, out);
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    fclose(f);
+    if (!ok) {
+        *error = "cannot read " + path + ": " + (msg.text[0] ? msg.text : "not a PNG picture");
+        *out = QrixCanvas();
+    }
+    return ok;
 }
