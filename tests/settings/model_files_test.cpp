@@ -48,6 +48,9 @@ struct ModelCase {
     const char* file;
     DWORD ppm;
 };
+// Test names show the file, not the case's bytes (a pointer that changes
+// from run to run, so ctest could not match a name across runs).
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.file; }
 
 class ModelFiles : public ::testing::TestWithParam<ModelCase> {};
 
