@@ -110,6 +110,8 @@ TEST(QrixPjl, FaultsInPjlText) {
         {"text that is not PJL", Cat(kUel, Ascii("@PJL EOJ\r\n"), Ascii("hello")), QrixErrorKind::Unknown, 19},
         {"universal exit cut short", Cat(Hex("1B"), Ascii("%-1234")), QrixErrorKind::Truncated, 0},
         {"ESC that is not the universal exit", Cat(kUel, Hex("1B"), Ascii("E")), QrixErrorKind::Unknown, 9},
+        {"line broken off by a new job", Cat(kUel, Ascii("@PJL SET COP"), kUel, Ascii("@PJL EOJ\r\n")),
+         QrixErrorKind::Malformed, 9},
     };
     for (const Case& c : cases) {
         QrixStream s = QrixDecode(c.bytes);
@@ -120,6 +122,10 @@ TEST(QrixPjl, FaultsInPjlText) {
     // The malformed line is still listed with its text.
     QrixStream lf = QrixDecode(cases[0].bytes);
     EXPECT_EQ(lf.PjlSet("COPIES"), "1");
+    // The broken line does not swallow the job after it.
+    QrixStream broken = QrixDecode(cases[5].bytes);
+    EXPECT_EQ(broken.Names(), (std::vector<std::string>{"UniversalExit", "PJL", "UniversalExit", "PJL"}));
+    EXPECT_EQ(broken.errors.size(), 1u);
     // Unknown bytes merge into one error covering all of them.
     QrixStream junk = QrixDecode(cases[2].bytes);
     ASSERT_EQ(junk.errors.size(), 1u);

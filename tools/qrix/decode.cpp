@@ -139,6 +139,17 @@ private:
             return;
         }
         const uint8_t* lf = static_cast<const uint8_t*>(memchr(d_ + at_, '\n', Left()));
+        const uint8_t* esc = static_cast<const uint8_t*>(memchr(d_ + at_, ESC, lf ? lf - (d_ + at_) : Left()));
+        if (esc) {
+            // A line broken off by an ESC (a new job's universal exit): listed as
+            // far as it goes, and reported.
+            size_t len = static_cast<size_t>(esc - (d_ + at_));
+            QrixCommand c = Start(QrixKind::Pjl, "PJL", len);
+            c.text.assign(reinterpret_cast<const char*>(d_ + at_), len);
+            Malformed(&c, "line broken off by ESC before its CR LF");
+            Emit(std::move(c));
+            return;
+        }
         if (!lf) {
             Need(Left() + 1, "PJL line without its CR LF");
             return;
