@@ -1202,7 +1202,9 @@ typedef ULONG(APIENTRY* PFN_DrvFontManagement)(SURFOBJ*, FONTOBJ*, ULONG, ULONG,
 #define ENGAPI WINBASEAPI
 #endif
 
-// Surfaces and palettes.
+// Surfaces and palettes. Engine-allocated bits keep the caller's lWidth when it
+// holds a row (else rows are DWORD-aligned); BMF_NOZEROINIT bits start as 0xCD
+// bytes here, so a driver that forgets to fill them shows it.
 ENGAPI HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
 ENGAPI HSURF APIENTRY EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
 ENGAPI HBITMAP APIENTRY EngCreateDeviceBitmap(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
@@ -1218,7 +1220,11 @@ ENGAPI BOOL APIENTRY EngDeletePalette(HPALETTE hpal);
 ENGAPI ULONG APIENTRY EngQueryPalette(HPALETTE hpal, ULONG* piMode, ULONG cColors, ULONG* pulColors);
 ENGAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso);
 
-// Drawing.
+// Drawing. On a device surface (no bits) the engine draws into a scratch
+// bitmap of the affected rectangle, white where nothing is drawn, halftones it
+// to 1 bpp (0 black, 1 white) and hands it to the driver's DrvCopyBits with the
+// caller's clip object and a two-entry black/white XLATEOBJ; EngStretchBlt in
+// HALFTONE mode halftones the source straight into that 1-bpp bitmap.
 ENGAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                                ROP4 rop4);
@@ -1283,6 +1289,8 @@ ENGAPI BOOL APIENTRY XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoi
 // Fonts and strings.
 ENGAPI XFORMOBJ* APIENTRY FONTOBJ_pxoGetXform(FONTOBJ* pfo);
 ENGAPI IFIMETRICS* APIENTRY FONTOBJ_pifi(FONTOBJ* pfo);
+// TrueType glyph handles are the font's glyph indices; FO_GLYPHBITS only
+// (FO_PATHOBJ fails with ERROR_NOT_SUPPORTED).
 ENGAPI ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 ENGAPI ULONG APIENTRY FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
 ENGAPI PVOID APIENTRY FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
@@ -1315,7 +1323,7 @@ ENGAPI VOID APIENTRY EngGetCurrentCodePage(PUSHORT OemCodePage, PUSHORT AnsiCode
 // Memory: blocks from the kernel's global heap (FL_ZERO_MEMORY zero-fills).
 ENGAPI PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);
 ENGAPI VOID APIENTRY EngFreeMem(PVOID Mem);
-ENGAPI PVOID APIENTRY EngAllocUserMem(SIZE_T cj, ULONG tag);
+ENGAPI PVOID APIENTRY EngAllocUserMem(SIZE_T cj, ULONG tag);  // zero-filled here as well
 ENGAPI VOID APIENTRY EngFreeUserMem(PVOID pv);
 
 // The printer and the driver's files.

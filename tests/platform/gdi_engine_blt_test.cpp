@@ -228,6 +228,33 @@ TEST_F(GdiEngineBlt, OverlappingCopyWithinOneSurface) {
     EXPECT_EQ(m.Rows(), "##.##.#..#......\n");
 }
 
+TEST_F(GdiEngineBlt, WideOneBitCopiesAndFillsKeepEveryPixel) {
+    // Copies that share the bit phase (3 -> 11) and that do not (3 -> 6),
+    // and fills that start and end inside bytes.
+    std::string pattern;
+    for (int i = 0; i < 64; ++i) pattern += ((i * 7) % 5 < 2) ? '#' : '.';
+    for (LONG to : {11, 6}) {
+        Bitmap src(64, 2, BMF_1BPP), dst(80, 2, BMF_1BPP);
+        src.SetRows({pattern, pattern});
+        RECTL trg{to, 1, to + 45, 2};
+        POINTL from{3, 0};
+        ASSERT_TRUE(EngCopyBits(dst.pso, src.pso, nullptr, nullptr, &trg, &from));
+        std::string want(80, '.');
+        for (LONG x = 0; x < 45; ++x) want[to + x] = pattern[3 + x];
+        EXPECT_EQ(dst.Rows(), std::string(80, '.') + "\n" + want + "\n") << "to " << to;
+    }
+    Bitmap b(80, 1, BMF_1BPP);
+    RECTL r{3, 0, 61, 1};
+    ASSERT_TRUE(EngEraseSurface(b.pso, &r, 1));
+    EXPECT_EQ(b.Rows(), std::string(3, '.') + std::string(58, '#') + std::string(19, '.') + "\n");
+    BRUSHOBJ* black = eng::CreateSolidBrush(0, RGB(0, 0, 0));
+    RECTL r2{9, 0, 20, 1};
+    ASSERT_TRUE(EngBitBlt(b.pso, nullptr, nullptr, nullptr, nullptr, &r2, nullptr, nullptr, black, nullptr, 0xF0F0));
+    EXPECT_EQ(b.Rows(), std::string(3, '.') + std::string(6, '#') + std::string(11, '.') + std::string(41, '#') +
+                            std::string(19, '.') + "\n");
+    eng::DeleteBrush(black);
+}
+
 TEST_F(GdiEngineBlt, ComplexClipLimitsTheBlit) {
     Bitmap b(8, 4, BMF_1BPP);
     RECTL all{0, 0, 8, 4};

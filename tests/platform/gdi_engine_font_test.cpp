@@ -172,6 +172,32 @@ TEST_F(GdiEngineFont, StringEnumerationAndTextOut) {
     eng::DeleteFont(pfo);
 }
 
+TEST_F(GdiEngineFont, TextHandedBackToADeviceArrivesAsOneImage) {
+    FONTOBJ* pfo = Gothic(32);
+    ASSERT_NE(pfo, nullptr);
+    engtest::RecordingDevice dev(200, 100);
+    HGLYPH hg[2] = {eng::FontGlyphHandle(pfo, U'一'), eng::FontGlyphHandle(pfo, U'二')};
+    POINTL at[2] = {{10, 50}, {42, 50}};
+    RECTL bk{10, 18, 74, 58};
+    STROBJ* pstro = eng::CreateString(pfo, hg, at, u"一二", 2, bk, SO_HORIZONTAL);
+    BRUSHOBJ* black = eng::CreateSolidBrush(0x000000, RGB(0, 0, 0));
+    RECTL underline[2] = {{10, 54, 74, 56}, {0, 0, 0, 0}};
+    ASSERT_TRUE(EngTextOut(dev.Surface(), pstro, pfo, nullptr, underline, nullptr, black, nullptr, nullptr, R2_COPYPEN));
+    ASSERT_EQ(engtest::RecordingDevice::Calls().size(), 1u);
+    const auto& c = engtest::RecordingDevice::Calls()[0];
+    EXPECT_EQ(c.srcFormat, (ULONG)BMF_1BPP);
+    EXPECT_EQ(c.dest.bottom, 56) << "down to the underline";
+    EXPECT_LE(c.dest.left, 12);
+    EXPECT_EQ(c.rows[54 - c.dest.top][30 - c.dest.left], '.') << "the underline is ink";
+    int ink = 0;
+    for (const std::string& r : c.rows)
+        for (char ch : r) ink += ch == '.';
+    EXPECT_GT(ink, 2 * 64 + 40) << "underline and glyph strokes";
+    eng::DeleteBrush(black);
+    eng::DeleteString(pstro);
+    eng::DeleteFont(pfo);
+}
+
 TEST_F(GdiEngineFont, MissingFontFileIsRefused) {
     eng::TrueTypeFontSetup st;
     st.fontFile = "/nonexistent/font.ttf";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gdi_engine_recorder.h"
+#include "quillctl/gdi.h"
 #include "quillctl/kernel.h"
 #include "system_root.h"
 
@@ -168,6 +169,16 @@ TEST_F(GdiEngineServices, DeletedObjectsLeaveNothingBehind) {
     eng::DeleteXlate(x);
     eng::DeleteXform(xo);
     EXPECT_EQ(eng::LiveObjectCount(), before);
+    EXPECT_EQ(QuillGdiEngineLiveObjects(), before);
+}
+
+TEST_F(GdiEngineServices, AbortIsReportedToTheDriver) {
+    engtest::RecordingDevice dev(8, 8);
+    EXPECT_FALSE(EngCheckAbort(dev.Surface()));
+    QuillGdiEngineSetAbort(dev.Hdev(), TRUE);
+    EXPECT_TRUE(EngCheckAbort(dev.Surface()));
+    QuillGdiEngineSetAbort(dev.Hdev(), FALSE);
+    EXPECT_FALSE(EngCheckAbort(dev.Surface()));
 }
 
 }  // namespace

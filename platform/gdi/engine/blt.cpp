@@ -157,10 +157,17 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
         ptSrc = POINTL{0, 0};
     }
 
-    // Plain copies of one format go row by row.
-    bool fast = !useMask && a.rop4 == 0xCCCC && src && src->iBitmapFormat == t->iBitmapFormat &&
-                FormatBits(t->iBitmapFormat) >= 8 && (!a.xlo || (a.xlo->flXlate & XO_TRIVIAL));
+    // Plain copies of one format go row by row; so do one-bit copies whose
+    // translation keeps 0 and 1, when source and target share the bit phase.
     int bpp = FormatBits(t->iBitmapFormat);
+    bool sameFormat = !useMask && a.rop4 == 0xCCCC && src && src->iBitmapFormat == t->iBitmapFormat;
+    bool identity = !a.xlo || (a.xlo->flXlate & XO_TRIVIAL) ||
+                    (bpp == 1 && Translate(a.xlo, 0) == 0 && Translate(a.xlo, 1) == 1);
+    bool fast = sameFormat && bpp >= 8 && identity;
+    bool fastBits = sameFormat && bpp == 1 && identity;
+    // Solid fills of whole bytes.
+    bool solidFill = !useMask && !useSrc && a.pbo && a.pbo->iSolidColor != 0xFFFFFFFF &&
+                     (a.rop4 == 0xF0F0 || a.rop4 == 0x0000 || a.rop4 == 0xFFFF) && (bpp == 1 || bpp == 8);
 
     for (const RECTL& c0 : clips) {
         RECTL c = Intersect(Intersect(c0, trg), cv.rect);
@@ -180,7 +187,42 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
                         (size_t)(c.right - c.left) * bpp / 8);
                 continue;
             }
-            for (LONG x = c.left; x < c.right; ++x) {
+            LONG x0 = c.left;
+            if (fastBits) {
+                LONG sx = ptSrc.x + (c.left - trg.left), sy = ptSrc.y + (y - trg.top);
+                LONG tx = c.left - cv.ox;
+                if ((sx & 7) == (tx & 7)) {
+                    // Single pixels up to a byte boundary, whole bytes, then the tail.
+                    while (x0 < c.right && ((x0 - cv.ox) & 7)) {
+                        PutPixel(t, x0 - cv.ox, by, GetPixel(src, ptSrc.x + (x0 - trg.left), sy));
+                        ++x0;
+                    }
+                    LONG bytes = (c.right - x0) / 8;
+                    if (bytes > 0) {
+                        memmove(Row(t, by) + (x0 - cv.ox) / 8, Row(src, sy) + (ptSrc.x + (x0 - trg.left)) / 8,
+                                (size_t)bytes);
+                        x0 += bytes * 8;
+                    }
+                    for (; x0 < c.right; ++x0) PutPixel(t, x0 - cv.ox, by, GetPixel(src, ptSrc.x + (x0 - trg.left), sy));
+                    continue;
+                }
+            }
+            if (solidFill) {
+                ULONG v = a.rop4 == 0xF0F0 ? a.pbo->iSolidColor & pm : (a.rop4 == 0xFFFF ? pm : 0);
+                if (bpp == 8) {
+                    memset(Row(t, by) + (c.left - cv.ox), (int)v, (size_t)(c.right - c.left));
+                    continue;
+                }
+                while (x0 < c.right && ((x0 - cv.ox) & 7)) PutPixel(t, (x0++) - cv.ox, by, v);
+                LONG bytes = (c.right - x0) / 8;
+                if (bytes > 0) {
+                    memset(Row(t, by) + (x0 - cv.ox) / 8, v ? 0xFF : 0x00, (size_t)bytes);
+                    x0 += bytes * 8;
+                }
+                for (; x0 < c.right; ++x0) PutPixel(t, x0 - cv.ox, by, v);
+                continue;
+            }
+            for (LONG x = x0; x < c.right; ++x) {
                 LONG dx = x - trg.left, dy = y - trg.top;
                 BYTE rop = fg;
                 if (useMask && !MaskBit(a, dx, dy, x, y)) rop = bg;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/engine/engine_internal.h"
+#include "quillctl/gdi.h"
 
 namespace eng {
 
@@ -310,3 +311,9 @@ ENGAPI VOID EngDebugPrint(PCHAR StandardPrefix, PCHAR DebugMessage, ...) {
     if (DebugMessage) vfprintf(stderr, DebugMessage, ap);
     va_end(ap);
 }
+
+// ---------------------------------------------------------------- test control
+
+QUILL_CTL_API size_t QuillGdiEngineLiveObjects() { return eng::LiveObjectCount(); }
+
+QUILL_CTL_API void QuillGdiEngineSetAbort(void* hdev, BOOL aborted) { eng::SetDeviceAbort((HDEV)hdev, aborted != FALSE); }
