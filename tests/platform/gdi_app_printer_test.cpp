@@ -463,6 +463,26 @@ TEST_F(GdiAppPrinterTest, DeviceFontIsMeasuredAndDrawnByTheDriver) {
     EXPECT_TRUE(sawText) << Joined();
 }
 
+TEST_F(GdiAppPrinterTest, ACallTheDriverRefusesIsDrawnByTheEngine) {
+    Configure(FALSE, 128, RECFAIL_STROKEPATH);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Refused", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    QuillGdiTrace(true);
+    ::testing::internal::CaptureStderr();
+    MoveToEx(dc, 10, 10, nullptr);
+    BOOL drawn = LineTo(dc, 150, 10);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    QuillGdiTrace(false);
+    EXPECT_TRUE(drawn);
+    EXPECT_NE(err.find("gdi: DrvStrokePath\ngdi: EngStrokePath"), std::string::npos) << err;
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+}
+
 TEST_F(GdiAppPrinterTest, TraceLogsEachDdiCallToStderr) {
     Configure(FALSE);
     QuillGdiTrace(true);

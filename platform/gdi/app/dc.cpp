@@ -703,10 +703,9 @@ WINBASEAPI int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int
 WINBASEAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
     DC_OR(ERROR);
     if (!dc.a.clip) return SIMPLEREGION;
-    RECT d = DeviceRect(dc, 0, 0, x, y);
+    // The offset is logical: it moves by the transform's linear part.
     Xform m = dc.Transform();
     double dx = x * m.m11 + y * m.m21, dy = x * m.m12 + y * m.m22;
-    (void)d;
     dc.a.clip->Offset((LONG)std::lround(dx), (LONG)std::lround(dy));
     return VisibleRegion(dc).Kind();
 }
