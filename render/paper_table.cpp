@@ -111,6 +111,26 @@ BOOL IsAcceptedOutputForm(const FORM_INFO_1W* pForm) {
     return cx >= 70000 && cx < 297001 && cy >= 98000 && cy < 508001;
 }
 
+// The spooler's whole form list (level 1) in a zeroed global block; none when
+// it cannot be read. Papers outside the window of the devmode's form lists
+// (the long output papers) are among them.
+PFORM_INFO_1W EnumSpoolerForms(HANDLE hPrinter, DWORD* pcForms) {
+    *pcForms = 0;
+    DWORD cbNeeded = 0, cForms = 0;
+    if (EnumFormsW(hPrinter, 1, nullptr, 0, &cbNeeded, &cForms) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+        cbNeeded == 0) {
+        return nullptr;
+    }
+    LPBYTE pb = static_cast<LPBYTE>(GlobalAlloc(GPTR, cbNeeded));
+    if (pb == nullptr) return nullptr;
+    if (!EnumFormsW(hPrinter, 1, pb, cbNeeded, &cbNeeded, &cForms)) {
+        GlobalFree(pb);
+        return nullptr;
+    }
+    *pcForms = cForms;
+    return reinterpret_cast<PFORM_INFO_1W>(pb);
+}
+
 }  // namespace
 
 DWORD FindPaperCode(PDEV* pPdev, LPCWSTR pszName, LPWSTR pszCanonical) {
@@ -154,7 +174,7 @@ void LookupFormSize(PDEV* pPdev, PAPERRECORD* pRecord, LPCWSTR pszName) {
     }
 
     DWORD cForms = 0;
-    PFORM_INFO_1W pForms = EnumUsableForms(pPdev->hPrinter, &cForms, pPdev->pModelData);
+    PFORM_INFO_1W pForms = EnumSpoolerForms(pPdev->hPrinter, &cForms);
     if (pForms != nullptr) {
         const DWORD iForm = FindFormByName(pForms, cForms, szName);
         if (iForm != static_cast<DWORD>(-1)) {
@@ -187,7 +207,7 @@ void SelectOutputPaper(PDEV* pPdev, PAPERRECORD* pRecord) {
     LoadPaperName(pPdev, kIdsA4, szA4);
 
     DWORD cForms = 0;
-    PFORM_INFO_1W pForms = EnumUsableForms(pPdev->hPrinter, &cForms, pPdev->pModelData);
+    PFORM_INFO_1W pForms = EnumSpoolerForms(pPdev->hPrinter, &cForms);
     if (pForms == nullptr) {
         LookupFormSize(pPdev, pRecord, szA4);
         return;

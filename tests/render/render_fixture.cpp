@@ -20,6 +20,10 @@ void RenderPrinterTest::TearDown() {
 ::testing::AssertionResult RenderPrinterTest::InstallRenderModel(const std::string& model) {
     ::testing::AssertionResult installed = InstallModel(model);
     if (!installed) return installed;
+    return LoadRenderModule();
+}
+
+::testing::AssertionResult RenderPrinterTest::LoadRenderModule() {
     std::u16string path = DriverDirW() + u"\\qv7TK4d.dll";
     m_hDriverModule = LoadLibraryW(path.c_str());
     if (m_hDriverModule == nullptr) {

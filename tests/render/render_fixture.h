@@ -19,6 +19,8 @@ protected:
     // Installs the model (K4A20, K4A40, K4A60) and loads the installed
     // rendering module as this module's resource module.
     ::testing::AssertionResult InstallRenderModel(const std::string& model = "K4A20");
+    // Loads the installed rendering module as this module's resource module.
+    ::testing::AssertionResult LoadRenderModule();
     // Starts a job on the printer with the sink capturing its bytes.
     ::testing::AssertionResult StartJob();
     // The bytes WritePrinter received so far, and each call's size.
