@@ -232,6 +232,23 @@ TEST_F(GdiAppPrinterTest, TextAndShapesOnABandedPageAreDrawnByTheEngineIntoTheBa
     }
 }
 
+TEST_F(GdiAppPrinterTest, DrawingOnTheDcWhileABandIsMadeGoesIntoThatBand) {
+    Configure(TRUE, 128);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Marks", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_EQ(ExtEscape(dc, RECESC_SETAPPDC, sizeof dc, (LPCSTR)&dc, 0, nullptr), 1);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    // The 10x10 mark at the page's top left lies in the first band only.
+    const std::vector<std::string> want = {"DrvNextBand band=0 ink=100", "DrvNextBand band=128 ink=0",
+                                           "DrvNextBand band=256 ink=0"};
+    EXPECT_EQ(Starting(Lines(), "DrvNextBand"), want) << Joined();
+}
+
 TEST_F(GdiAppPrinterTest, ExtEscapeReachesDrvEscape) {
     Configure(FALSE);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);

@@ -15,6 +15,7 @@ namespace {
 
 RECDRIVERCONFIG g_cfg = {FALSE, 200, 300, 128, 100, 0, FALSE};
 std::string g_log;
+HDC g_appDc = nullptr;  // from RECESC_SETAPPDC: drawn on inside each band, as the stamps are
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...) {
@@ -216,6 +217,9 @@ BOOL APIENTRY RecStartBanding(SURFOBJ* pso, POINTL* pptl) {
 BOOL APIENTRY RecNextBand(SURFOBJ* pso, POINTL* pptl) {
     RECPDEV* p = Pdev(pso);
     if (!p) return FALSE;
+    // A mark at the page's top left, drawn through the application's DC while
+    // the band is being made.
+    if (g_appDc) PatBlt(g_appDc, 0, 0, 10, 10, BLACKNESS);
     Log("DrvNextBand band=%ld ink=%ld", (long)p->bandY, CountInk(pso));
     p->bandY += p->bandHeight;
     std::memset(pso->pvBits, 0xFF, pso->cjBits);
@@ -239,6 +243,10 @@ ULONG APIENTRY RecEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
         return code == QUERYESCSUPPORT || code == PASSTHROUGH || code == RECESC_ECHO;
     }
     case PASSTHROUGH: return pvIn && cjIn >= 2 ? *(WORD*)pvIn : 0;
+    case RECESC_SETAPPDC:
+        if (!pvIn || cjIn != sizeof(HDC)) return (ULONG)-1;
+        std::memcpy(&g_appDc, pvIn, sizeof(HDC));
+        return 1;
     case RECESC_ECHO:
         if (pvOut && pvIn) std::memcpy(pvOut, pvIn, cjIn < cjOut ? cjIn : cjOut);
         return cjIn;

@@ -26,3 +26,5 @@ typedef void (*RECDRIVERCLEARFN)();                             // "RecDriverCle
 // The private escape the driver echoes: it copies the input to the output and
 // answers the input size.
 #define RECESC_ECHO 9999
+// Gives the driver a device context to draw on inside each band (8 bytes).
+#define RECESC_SETAPPDC 9006
