@@ -121,5 +121,3 @@ PENDING void BuildPageLabelText(PDEV* pPdev) { pPdev->label = PAGELABELSTATE{}; 
 PENDING void ResetTextTransform(PDEV* pPdev) {}
 // No cover sheets: the source stays as it is.
 PENDING void SwitchCoverSource(PDEV* pPdev) {}
-// No command-state caches: nothing to forget.
-PENDING void ResetPrinterStateCache(PDEV* pPdev) {}
