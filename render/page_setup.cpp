@@ -216,9 +216,9 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
     }
     Append(&cmd, GetPaperWord(dwCode, ModelVersion(pModel)));
     if (dwCode == PAPER_LONG || dwCode == PAPER_OTHER || dwCode == PAPER_ENVELOPE_Y4) {
-        // Width and length in 0.1 mm as the paper lies; the envelope's test
-        // is the reversed one of its letter.
-        const BOOL fSwap = dwCode == PAPER_ENVELOPE_Y4 ? !fLandscape : fLandscape;
+        // Width and length in 0.1 mm in portrait, exchanged in landscape; the
+        // envelope takes the reversed test, as its letter does.
+        const BOOL fSwap = fLandscape;
         const LONG lWidth = static_cast<LONG>(sheet.sizPaper.cx / 100);
         const LONG lLength = static_cast<LONG>(sheet.sizPaper.cy / 100);
         CHAR szSize[48];
