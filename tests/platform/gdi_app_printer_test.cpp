@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi/app/objects.h"
+#include "gdi/engine/engine_objects.h"
 #include "kernel/paths.h"
 #include "recdriver.h"
 #include "system_root.h"
@@ -498,6 +500,38 @@ TEST_F(GdiAppPrinterTest, ACallTheDriverRefusesIsDrawnByTheEngine) {
     EndPage(dc);
     EndDoc(dc);
     DeleteDC(dc);
+}
+
+TEST_F(GdiAppPrinterTest, APrintedDocumentLeavesNoObjectsBehind) {
+    // A second run of the same document must end where the first ended
+    // (caches made once, such as palettes, stay from the first run).
+    size_t engineAfter[2], gdiAfter[2];
+    for (BOOL banding : {FALSE, TRUE}) {
+        Configure(banding, 128);
+        for (int run = 0; run < 2; ++run) {
+            HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+            ASSERT_NE(dc, nullptr);
+            DOCINFOW di = {sizeof(DOCINFOW), u"Leaks", nullptr, nullptr, 0};
+            ASSERT_GT(StartDocW(dc, &di), 0);
+            ASSERT_GT(StartPage(dc), 0);
+            DrawPage(dc, run);
+            HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+            RECT r{0, 150, 200, 200};
+            FillRect(dc, &r, hatch);
+            DeleteObject(hatch);
+            BYTE bits[4] = {0, 0, 0, 0};
+            BITMAPINFO bmi{};
+            bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+            StretchDIBits(dc, 0, 0, 50, 50, 0, 0, 1, 1, bits, &bmi, DIB_RGB_COLORS, SRCCOPY);
+            ASSERT_GT(EndPage(dc), 0);
+            ASSERT_GT(EndDoc(dc), 0);
+            ASSERT_TRUE(DeleteDC(dc));
+            engineAfter[run] = eng::LiveObjectCount();
+            gdiAfter[run] = gdi::LiveObjectCount();
+        }
+        EXPECT_EQ(engineAfter[1], engineAfter[0]) << "engine objects, banding " << banding;
+        EXPECT_EQ(gdiAfter[1], gdiAfter[0]) << "GDI objects, banding " << banding;
+    }
 }
 
 TEST_F(GdiAppPrinterTest, TraceLogsEachDdiCallToStderr) {
