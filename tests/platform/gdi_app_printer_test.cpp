@@ -455,6 +455,23 @@ TEST_F(GdiAppPrinterTest, DeviceFontIsMeasuredAndDrawnByTheDriver) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, NUMFONTS), 1);
+    // The device font is listed with the TrueType faces.
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    std::vector<std::pair<std::u16string, DWORD>> faces;
+    EnumFontFamiliesExW(dc, &all,
+                        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+                            ((std::vector<std::pair<std::u16string, DWORD>>*)p)->emplace_back(lf->lfFaceName, type);
+                            return 1;
+                        },
+                        (LPARAM)&faces, 0);
+    bool device = false, truetype = false;
+    for (auto& f : faces) {
+        device = device || (f.first == u"RecMincho" && f.second == DEVICE_FONTTYPE);
+        truetype = truetype || (f.first == u"ＭＳ 明朝" && f.second == TRUETYPE_FONTTYPE);
+    }
+    EXPECT_TRUE(device);
+    EXPECT_TRUE(truetype);
     HFONT f = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"RecMincho");
     SelectObject(dc, f);
     TEXTMETRICW tm;
