@@ -380,6 +380,20 @@ TEST(GdiAppMemDc, StretchBltScalesAndMirrors) {
     EXPECT_EQ(dst.At(7, 1), RGB(255, 0, 0));
 }
 
+TEST(GdiAppMemDc, HalftoneShrinkAveragesTheSourcePixels) {
+    // A 4x1 black-white-black-white row shrunk to 2x1 or 1x1.
+    Canvas src(4, 1), dst(2, 1);
+    SetPixel(src.dc, 0, 0, kBlack);
+    SetPixel(src.dc, 2, 0, kBlack);
+    ASSERT_EQ(SetStretchBltMode(dst.dc, HALFTONE), BLACKONWHITE);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 1, SRCCOPY));
+    EXPECT_EQ(dst.At(0, 0), RGB(128, 128, 128));
+    EXPECT_EQ(dst.At(1, 0), RGB(128, 128, 128));
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 1, SRCCOPY));
+    EXPECT_TRUE(dst.At(0, 0) == kBlack || dst.At(0, 0) == kWhite) << "one source pixel per destination pixel";
+}
+
 TEST(GdiAppMemDc, StretchDIBitsReadsBottomUpRows) {
     Canvas c(4, 4);
     // A 2x2 bottom-up 24-bit DIB: the first row in memory is the bottom one.

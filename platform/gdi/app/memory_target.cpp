@@ -138,6 +138,39 @@ bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
     double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;
     bool stretch = src && op.stretch && (dW != sW || dH != sH);
+    // HALFTONE: each destination pixel takes the average colour of the source
+    // pixels it covers (a box filter), so shrunk pictures keep their greys.
+    if (stretch && st.stretchMode == HALFTONE && op.rop3 == 0xCC && !op.mask) {
+        bool monoDc = src->Bpp() == 1 && !op.srcColorTable;
+        auto colorOf = [&](DWORD v) {
+            return monoDc ? (v ? st.bkColor : st.textColor) : src->PixelToColor(v);
+        };
+        for (const Band& b : area.Bands())
+            for (LONG y = b.top; y < b.bottom; ++y) {
+                double fy0 = op.srcRect.top + ((y - op.dst.top) / dH) * sH;
+                double fy1 = op.srcRect.top + ((y + 1 - op.dst.top) / dH) * sH;
+                LONG y0 = (LONG)std::floor(std::min(fy0, fy1)), y1 = (LONG)std::ceil(std::max(fy0, fy1));
+                y0 = std::max<LONG>(y0, 0);
+                y1 = std::min<LONG>(std::max(y1, y0 + 1), src->Height());
+                for (const Span& sp : b.spans)
+                    for (LONG x = sp.x0; x < sp.x1; ++x) {
+                        double fx0 = op.srcRect.left + ((x - op.dst.left) / dW) * sW;
+                        double fx1 = op.srcRect.left + ((x + 1 - op.dst.left) / dW) * sW;
+                        LONG x0 = (LONG)std::floor(std::min(fx0, fx1)), x1 = (LONG)std::ceil(std::max(fx0, fx1));
+                        x0 = std::max<LONG>(x0, 0);
+                        x1 = std::min<LONG>(std::max(x1, x0 + 1), src->Width());
+                        if (x1 <= x0 || y1 <= y0) continue;
+                        unsigned long r = 0, g = 0, bl = 0, n = 0;
+                        for (LONG yy = y0; yy < y1; ++yy)
+                            for (LONG xx = x0; xx < x1; ++xx) {
+                                COLORREF c = colorOf(src->Get(xx, yy));
+                                r += GetRValue(c), g += GetGValue(c), bl += GetBValue(c), ++n;
+                            }
+                        dst.Set(x, y, dst.ColorToPixel(RGB((r + n / 2) / n, (g + n / 2) / n, (bl + n / 2) / n)));
+                    }
+            }
+        return true;
+    }
     // A plain copy between bitmaps of one byte-aligned format moves whole rows.
     if (src && !stretch && !op.mask && op.rop3 == 0xCC && dW > 0 && dH > 0 && sW > 0 && sH > 0 &&
         src->Bpp() == dst.Bpp() && dst.Bpp() >= 8 && conv->Identity()) {
