@@ -250,6 +250,30 @@ TEST(GdiAppMemDc, TextPixelsComeFromTheChosenFace) {
     EXPECT_NE(faces[0].pixels, faces[1].pixels) << "Gothic and Mincho look alike";
 }
 
+TEST(GdiAppMemDc, VerticalFaceTurnsWideCharactersOnly) {
+    // "一" is a wide, flat stroke; a vertical face sets it a quarter turn
+    // counter-clockwise (tall and narrow), while a Latin letter stays upright.
+    struct Case {
+        const char16_t* face;
+        const char16_t* text;
+        bool tall;
+    } cases[] = {{u"ＭＳ 明朝", u"一", false}, {u"@ＭＳ 明朝", u"一", true}, {u"@ＭＳ 明朝", u"l", true},
+                 {u"ＭＳ 明朝", u"l", true}};
+    for (const Case& k : cases) {
+        Canvas c(100, 100);
+        HFONT f = CreateFontW(-48, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, k.face);
+        SelectObject(c.dc, f);
+        SetBkMode(c.dc, TRANSPARENT);
+        TextOutW(c.dc, 20, 20, k.text, 1);
+        RECT box = c.InkBox();
+        ASSERT_GT(box.right, box.left) << "no ink";
+        EXPECT_EQ(box.bottom - box.top > box.right - box.left, k.tall)
+            << "box " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(f);
+    }
+}
+
 TEST(GdiAppMemDc, FixedPitchFaceMeasuresFullWidthAsTwoHalves) {
     Canvas c(10, 10);
     HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, u"ＭＳ ゴシック");

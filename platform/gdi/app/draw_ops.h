@@ -84,6 +84,7 @@ struct PlacedGlyph {
     UINT glyph;
     char16_t ch;
     POINT origin;
+    bool turned = false;  // a wide character of a vertical face
 };
 
 class RealFont;

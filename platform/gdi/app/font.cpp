@@ -110,6 +110,12 @@ FaceChoice ChooseFace(const char16_t* faceName, BYTE pitch) {
     return fc;
 }
 
+bool IsWideCharacter(uint32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
 uint32_t NextCodePoint(const char16_t* s, size_t n, size_t* i) {
     char16_t c = s[(*i)++];
     if (c >= 0xD800 && c <= 0xDBFF && *i < n && s[*i] >= 0xDC00 && s[*i] <= 0xDFFF) {
@@ -168,11 +174,14 @@ std::shared_ptr<RealFont> RealFont::Realize(const LOGFONTW& lf, double scale, LO
     }
     FT_Set_Char_Size(face, (FT_F26Dot6)std::lround(rf->m_emX * 64), (FT_F26Dot6)std::lround(rf->m_emY * 64), 72, 72);
     rf->m_gray = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+    rf->m_vertical = lf.lfFaceName[0] == u'@';
 
     TEXTMETRICW& tm = rf->m_tm;
     tm.tmAscent = (LONG)std::lround(winAsc * em / upm);
     tm.tmDescent = (LONG)std::lround(winDesc * em / upm);
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    rf->m_ascentPx = tm.tmAscent;
+    rf->m_descentPx = tm.tmDescent;
     tm.tmInternalLeading = tm.tmHeight - (LONG)std::lround(em);
     if (tm.tmInternalLeading < 0) tm.tmInternalLeading = 0;
     TT_HoriHeader* hhea = (TT_HoriHeader*)FT_Get_Sfnt_Table(face, FT_SFNT_HHEA);
@@ -217,9 +226,10 @@ UINT RealFont::GlyphIndex(uint32_t codepoint) {
 
 namespace {
 
-// Sets the escapement and italic shear on the face before a glyph is loaded.
-void SetTransform(FT_Face face, const LOGFONTW& lf) {
-    double a = lf.lfEscapement / 10.0 * M_PI / 180.0;
+// Sets the escapement and italic shear on the face before a glyph is loaded;
+// a turned glyph goes a further quarter turn and back into its cell.
+void SetTransform(FT_Face face, const LOGFONTW& lf, bool turned = false, LONG ascent = 0, LONG descent = 0) {
+    double a = lf.lfEscapement / 10.0 * M_PI / 180.0 + (turned ? M_PI / 2 : 0);
     double shear = lf.lfItalic ? 0.2 : 0.0;
     // Rotation * shear, in FreeType's y-up space.
     double c = std::cos(a), s = std::sin(a);
@@ -228,19 +238,31 @@ void SetTransform(FT_Face face, const LOGFONTW& lf) {
     m.xy = (FT_Fixed)std::lround((c * shear - s) * 65536);
     m.yx = (FT_Fixed)std::lround(s * 65536);
     m.yy = (FT_Fixed)std::lround((s * shear + c) * 65536);
-    FT_Set_Transform(face, &m, nullptr);
+    if (!turned) {
+        FT_Set_Transform(face, &m, nullptr);
+        return;
+    }
+    // The cell turned about the origin lies left of it and above the
+    // baseline; move it right by the ascent and down by the descent, turned
+    // by the escapement as the rest of the run is.
+    double e = lf.lfEscapement / 10.0 * M_PI / 180.0, ce = std::cos(e), se = std::sin(e);
+    double dx = ascent, dy = -descent;
+    FT_Vector delta{(FT_Pos)std::lround((dx * ce - dy * se) * 64), (FT_Pos)std::lround((dx * se + dy * ce) * 64)};
+    FT_Set_Transform(face, &m, &delta);
 }
 
 bool Bold(const LOGFONTW& lf) { return lf.lfWeight >= FW_SEMIBOLD; }
 
 }  // namespace
 
-const GlyphImage* RealFont::Glyph(UINT glyph) {
+const GlyphImage* RealFont::Glyph(UINT glyph, bool turned) {
     std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_glyphs.find(glyph);
+    turned = turned && m_vertical;
+    UINT key = glyph * 2 + (turned ? 1 : 0);
+    auto it = m_glyphs.find(key);
     if (it != m_glyphs.end()) return it->second.get();
     FT_Face face = (FT_Face)m_face_;
-    SetTransform(face, m_lf);
+    SetTransform(face, m_lf, turned, m_ascentPx, m_descentPx);
     auto img = std::make_unique<GlyphImage>();
     FT_Int32 flags = FT_LOAD_NO_BITMAP | (m_gray ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
     if (FT_Load_Glyph(face, glyph, flags) == 0) {
@@ -252,6 +274,12 @@ const GlyphImage* RealFont::Glyph(UINT glyph) {
         }
         img->advX = (LONG)(slot->advance.x + (extra ? ((extra + 32) & ~63) : 0));
         img->advY = (LONG)-slot->advance.y;
+        if (turned) {
+            // A turned glyph advances by its cell height along the run.
+            double e = m_lf.lfEscapement / 10.0 * M_PI / 180.0, len = (m_ascentPx + m_descentPx) * 64.0;
+            img->advX = (LONG)std::lround(len * std::cos(e));
+            img->advY = (LONG)std::lround(-len * std::sin(e));
+        }
         if (FT_Render_Glyph(slot, m_gray ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
             const FT_Bitmap& bm = slot->bitmap;
             img->left = slot->bitmap_left;
@@ -268,7 +296,7 @@ const GlyphImage* RealFont::Glyph(UINT glyph) {
         }
     }
     const GlyphImage* out = img.get();
-    m_glyphs[glyph] = std::move(img);
+    m_glyphs[key] = std::move(img);
     return out;
 }
 

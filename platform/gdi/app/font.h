@@ -66,8 +66,11 @@ public:
 
     // Glyph index for a code point (0: the missing glyph).
     UINT GlyphIndex(uint32_t codepoint);
-    // The glyph, rendered once and kept.
-    const GlyphImage* Glyph(UINT glyph);
+    // The glyph, rendered once and kept. A turned glyph is a wide character of
+    // a vertical ("@") face, drawn a quarter turn counter-clockwise in its cell
+    // so that text run down the page shows it upright.
+    const GlyphImage* Glyph(UINT glyph, bool turned = false);
+    bool Vertical() const { return m_vertical; }
     // Outline of a glyph in device 28.4 units relative to the origin (y down),
     // as closed figures of PT_ types (for drivers that ask for paths).
     bool GlyphOutline(UINT glyph, std::vector<POINT>* pts, std::vector<BYTE>* types);
@@ -82,12 +85,17 @@ private:
     double m_emX = 0, m_emY = 0;
     LONG m_ulPos = 0, m_ulSize = 1, m_soPos = 0, m_soSize = 1;
     bool m_gray = false;
+    bool m_vertical = false;
+    LONG m_ascentPx = 0, m_descentPx = 0;
     UINT m_unitsPerEm = 1000;
     std::shared_ptr<std::vector<unsigned char>> m_fileData;
     void* m_face_ = nullptr;  // FT_Face
     std::mutex m_mu;
     std::map<UINT, std::unique_ptr<GlyphImage>> m_glyphs;
 };
+
+// Whether a character is set sideways in a vertical face (the wide CJK ranges).
+bool IsWideCharacter(uint32_t cp);
 
 // Decodes the next code point of UTF-16 text (surrogate pairs joined).
 uint32_t NextCodePoint(const char16_t* s, size_t n, size_t* i);

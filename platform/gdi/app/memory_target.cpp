@@ -252,7 +252,7 @@ bool MemoryTarget::Text(const DrawState& st, const TextRun& run) {
         return simple || vis.Contains(x, y);
     };
     for (const PlacedGlyph& g : run.glyphs) {
-        const GlyphImage* img = run.font->Glyph(g.glyph);
+        const GlyphImage* img = run.font->Glyph(g.glyph, g.turned);
         if (!img || img->width == 0) continue;
         LONG ox = (LONG)std::floor(g.origin.x / 16.0 + 0.5) + img->left;
         LONG oy = (LONG)std::floor(g.origin.y / 16.0 + 0.5) - img->top;

@@ -28,7 +28,8 @@ TextLayout LayoutText(DcObject& dc, RealFont& font, const char16_t* s, UINT n, c
         size_t at = i;
         uint32_t cp = glyphIndexes ? s[i++] : NextCodePoint(s, n, &i);
         UINT glyph = glyphIndexes ? cp : font.GlyphIndex(cp);
-        out.glyphs.push_back(LaidGlyph{glyph, s[at], penX, penY});
+        bool turned = font.Vertical() && !glyphIndexes && IsWideCharacter(cp);
+        out.glyphs.push_back(LaidGlyph{glyph, s[at], penX, penY, turned});
         double ax, ay;
         if (dx) {
             double step = dx[pdy ? 2 * k : k] * sx;
@@ -39,7 +40,7 @@ TextLayout LayoutText(DcObject& dc, RealFont& font, const char16_t* s, UINT n, c
                 ay += dx[2 * k + 1] * dc.ScaleY() * -1;  // pdy values go up the page
             }
         } else {
-            const GlyphImage* img = font.Glyph(glyph);
+            const GlyphImage* img = font.Glyph(glyph, turned);
             ax = (img ? img->advX / 64.0 : 0) + extra * out.dirX;
             ay = (img ? img->advY / 64.0 : 0) + extra * out.dirY;
         }
@@ -207,7 +208,7 @@ WINBASEAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
     run.glyphIndexText = (options & ETO_GLYPH_INDEX) != 0;
     run.defaultPlacement = !lpDx && dc.a.charExtra == 0;
     for (const LaidGlyph& g : lay.glyphs)
-        run.glyphs.push_back(PlacedGlyph{g.glyph, g.ch, POINT{ToFix(bx + g.x), ToFix(by + g.y)}});
+        run.glyphs.push_back(PlacedGlyph{g.glyph, g.ch, POINT{ToFix(bx + g.x), ToFix(by + g.y)}, g.turned});
     run.start = POINT{(LONG)std::lround(bx), (LONG)std::lround(by)};
     LONG x0 = (LONG)std::lround(std::min(bx, bx + lay.endX)), x1 = (LONG)std::lround(std::max(bx, bx + lay.endX));
     run.bounds = RECT{x0, (LONG)std::lround(by) - tm.tmAscent, x1, (LONG)std::lround(by) + tm.tmDescent};
@@ -300,8 +301,17 @@ WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENU
     std::u16string want = lpLogfont->lfFaceName;
     bool vertical = !want.empty() && want[0] == u'@';
     int result = 1;
+    // Asked for all faces, the Japanese ones come in their vertical ("@") forms too.
+    std::vector<std::u16string> names;
     for (const FaceEntry& e : kFaces) {
-        std::u16string name = vertical ? u"@" + std::u16string(e.name) : std::u16string(e.name);
+        names.push_back(vertical ? u"@" + std::u16string(e.name) : std::u16string(e.name));
+        if (want.empty() && e.charset == SHIFTJIS_CHARSET) names.push_back(u"@" + std::u16string(e.name));
+    }
+    for (const std::u16string& name : names) {
+        const FaceEntry* found = nullptr;
+        for (const FaceEntry& f : kFaces)
+            if (name == f.name || name == u"@" + std::u16string(f.name)) found = &f;
+        const FaceEntry& e = *found;
         if (!want.empty() && QuillCompareU16(want, name, true) != 0) continue;
         if (lpLogfont->lfCharSet != DEFAULT_CHARSET && lpLogfont->lfCharSet != e.charset) continue;
         ENUMLOGFONTEXW elf{};

@@ -17,6 +17,7 @@ struct LaidGlyph {
     char16_t ch;
     double x;  // pen position from the string's start, device pixels
     double y;
+    bool turned;
 };
 
 struct TextLayout {
