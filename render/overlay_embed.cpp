@@ -284,7 +284,7 @@ void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MOD
 
     const DWORD dwCode = MapOverlayPaperCode(ReadLe32(abHeader + OVH_PAPERBITS), ReadLe32(abHeader + OVH_OUTPAPERBITS));
     WCHAR szForm[32];
-    if (GetPaperCodeName(pPdev, dwCode, szForm)) {
+    if (GetPaperCodeName(pPdev, dwCode, szForm) && szForm[0] != 0) {
         CopyDevmodeText(pdm->dm.dmFormName, CCHFORMNAME, szForm);
     }
 
