@@ -329,15 +329,27 @@ WINBASEAPI int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc) {
 }
 
 WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
-    PRINTER_DC_OR(nullptr);
-    if (!dev) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
+    {
+        PRINTER_DC_OR(nullptr);
+        if (!dev) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (dev->InPage()) {
+            SetLastError(ERROR_CAN_NOT_COMPLETE);
+            return nullptr;
+        }
     }
-    if (!dev->Reset(lpdm)) return nullptr;
-    dc.logPixelsY = dev->LogPixelsY();
-    dc.realFont.reset();
-    // The DC's attributes are those of a new DC; the selected objects stay.
+    const DEVMODEW* dm = lpdm;
+    SendDocumentEvent(hdc, DOCUMENTEVENT_RESETDCPRE, sizeof(dm), (PVOID)&dm);
+    {
+        PRINTER_DC_OR(nullptr);
+        if (!dev || !dev->Reset(lpdm)) return nullptr;
+        dc.logPixelsY = dev->LogPixelsY();
+        dc.realFont.reset();
+    }
+    SendDocumentEvent(hdc, DOCUMENTEVENT_RESETDCPOST, sizeof(dm), (PVOID)&dm);
+    // The selected objects and attributes stay with the DC.
     return hdc;
 }
 
