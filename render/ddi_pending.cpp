@@ -110,11 +110,6 @@ PENDING ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvI
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 
-// No form overlays: overlay printing is switched off.
-PENDING void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MODELDATA* pModel) {
-    pdm->ext.dwOverlayStatus = OVERLAYSTATUS_OK;
-    pdm->ext.wOverlayFlags &= static_cast<WORD>(~OVERLAY_ON);
-}
 // No page labels: the label stays off.
 PENDING void BuildPageLabelText(PDEV* pPdev) { pPdev->label = PAGELABELSTATE{}; }
 // No text output: the cleared text state is its start.
