@@ -37,7 +37,8 @@ struct OverlayFile {
         bytes[212] = '2';
         bytes[216] = 0xA0;
         bytes[217] = 0x10;
-        bytes.insert(bytes.end(), std::begin(kBody), std::end(kBody));
+        bytes.resize(256 + sizeof(kBody));
+        memcpy(&bytes[256], kBody, sizeof(kBody));
         Put32(168, 256);
         Put32(172, 256 + sizeof(kBody));
     }
@@ -177,7 +178,7 @@ TEST_F(OverlayTest, BodyBoundsMustLieInTheFile)
         OverlayFile f;
         f.Put32(168, c.start);
         f.Put32(172, c.end);
-        f.bytes.insert(f.bytes.end(), c.extra, 0xDB);
+        f.bytes.resize(f.bytes.size() + c.extra, 0xDB);
         WriteForm(f);
         const std::string text = Text(Embed());
         const std::string label = "body " + std::to_string(c.start) + ".." + std::to_string(c.end) + " of " +
