@@ -1,0 +1,157 @@
+// The raster data codings: run-length codes and delta-row coding byte for
+// byte where the codes are given, a round trip of random rows through the
+// stream decoder, and the scan-line copier.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qrix.h"
+#include "raster.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Hex(const Bytes& v) {
+    std::string s;
+    char buf[4];
+    for (uint8_t b : v) {
+        snprintf(buf, sizeof buf, "%02X", b);
+        if (!s.empty()) s += ' ';
+        s += buf;
+    }
+    return s;
+}
+
+Bytes Runs(const Bytes& in) {
+    Bytes out(in.size() * 2 + 8);
+    DWORD n = CompressRuns(out.data(), in.data(), static_cast<DWORD>(in.size()));
+    out.resize(n);
+    return out;
+}
+
+Bytes Repeat(size_t n, uint8_t b) { return Bytes(n, b); }
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct RunCase {
+    const char* name;
+    Bytes in;
+    Bytes out;
+};
+
+TEST(CompressRuns, CodesGivenForLiteralsAndRepeats) {
+    Bytes distinct63;
+    for (int i = 0; i < 63; ++i) distinct63.push_back(static_cast<uint8_t>(i));
+    const RunCase cases[] = {
+        {"literal of two then repeat of two", {0x41, 0x42, 0x43, 0x43}, {0x42, 0x41, 0x42, 0x82, 0x43}},
+        {"single byte", {0x41}, {0x41, 0x41}},
+        {"repeat of 2", {0x07, 0x07}, {0x82, 0x07}},
+        {"repeat of 62", Repeat(62, 0x55), {0xBE, 0x55}},
+        {"repeat of 63", Repeat(63, 0x55), {0xBF, 0x00, 0x55}},
+        {"repeat of 317", Repeat(317, 0x55), {0xBF, 0xFE, 0x55}},
+        {"repeat of 318", Repeat(318, 0x55), {0xBF, 0xFF, 0x00, 0x55}},
+        {"literal to the end", {1, 2, 3}, {0x43, 1, 2, 3}},
+        {"literal of 63", distinct63, Cat({0x7F, 0x00}, distinct63)},
+        {"literal gives its last byte to the repeat", {9, 8, 8, 8, 7}, {0x41, 9, 0x83, 8, 0x41, 7}},
+    };
+    for (const RunCase& c : cases) {
+        EXPECT_EQ(Hex(Runs(c.in)), Hex(c.out)) << c.name;
+    }
+}
+
+LPBYTE Delta(const Bytes& seed, const Bytes& rows, DWORD cRows, DWORD cbRow, Bytes* out) {
+    out->assign(cbRow + 2 * rows.size() + 16, 0xCC);
+    LPBYTE end = CompressDeltaRows(seed.data(), rows.data(), cRows, cbRow, out->data(), cbRow);
+    if (end != nullptr) out->resize(end - out->data());
+    return end;
+}
+
+TEST(CompressDeltaRows, UnchangedRowOf100BytesIsOneLongSpan) {
+    Bytes row(100, 0x5A), out;
+    ASSERT_NE(Delta(row, row, 1, 100, &out), nullptr);
+    EXPECT_EQ(Hex(out), "3F 25 80");
+}
+
+TEST(CompressDeltaRows, SpansAlternateChangedAndUnchangedAgainstTheRowAbove) {
+    // Row 0 against zeros: changed 2, unchanged 2, changed 4 (a repeat).
+    // Row 1 against row 0: unchanged 3, changed 1, unchanged to the end (4).
+    Bytes seed(8, 0);
+    Bytes rows = {1, 2, 0, 0, 9, 9, 9, 9,
+                  1, 2, 0, 5, 9, 9, 9, 9};
+    Bytes out;
+    ASSERT_NE(Delta(seed, rows, 2, 8, &out), nullptr);
+    EXPECT_EQ(Hex(out), "42 01 02 02 84 09 80 03 41 05 04 80");
+}
+
+TEST(CompressDeltaRows, NoRowsGiveTheOutputPointer) {
+    Bytes seed(4, 0), rows(4, 0), out(16);
+    EXPECT_EQ(CompressDeltaRows(seed.data(), rows.data(), 0, 4, out.data(), 4), out.data());
+}
+
+TEST(CompressDeltaRows, CodingLongerThanTheRawRowsIsAbandoned) {
+    // Alternating changed and unchanged bytes cost 1.5 bytes each plus the end of row.
+    Bytes seed(4, 0), rows = {1, 0, 1, 0}, out;
+    EXPECT_EQ(Delta(seed, rows, 1, 4, &out), nullptr);
+}
+
+TEST(CompressDeltaRows, RandomRowsRoundTripThroughTheDecoder) {
+    std::mt19937 rng(20261219);
+    for (int trial = 0; trial < 200; ++trial) {
+        const DWORD cbRow = 1 + rng() % 700;
+        const DWORD cRows = 1 + rng() % 40;
+        Bytes rows(cbRow * cRows);
+        // Rows that change a little from one to the next, with runs and noise,
+        // so that both long spans and short literals occur.
+        for (DWORD r = 0; r < cRows; ++r) {
+            for (DWORD i = 0; i < cbRow; ++i) {
+                uint8_t above = r > 0 ? rows[(r - 1) * cbRow + i] : 0;
+                uint32_t k = rng() % 100;
+                uint8_t b = k < 70 ? above : k < 85 ? static_cast<uint8_t>(i > 0 ? rows[r * cbRow + i - 1] : 0)
+                                                    : static_cast<uint8_t>(rng());
+                rows[r * cbRow + i] = b;
+            }
+        }
+        Bytes seed(cbRow, 0), out;
+        LPBYTE end = Delta(seed, rows, cRows, cbRow, &out);
+        if (end == nullptr) continue;  // more than raw: the writers send raw rows
+        EXPECT_LE(out.size(), rows.size()) << "trial " << trial;
+        std::vector<uint8_t> decoded;
+        std::string why;
+        ASSERT_TRUE(QrixDecodeDeltaRows(out.data(), out.size(), static_cast<int>(cbRow), static_cast<int>(cRows),
+                                        &decoded, &why))
+            << "trial " << trial << " (" << cRows << " rows of " << cbRow << " bytes): " << why;
+        EXPECT_EQ(decoded, rows) << "trial " << trial;
+    }
+}
+
+TEST(ExtractBitLine, ShiftsTheLineToAByteBoundary) {
+    const Bytes row = {0xA5, 0x3C, 0xF0, 0x0F};
+    Bytes out(4, 0xEE);
+    // s = 0: a plain copy.
+    ExtractBitLine(out.data(), row.data(), 8, 2, 4);
+    EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + 2)), "3C F0");
+    // o = 0, s = 4: A5 << 4 | 3C >> 4, and the last byte takes the high bits
+    // of the byte after it because the row has one.
+    ExtractBitLine(out.data(), row.data(), 4, 2, 4);
+    EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + 2)), "53 CF");
+    // o = 1, s = 4, three bytes: the last one has no byte after it in the row.
+    ExtractBitLine(out.data(), row.data(), 12, 3, 4);
+    EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + 3)), "CF 00 F0");
+}
+
+TEST(ExtractBitLine, NeverReadsPastTheRow) {
+    // A count reaching beyond the row reads the missing bytes as 0.
+    const Bytes row = {0xFF, 0x81};
+    Bytes out(3, 0xEE);
+    ExtractBitLine(out.data(), row.data(), 9, 3, 2);
+    EXPECT_EQ(Hex(out), "02 00 00");
+}
+
+}  // namespace
