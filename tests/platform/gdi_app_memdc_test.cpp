@@ -431,6 +431,22 @@ TEST(GdiAppMemDc, StretchDIBitsReadsBottomUpRows) {
     EXPECT_EQ(c.At(3, 3), RGB(0, 255, 0));
 }
 
+TEST(GdiAppMemDc, SetDIBitsToDeviceTakesABandOfScanLines) {
+    Canvas c(2, 4);
+    // A bottom-up 2x4 DIB; the call gives scans 1 and 2 (from the bottom): red, then blue.
+    BYTE band[2][8] = {{0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 255, 0, 0, 0, 0}};
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    ASSERT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 4, 0, 0, 1, 2, band, &bmi, DIB_RGB_COLORS), 2);
+    // Scan 1 is picture row 2, scan 2 picture row 1.
+    EXPECT_EQ(c.At(0, 2), RGB(255, 0, 0));
+    EXPECT_EQ(c.At(0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(0, 0), kWhite);
+    EXPECT_EQ(c.At(0, 3), kWhite);
+    // More lines than the DIB has after the first: only those it has are read.
+    EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 4, 0, 0, 3, 50, band, &bmi, DIB_RGB_COLORS), 1);
+}
+
 TEST(GdiAppMemDc, ClipRegionLimitsDrawingAndSaveDcRestoresIt) {
     Canvas c(20, 20);
     int saved = SaveDC(c.dc);

@@ -792,9 +792,9 @@ bool DibView(const BITMAPINFO* bmi, UINT usage, const void* bits, LONG firstScan
     auto px = std::make_shared<PixelBuffer>();
     px->Colors() = colors;
     px->SetMasks(masks[0], masks[1], masks[2]);
-    LONG n = lines < 0 ? h : lines;
+    // No more scan lines are read than the DIB has from the first one on.
+    LONG n = lines < 0 ? h : std::min<LONG>(lines, h - firstScan);
     if (n <= 0) return false;
-    (void)firstScan;
     px->Attach(w, n, bpp, *topDown, DibStride(w, bpp), (BYTE*)bits);
     *out = px;
     *fullHeight = h;
@@ -838,7 +838,8 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
     std::shared_ptr<PixelBuffer> view;
     LONG fullHeight;
     bool topDown;
-    if (cLines == 0 || !DibView(lpbmi, ColorUse, lpvBits, (LONG)StartScan, (LONG)cLines, &view, &fullHeight, &topDown)) {
+    if (cLines == 0 || cLines > 0x7FFFFFFF || StartScan > 0x7FFFFFFF ||
+        !DibView(lpbmi, ColorUse, lpvBits, (LONG)StartScan, (LONG)cLines, &view, &fullHeight, &topDown)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -846,6 +847,7 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
     if (!t) return dc.kind == DcKind::Info ? 0 : (int)cLines;
     // The bits hold scans StartScan .. StartScan + cLines - 1, counted from the
     // bottom for a bottom-up DIB; the view's row 0 is the topmost of them.
+    cLines = (UINT)view->Height();
     LONG viewTop = topDown ? (LONG)StartScan : fullHeight - (LONG)StartScan - (LONG)cLines;
     LONG srcTop = topDown ? ySrc : fullHeight - (ySrc + (LONG)h);
     LONG y0 = std::max(srcTop, viewTop), y1 = std::min(srcTop + (LONG)h, viewTop + (LONG)cLines);
