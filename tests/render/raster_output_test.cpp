@@ -238,6 +238,56 @@ TEST_F(RasterTest, TurnedCellImageIsTurnedAQuarter) {
     EXPECT_TRUE(img->bitmap.Get(1, 5));
 }
 
+// A band surface as the engine makes it: a top-down 1-bpp bitmap over Band's rows.
+struct BandSurface {
+    HBITMAP hbm = nullptr;
+    SURFOBJ* pso = nullptr;
+    BandSurface(Band& b, LONG cx) {
+        hbm = EngCreateBitmap(SIZEL{cx, static_cast<LONG>(b.rows)}, static_cast<LONG>(b.stride), BMF_1BPP,
+                              BMF_TOPDOWN | BMF_USERMEM, b.bits.data());
+        if (hbm != nullptr) pso = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    }
+    ~BandSurface() {
+        if (pso != nullptr) EngUnlockSurface(pso);
+        if (hbm != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+    }
+};
+
+TEST_F(RasterTest, BelowFullSizeThePageIsStretchedBeforeTheScan) {
+    // 64 x 40 page, rows 10-19 black in columns 0-15; at 50 % the scaled
+    // page is 32 x 20 with rows 5-9 black in columns 0-7.
+    Band b(8, 40);
+    for (DWORD y = 10; y < 20; ++y) {
+        for (DWORD x = 0; x < 16; ++x) b.Black(x, y);
+    }
+    BandSurface surf(b, 64);
+    ASSERT_NE(surf.pso, nullptr);
+    pdev->wZoomPct = 50;
+    ASSERT_TRUE(WriteBandBitmap(pdev, surf.pso));
+    QrixStream s = Decode();
+    auto images = Images(s);
+    ASSERT_EQ(images.size(), 1u) << s.ErrorText();
+    EXPECT_EQ(images[0]->opcode, 0xF2) << "the scaled page goes at its natural size";
+    EXPECT_EQ(images[0]->Int(1), 32) << "rows of ceil(32 / 8) bytes";
+    EXPECT_EQ(images[0]->Int(2), 5);
+    EXPECT_EQ(images[0]->pen.y, 5);
+    ASSERT_TRUE(images[0]->hasBitmap);
+    EXPECT_EQ(images[0]->bitmap.Row(0), "########........................");
+}
+
+TEST_F(RasterTest, FullSizePageIsScannedInPlace) {
+    Band b(8, 30);
+    b.Black(5, 7);
+    BandSurface surf(b, 64);
+    ASSERT_NE(surf.pso, nullptr);
+    ASSERT_TRUE(WriteBandBitmap(pdev, surf.pso));
+    QrixStream s = Decode();
+    auto images = Images(s);
+    ASSERT_EQ(images.size(), 1u) << s.ErrorText();
+    EXPECT_EQ(images[0]->pen.y, 7);
+    EXPECT_EQ(images[0]->Int(1), 64);
+}
+
 // The scan through a page larger than the output buffer, on the spool sink.
 class RasterSpoolTest : public RenderPrinterTest {
 protected:
