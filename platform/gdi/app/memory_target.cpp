@@ -134,6 +134,15 @@ bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     std::optional<SourceConverter> conv;
     if (src) conv.emplace(*src, dst, st, op);
     DWORD mask = dst.PixelMask();
+    // Without a source, a solid pattern and an operation that does not read
+    // the destination give one value for every pixel.
+    if (!src && !op.mask && !RopUsesDest(op.rop3) && brush.Solid()) {
+        DWORD v = ApplyRop3(op.rop3, brush.SolidValue(), 0, 0, mask);
+        for (const Band& b : area.Bands())
+            for (LONG y = b.top; y < b.bottom; ++y)
+                for (const Span& sp : b.spans) FillSpan(dst, y, sp.x0, sp.x1, v);
+        return true;
+    }
 
     double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
     double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace gdi {
 
@@ -500,9 +501,59 @@ void PaintRegion(PixelBuffer& dst, const Region& rgn, const BrushSampler& brush,
                 }
 }
 
+void FillSpan(PixelBuffer& dst, LONG y, LONG x0, LONG x1, DWORD value) {
+    if (x1 <= x0) return;
+    BYTE* row = dst.Row(y);
+    switch (dst.Bpp()) {
+    case 8: std::memset(row + x0, (int)(value & 0xFF), (size_t)(x1 - x0)); return;
+    case 24: {
+        BYTE* p = row + (size_t)x0 * 3;
+        size_t bytes = (size_t)(x1 - x0) * 3, done = 3;
+        p[0] = (BYTE)value;
+        p[1] = (BYTE)(value >> 8);
+        p[2] = (BYTE)(value >> 16);
+        // Doubling copies: the pattern repeats every three bytes.
+        while (done < bytes) {
+            size_t n = std::min(done, bytes - done);
+            std::memcpy(p + done, p, n);
+            done += n;
+        }
+        return;
+    }
+    case 32: {
+        BYTE* p = row + (size_t)x0 * 4;
+        for (LONG x = x0; x < x1; ++x, p += 4) std::memcpy(p, &value, 4);
+        return;
+    }
+    case 1: {
+        // Whole bytes in the middle, single bits at the ends.
+        LONG x = x0;
+        for (; x < x1 && (x & 7); ++x) dst.Set(x, y, value);
+        BYTE fill = (value & 1) ? 0xFF : 0x00;
+        LONG bytes = (x1 - x) / 8;
+        if (bytes > 0) {
+            std::memset(row + x / 8, fill, (size_t)bytes);
+            x += bytes * 8;
+        }
+        for (; x < x1; ++x) dst.Set(x, y, value);
+        return;
+    }
+    default:
+        for (LONG x = x0; x < x1; ++x) dst.Set(x, y, value);
+    }
+}
+
 void PaintRegionSolid(PixelBuffer& dst, const Region& rgn, DWORD value, int rop2) {
     DWORD mask = dst.PixelMask();
     if (rop2 == R2_NOP) return;
+    if (rop2 == R2_COPYPEN || rop2 == R2_BLACK || rop2 == R2_WHITE || rop2 == R2_NOTCOPYPEN) {
+        // Operations that do not read the destination fill whole spans.
+        DWORD v = ApplyRop2(rop2, value, 0, mask);
+        for (const Band& b : rgn.Bands())
+            for (LONG y = b.top; y < b.bottom; ++y)
+                for (const Span& s : b.spans) FillSpan(dst, y, s.x0, s.x1, v);
+        return;
+    }
     for (const Band& b : rgn.Bands())
         for (LONG y = b.top; y < b.bottom; ++y)
             for (const Span& s : b.spans)

@@ -80,6 +80,8 @@ private:
 void PaintRegion(PixelBuffer& dst, const Region& rgn, const BrushSampler& brush, int rop2);
 // Paints the pixels of rgn with one pixel value.
 void PaintRegionSolid(PixelBuffer& dst, const Region& rgn, DWORD value, int rop2);
+// Sets the pixels [x0, x1) of row y to one value (whole bytes at a time).
+void FillSpan(PixelBuffer& dst, LONG y, LONG x0, LONG x1, DWORD value);
 
 // Whether a hatch pattern has ink at (x, y) of its 8x8 cell.
 bool HatchBit(int hatch, LONG x, LONG y);
