@@ -147,6 +147,40 @@ bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
     double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;
     bool stretch = src && op.stretch && (dW != sW || dH != sH);
+    // A source and destination of one byte-sized format combined without a
+    // pattern: the operation works byte by byte (it is bitwise).
+    if (src && !stretch && !op.mask && !RopUsesPattern(op.rop3) && op.rop3 != 0xCC && dW > 0 && dH > 0 &&
+        src->Bpp() == dst.Bpp() && dst.Bpp() >= 8 && conv->Identity()) {
+        // With P = 0 only the terms 0..3 of the ROP3 count.
+        const bool t0 = op.rop3 & 0x01, t1 = op.rop3 & 0x02, t2 = op.rop3 & 0x04, t3 = op.rop3 & 0x08;
+        int bytes = dst.Bpp() / 8;
+        for (const Band& b : area.Bands())
+            for (LONG y = b.top; y < b.bottom; ++y) {
+                LONG sy = op.srcRect.top + (y - op.dst.top);
+                if (sy < 0 || sy >= src->Height()) continue;
+                for (const Span& sp : b.spans) {
+                    LONG x0 = sp.x0, x1 = sp.x1;
+                    LONG sx0 = op.srcRect.left + (x0 - op.dst.left);
+                    if (sx0 < 0) {
+                        x0 -= sx0;
+                        sx0 = 0;
+                    }
+                    if (sx0 + (x1 - x0) > src->Width()) x1 = x0 + (src->Width() - sx0);
+                    if (x1 <= x0) continue;
+                    const BYTE* ps = src->Row(sy) + (size_t)sx0 * bytes;
+                    BYTE* pd = dst.Row(y) + (size_t)x0 * bytes;
+                    for (size_t i = 0, n = (size_t)(x1 - x0) * bytes; i < n; ++i) {
+                        BYTE S = ps[i], D = pd[i], r = 0;
+                        if (t0) r |= (BYTE)(~S & ~D);
+                        if (t1) r |= (BYTE)(~S & D);
+                        if (t2) r |= (BYTE)(S & ~D);
+                        if (t3) r |= (BYTE)(S & D);
+                        pd[i] = r;
+                    }
+                }
+            }
+        return true;
+    }
     // HALFTONE: each destination pixel takes the average colour of the source
     // pixels it covers (a box filter), so shrunk pictures keep their greys.
     if (stretch && st.stretchMode == HALFTONE && op.rop3 == 0xCC && !op.mask) {
