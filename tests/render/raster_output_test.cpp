@@ -219,6 +219,47 @@ TEST_F(RasterTest, SizeLimitsOfTheCommand) {
     EXPECT_EQ(s2.Count("Image"), 0u) << "no wrapped destination size";
 }
 
+TEST_F(RasterTest, CellImageStandsAtTheCellOriginPlusMarginAndRow) {
+    pdev->dm.ext.wNup = 2;
+    pdev->wZoomPct = 50;
+    pdev->arcCell[0] = {100, 200, 3000, 2200};
+    pdev->ptlMargin = {10, 20};
+    Band b(1, 1);
+    b.Black(0, 0);
+    WriteRasterImage(pdev, 8, 1, 0, 30, b.bits.data(), 1);
+    QrixStream s = Decode();
+    const QrixCommand* img = s.Find("Image");
+    ASSERT_NE(img, nullptr) << s.ErrorText();
+    EXPECT_EQ(img->opcode, 0xF2);
+    EXPECT_EQ(img->pen, (QrixPoint{110, 250})) << "cell left + margin x, cell top + margin y + row";
+}
+
+TEST_F(RasterTest, DoubledZoomedSizesDifferBetweenBandAndCellWriters) {
+    // 300 dpi, zoom 150, a 3 x 1 image: the band writer doubles floor(3 x 1.5)
+    // = 4 to 8; the cell writer takes floor(2 x 3 x 1.5) = 9.
+    SetDpi(300);
+    pdev->wZoomPct = 150;
+    Band b(1, 1);
+    b.Black(0, 0);
+    WriteBandRaster(pdev, 3, 1, 0, b.bits.data(), 1);
+    QrixStream s = Decode();
+    const QrixCommand* img = s.Find("Image");
+    ASSERT_NE(img, nullptr) << s.ErrorText();
+    EXPECT_EQ(img->Int(3), 8) << "band writer destination width";
+    EXPECT_EQ(img->Int(4), 2) << "band writer destination height: 2 x floor(1.5)";
+
+    Clear();
+    pdev->dm.ext.wNup = 2;
+    Band c(1, 1);
+    c.Black(0, 0);
+    WriteRasterImage(pdev, 3, 1, 0, 0, c.bits.data(), 1);
+    QrixStream s2 = Decode();
+    img = s2.Find("Image");
+    ASSERT_NE(img, nullptr) << s2.ErrorText();
+    EXPECT_EQ(img->Int(3), 9) << "cell writer destination width";
+    EXPECT_EQ(img->Int(4), 3) << "cell writer destination height: floor(2 x 1.5)";
+}
+
 TEST_F(RasterTest, TurnedCellImageIsTurnedAQuarter) {
     TurnCell();
     pdev->wZoomPct = 50;
