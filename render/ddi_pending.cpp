@@ -12,32 +12,6 @@
 #define PENDING __attribute__((weak))
 
 // ---------------------------------------------------------------------------
-// Document, page and band control
-// ---------------------------------------------------------------------------
-
-// No job output yet: the document starts and nothing is written.
-PENDING BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
-    return PdevFromSurface(pso) != nullptr;
-}
-// A page starts without output.
-PENDING BOOL APIENTRY DrvStartPage(SURFOBJ* pso) { return PdevFromSurface(pso) != nullptr; }
-// A page ends without output.
-PENDING BOOL APIENTRY DrvSendPage(SURFOBJ* pso) { return PdevFromSurface(pso) != nullptr; }
-// The document ends without output.
-PENDING BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) { return PdevFromSurface(pso) != nullptr; }
-// One band holds the whole page, from the origin.
-PENDING BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
-    if (pptl != nullptr) *pptl = POINTL{0, 0};
-    return TRUE;
-}
-// The page's one band is done: no further band.
-PENDING BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
-    if (PdevFromSurface(pso) == nullptr) return FALSE;
-    if (pptl != nullptr) *pptl = POINTL{-1, -1};
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------
 // Bitmaps and brushes
 // ---------------------------------------------------------------------------
 
