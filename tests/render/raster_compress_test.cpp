@@ -36,7 +36,7 @@ Bytes Runs(const Bytes& in) {
 Bytes Repeat(size_t n, uint8_t b) { return Bytes(n, b); }
 
 Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
+    for (uint8_t x : b) a.push_back(x);
     return a;
 }
 
