@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/app/dc.h"
 #include "gdi/app/png_writer.h"
 #include "windows.h"
 
@@ -648,6 +649,34 @@ TEST(GdiAppMemDc, FontEnumerationAndExtentFit) {
     EXPECT_EQ(sz.cx, 20);
     SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
+}
+
+TEST(GdiAppMemDc, WindowDcDrawsAtItsOriginWithinItsVisibleArea) {
+    // A window at (10, 10) of the surface, 10x10 pixels of it visible.
+    Canvas c(40, 40);
+    gdi::Region visible(RECT{10, 10, 20, 20});
+    ASSERT_TRUE(gdi::SetDcWindow(c.dc, POINT{10, 10}, &visible));
+    RECT all{0, 0, 100, 100};
+    FillRect(c.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(c.CountInk(RECT{0, 0, 40, 40}), 100);
+    EXPECT_EQ(c.At(10, 10), kBlack);
+    EXPECT_EQ(c.At(20, 20), kWhite);
+    RECT box;
+    EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 10) << "the clip box in the window's coordinates";
+    // The application's clip is in the window's coordinates too.
+    PatBlt(c.dc, 0, 0, 10, 10, WHITENESS);
+    HRGN corner = CreateRectRgn(0, 0, 5, 5);
+    SelectClipRgn(c.dc, corner);
+    FillRect(c.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(c.CountInk(RECT{0, 0, 40, 40}), 25);
+    EXPECT_EQ(c.At(14, 14), kBlack);
+    POINT p{3, 4};
+    LPtoDP(c.dc, &p, 1);
+    EXPECT_EQ(p.x, 3) << "LPtoDP answers window coordinates";
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), kBlack);
+    DeleteObject(corner);
 }
 
 TEST(GdiAppMemDc, PngWriterWritesAPicture) {

@@ -58,6 +58,33 @@ bool MetricScale(int mode, double* perInch) {
 DcObject::~DcObject() = default;
 
 Xform DcObject::Transform() const {
+    Xform m = WindowTransform();
+    m.dx += winOrigin.x;
+    m.dy += winOrigin.y;
+    return m;
+}
+
+std::optional<Region> DcObject::SurfaceClip() const {
+    if (!a.clip) return winVisible;
+    Region r = *a.clip;
+    r.Offset(winOrigin.x, winOrigin.y);
+    if (winVisible) r = r.Intersect(*winVisible);
+    return r;
+}
+
+bool SetDcWindow(HDC hdc, POINT origin, const Region* visible) {
+    auto dc = LookupDc(hdc);
+    if (!dc || dc->kind != DcKind::Memory) return false;
+    std::lock_guard<std::recursive_mutex> lock(dc->mu);
+    dc->winOrigin = origin;
+    if (visible)
+        dc->winVisible = *visible;
+    else
+        dc->winVisible.reset();
+    return true;
+}
+
+Xform DcObject::WindowTransform() const {
     Xform page;
     double sx = 1, sy = 1;
     double perInch;
@@ -202,7 +229,7 @@ DrawState MakeDrawState(DcObject& dc, bool withPen, bool withBrush) {
     st.brushOrg = dc.a.brushOrg;
     st.fillMode = dc.a.fillMode;
     st.stretchMode = dc.a.stretchMode;
-    st.clip = dc.a.clip;
+    st.clip = dc.SurfaceClip();
     return st;
 }
 
@@ -602,7 +629,7 @@ EXT_FN(WindowExtEx, windowExt)
 
 WINBASEAPI BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
     DC_OR(FALSE);
-    Xform m = dc.Transform();
+    Xform m = dc.WindowTransform();
     for (int i = 0; i < c; ++i) {
         double x, y;
         m.Apply(lppt[i].x, lppt[i].y, &x, &y);
@@ -614,7 +641,7 @@ WINBASEAPI BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
 WINBASEAPI BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
     DC_OR(FALSE);
     Xform m;
-    if (!dc.Transform().Invert(&m)) return FALSE;
+    if (!dc.WindowTransform().Invert(&m)) return FALSE;
     for (int i = 0; i < c; ++i) {
         double x, y;
         m.Apply(lppt[i].x, lppt[i].y, &x, &y);
@@ -629,7 +656,7 @@ namespace {
 
 // A logical rectangle in device pixels (its bounding box when turned).
 RECT DeviceRect(DcObject& dc, int left, int top, int right, int bottom) {
-    Xform m = dc.Transform();
+    Xform m = dc.WindowTransform();
     double xs[4], ys[4];
     m.Apply(left, top, &xs[0], &ys[0]);
     m.Apply(right, top, &xs[1], &ys[1]);
@@ -640,9 +667,13 @@ RECT DeviceRect(DcObject& dc, int left, int top, int right, int bottom) {
     return RECT{(LONG)std::lround(x0), (LONG)std::lround(y0), (LONG)std::lround(x1), (LONG)std::lround(y1)};
 }
 
+// What the DC can draw on, in its device (window) coordinates.
 Region SurfaceRegion(DcObject& dc) {
     SIZE s = dc.SurfaceSize();
-    return Region(RECT{0, 0, s.cx, s.cy});
+    Region r(RECT{0, 0, s.cx, s.cy});
+    if (dc.winVisible) r = r.Intersect(*dc.winVisible);
+    r.Offset(-dc.winOrigin.x, -dc.winOrigin.y);
+    return r;
 }
 
 // The pixels drawing may reach: the clip within the surface.
@@ -704,7 +735,7 @@ WINBASEAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
     DC_OR(ERROR);
     if (!dc.a.clip) return SIMPLEREGION;
     // The offset is logical: it moves by the transform's linear part.
-    Xform m = dc.Transform();
+    Xform m = dc.WindowTransform();
     double dx = x * m.m11 + y * m.m21, dy = x * m.m12 + y * m.m22;
     dc.a.clip->Offset((LONG)std::lround(dx), (LONG)std::lround(dy));
     return VisibleRegion(dc).Kind();
@@ -719,7 +750,7 @@ WINBASEAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
     Region vis = VisibleRegion(dc);
     RECT b = vis.Bounds();
     Xform inv;
-    if (!dc.Transform().Invert(&inv)) return ERROR;
+    if (!dc.WindowTransform().Invert(&inv)) return ERROR;
     double x0, y0, x1, y1;
     inv.Apply(b.left, b.top, &x0, &y0);
     inv.Apply(b.right, b.bottom, &x1, &y1);
@@ -744,7 +775,7 @@ WINBASEAPI int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
 WINBASEAPI BOOL WINAPI PtVisible(HDC hdc, int x, int y) {
     DC_OR(FALSE);
     double dx, dy;
-    dc.Transform().Apply(x, y, &dx, &dy);
+    dc.WindowTransform().Apply(x, y, &dx, &dy);
     return VisibleRegion(dc).Contains((LONG)std::lround(dx), (LONG)std::lround(dy));
 }
 

@@ -84,7 +84,18 @@ struct DcObject : GdiObject {
     HGDIOBJ realFontOf = nullptr;
     Xform realFontXform;
 
+    // A window's DC (the window system's): device coordinates are the
+    // window's, placed at winOrigin on the surface, and drawing stays within
+    // winVisible (surface pixels).
+    POINT winOrigin{0, 0};
+    std::optional<Region> winVisible;
+
+    // Logical to surface pixels; WindowTransform stops at the window's own
+    // device coordinates (what LPtoDP and the clip functions speak).
     Xform Transform() const;
+    Xform WindowTransform() const;
+    // The clip in surface pixels (none: the whole surface).
+    std::optional<Region> SurfaceClip() const;
     double ScaleX() const;  // device units per logical unit along x
     double ScaleY() const;
     SIZE SurfaceSize() const;
@@ -113,5 +124,9 @@ std::unique_ptr<Target> MakeMemoryTarget(std::shared_ptr<BitmapObject> bitmap);
 // Makes a memory DC; used by CreateCompatibleDC and by services that need a
 // DC over a bitmap of their own (the window system's painting).
 HDC NewMemoryDc(LONG logPixelsY);
+// Makes a memory DC a window's DC: its device origin at origin on the
+// selected bitmap, drawing kept within visible (surface pixels; null: no
+// limit). The application's own clip and viewport stay its own.
+bool SetDcWindow(HDC hdc, POINT origin, const Region* visible);
 
 }  // namespace gdi

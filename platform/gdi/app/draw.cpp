@@ -568,6 +568,7 @@ WINBASEAPI HRGN WINAPI PathToRegion(HDC hdc) {
     }
     auto r = std::make_shared<RegionObject>();
     r->rgn = ScanFigures(FlattenPath(dc.path), dc.a.fillMode);
+    r->rgn.Offset(-dc.winOrigin.x, -dc.winOrigin.y);
     dc.path = DevPath{};
     dc.pathReady = false;
     return (HRGN)InsertObject(r);
@@ -580,11 +581,12 @@ WINBASEAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
         return FALSE;
     }
     Region rgn = ScanFigures(FlattenPath(dc.path), dc.a.fillMode);
+    rgn.Offset(-dc.winOrigin.x, -dc.winOrigin.y);
     dc.path = DevPath{};
     dc.pathReady = false;
     if (mode == RGN_COPY || !dc.a.clip) {
         SIZE s = dc.SurfaceSize();
-        Region current = dc.a.clip ? *dc.a.clip : Region(RECT{0, 0, s.cx, s.cy});
+        Region current = dc.a.clip ? *dc.a.clip : Region(RECT{-dc.winOrigin.x, -dc.winOrigin.y, s.cx - dc.winOrigin.x, s.cy - dc.winOrigin.y});
         dc.a.clip = mode == RGN_COPY ? rgn : Region::Combine(current, rgn, mode);
     } else {
         dc.a.clip = Region::Combine(*dc.a.clip, rgn, mode);
@@ -602,7 +604,8 @@ WINBASEAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     LONG px = (LONG)std::lround(dx), py = (LONG)std::lround(dy);
     const PixelBuffer& b = dc.surface->px;
     if (px < 0 || py < 0 || px >= b.Width() || py >= b.Height()) return CLR_INVALID;
-    if (dc.a.clip && !dc.a.clip->Contains(px, py)) return CLR_INVALID;
+    std::optional<Region> clip = dc.SurfaceClip();
+    if (clip && !clip->Contains(px, py)) return CLR_INVALID;
     return b.GetColor(px, py);
 }
 
@@ -626,7 +629,8 @@ WINBASEAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     LONG px = (LONG)std::lround(dx), py = (LONG)std::lround(dy);
     PixelBuffer& b = dc.surface->px;
     if (px < 0 || py < 0 || px >= b.Width() || py >= b.Height()) return CLR_INVALID;
-    if (dc.a.clip && !dc.a.clip->Contains(px, py)) return CLR_INVALID;
+    std::optional<Region> clip = dc.SurfaceClip();
+    if (clip && !clip->Contains(px, py)) return CLR_INVALID;
     DWORD v = b.ColorToPixel(color);
     b.Set(px, py, v);
     return b.PixelToColor(v);
