@@ -260,6 +260,25 @@ TEST_F(RasterTest, DoubledZoomedSizesDifferBetweenBandAndCellWriters) {
     EXPECT_EQ(img->Int(4), 3) << "cell writer destination height: floor(2 x 1.5)";
 }
 
+TEST_F(RasterTest, WithoutMemoryImagesGoRawAndTurnedImagesAreNotSent) {
+    PALLOCLIST pList = pdev->pAllocList;
+    pdev->pAllocList = nullptr;  // every allocation fails
+    Band b(16, 2);
+    for (DWORD x = 0; x < 128; ++x) b.Black(x, 0);
+    WriteBandRaster(pdev, 128, 2, 0, b.bits.data(), 32);
+    QrixStream s = Decode();
+    const QrixCommand* img = s.Find("Image");
+    ASSERT_NE(img, nullptr) << "an allocation failure never stops output";
+    EXPECT_EQ(img->Int(0), 0x00) << "raw rows without the work buffer";
+    EXPECT_EQ(img->Int(2), 2);
+
+    Clear();
+    TurnCell();
+    RotateMonoBitmap(pdev, 8, 2, 0, 0, 1, b.bits.data());
+    EXPECT_EQ(Decode().Count("Image"), 0u) << "no turned copy, no image";
+    pdev->pAllocList = pList;
+}
+
 TEST_F(RasterTest, TurnedCellImageIsTurnedAQuarter) {
     TurnCell();
     pdev->wZoomPct = 50;
