@@ -2,6 +2,7 @@
 // ROP3 blits with GDI's colour conversions, clipping and the objects' rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -190,6 +191,29 @@ TEST(GdiAppMemDc, EllipseStaysInItsBox) {
     EXPECT_EQ(box.bottom, 30);
     EXPECT_EQ(c.At(25, 20), kBlack);
     EXPECT_EQ(c.At(11, 11), kWhite) << "corner outside the ellipse";
+}
+
+TEST(GdiAppMemDc, ArcFromAStartRadialToAnEndRadial) {
+    // A whole circle when start and end are the same (the stamp frame), and
+    // the upper half counter-clockwise from the right to the left radial.
+    Canvas c(60, 60);
+    ASSERT_TRUE(Arc(c.dc, 10, 10, 51, 51, 10, 10, 10, 10));
+    RECT box = c.InkBox();
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.top, 10);
+    EXPECT_EQ(box.right, 51);
+    EXPECT_EQ(box.bottom, 51);
+    EXPECT_EQ(c.At(30, 30), kWhite) << "an arc is not filled";
+    Canvas h(60, 60);
+    ASSERT_TRUE(Arc(h.dc, 10, 10, 51, 51, 60, 30, 0, 30));
+    EXPECT_GT(h.CountInk(RECT{0, 0, 60, 29}), 40) << "the upper half";
+    EXPECT_EQ(h.CountInk(RECT{0, 33, 60, 60}), 0) << "nothing below the centre";
+    Canvas pie(60, 60);
+    SelectObject(pie.dc, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Pie(pie.dc, 10, 10, 51, 51, 60, 30, 30, 0));  // the top-right quarter
+    EXPECT_EQ(pie.At(40, 20), kBlack);
+    EXPECT_EQ(pie.At(20, 20), kWhite);
+    EXPECT_EQ(pie.At(40, 40), kWhite);
 }
 
 TEST(GdiAppMemDc, BezierPassesThroughItsEndsAndBends) {
@@ -638,6 +662,18 @@ TEST(GdiAppMemDc, FontEnumerationAndExtentFit) {
                         (LPARAM)&found, 0);
     EXPECT_EQ(found.n, 1);
     EXPECT_EQ(found.type, (DWORD)TRUETYPE_FONTTYPE);
+    // EnumFontsW gives the full name of each face (ENUMLOGFONTW).
+    std::vector<std::u16string> full;
+    EnumFontsW(c.dc, nullptr,
+               [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+                   if ((type & TRUETYPE_FONTTYPE) && (lf->lfPitchAndFamily & 0x03) == FIXED_PITCH)
+                       ((std::vector<std::u16string>*)p)->push_back(((const ENUMLOGFONTW*)lf)->elfFullName);
+                   return 1;
+               },
+               (LPARAM)&full);
+    EXPECT_NE(std::find(full.begin(), full.end(), u"ＭＳ ゴシック"), full.end());
+    EXPECT_NE(std::find(full.begin(), full.end(), u"@ＭＳ 明朝"), full.end());
+    EXPECT_EQ(std::find(full.begin(), full.end(), u"ＭＳ Ｐゴシック"), full.end()) << "proportional";
     HFONT f = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, u"MS Gothic");
     SelectObject(c.dc, f);
     int fit = 0, dx[4] = {};

@@ -310,6 +310,85 @@ WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom
     return Emit(dc, p, 3);
 }
 
+namespace {
+
+// An elliptic arc counter-clockwise on the page from the radial through
+// (xs, ys) to the radial through (xe, ye), as Béziers of at most a quarter
+// turn each; equal radials give the whole ellipse. kind: 0 open (Arc),
+// 1 closed through the centre (Pie), 2 closed by its chord (Chord).
+void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, double ye, int kind) {
+    double cx = (s.l + s.r) / 2, cy = (s.t + s.b) / 2, rx = (s.r - s.l) / 2, ry = (s.b - s.t) / 2;
+    if (rx <= 0 || ry <= 0) return;
+    // Angles in the page's counter-clockwise sense (y grows down the page).
+    double a0 = std::atan2(-(ys - cy) / ry, (xs - cx) / rx);
+    double a1 = std::atan2(-(ye - cy) / ry, (xe - cx) / rx);
+    double sweep = a1 - a0;
+    while (sweep <= 1e-9) sweep += 2 * M_PI;
+    if (sweep > 2 * M_PI) sweep -= 2 * M_PI;
+    auto E = [&](double a) { return BoxPoint(s, cx + rx * std::cos(a), cy - ry * std::sin(a)); };
+    int n = (int)std::ceil(sweep / (M_PI / 2) - 1e-9);
+    if (n < 1) n = 1;
+    double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
+    if (kind == 1) {
+        POINT c = BoxPoint(s, cx, cy);
+        p.MoveTo(c.x, c.y);
+        POINT st = E(a0);
+        p.LineTo(st.x, st.y);
+    } else {
+        POINT st = E(a0);
+        p.MoveTo(st.x, st.y);
+    }
+    for (int i = 0; i < n; ++i) {
+        double t0 = a0 + i * step, t1 = t0 + step;
+        double x0 = cx + rx * std::cos(t0), y0 = cy - ry * std::sin(t0);
+        double x3 = cx + rx * std::cos(t1), y3 = cy - ry * std::sin(t1);
+        // The derivative of (rx cos t, -ry sin t).
+        double d0x = -rx * std::sin(t0), d0y = -ry * std::cos(t0);
+        double d1x = -rx * std::sin(t1), d1y = -ry * std::cos(t1);
+        p.BezierTo(BoxPoint(s, x0 + k * d0x, y0 + k * d0y), BoxPoint(s, x3 - k * d1x, y3 - k * d1y), BoxPoint(s, x3, y3));
+    }
+    if (kind != 0) p.Close();
+}
+
+// The radial points of an arc call in the box's space (device pixels when
+// the box is, logical when the transform turns).
+void RadialPoint(DcObject& dc, const ShapeBox& s, int x, int y, double* ox, double* oy) {
+    if (s.turned) {
+        *ox = x;
+        *oy = y;
+        return;
+    }
+    s.m.Apply(x, y, ox, oy);
+}
+
+BOOL ArcShape(DcObject& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind) {
+    ShapeBox s = DeviceBox(dc, l, t, r, b, kind != 0);
+    if (!s.turned && (s.r < s.l || s.b < s.t)) return TRUE;
+    double sx, sy, ex, ey;
+    RadialPoint(dc, s, xs, ys, &sx, &sy);
+    RadialPoint(dc, s, xe, ye, &ex, &ey);
+    DevPath p;
+    AddArc(p, s, sx, sy, ex, ey, kind);
+    return Emit(dc, p, kind == 0 ? 1 : 3);
+}
+
+}  // namespace
+
+WINBASEAPI BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    DC_OR(FALSE);
+    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, 0);
+}
+
+WINBASEAPI BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+    DC_OR(FALSE);
+    return ArcShape(dc, left, top, right, bottom, xr1, yr1, xr2, yr2, 1);
+}
+
+WINBASEAPI BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    DC_OR(FALSE);
+    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, 2);
+}
+
 WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     DC_OR(FALSE);
     ShapeBox s = DeviceBox(dc, left, top, right, bottom, true);

@@ -340,3 +340,17 @@ WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENU
     if (PrinterEnumFonts(hdc, lpLogfont, lpProc, lParam, &result)) return result;
     return result;
 }
+
+// The older enumerations: one entry per family without a name, the faces of
+// the family named (here every family has one face).
+WINBASEAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    if (lpLogfont)
+        for (int i = 0; lpLogfont[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = lpLogfont[i];
+    return EnumFontFamiliesExW(hdc, &lf, lpProc, lParam, 0);
+}
+
+WINBASEAPI int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+    return EnumFontFamiliesW(hdc, lpLogfont, lpProc, lParam);
+}
