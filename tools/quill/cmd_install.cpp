@@ -248,3 +248,7 @@ int Run(const std::vector<std::string>& args) {
 QuillCommand cmd("install", "install the driver and add a printer on a Standard TCP/IP port", Run);
 
 }  // namespace
+
+// The install command as a function, for commands that install a printer
+// first (quill print on a system without printers).
+int QuillRunInstall(const std::vector<std::string>& args) { return Run(args); }

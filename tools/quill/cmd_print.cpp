@@ -1,0 +1,261 @@
+// quill print: the print host. It prints a PDF document or the built-in test
+// page as an application would: a devmode built from the printer's default
+// (banding mode set in its private part, then the --set fields), CreateDCW,
+// StartDocW, a StartPage/EndPage pair per page, EndDoc; then it names the
+// job's spool file (or copies it to -o). On a system without printers it
+// installs the K4A40 first.
+#include <quillctl/gdi_trace.h>
+#include <quillctl/spooler.h>
+#include <windows.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../platform/kernel/text.h"
+#include "command.h"
+#include "devmode.h"
+#include "devmode_fields.h"
+#include "model_data.h"
+#include "pdf_pages.h"
+#include "test_page.h"
+
+// tools/quill/cmd_install.cpp
+int QuillRunInstall(const std::vector<std::string>& args);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
+    "[--copies N] [--trace]";
+
+struct OPTIONS {
+    std::string printer;
+    std::string file;  // empty: the test page
+    std::string output;
+    std::vector<std::string> sets;
+    int copies = 0;  // 0: as the devmode has it
+    bool trace = false;
+};
+
+int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
+    bool testPage = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies") {
+            if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
+            const std::string& v = args[++i];
+            if (a == "--printer") o->printer = v;
+            else if (a == "-o") o->output = v;
+            else if (a == "--set") o->sets.push_back(v);
+            else {
+                char* end = nullptr;
+                errno = 0;
+                long n = strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 999)
+                    return QuillFail("print: --copies takes a number from 1 to 999, not '%s'", v.c_str());
+                o->copies = static_cast<int>(n);
+            }
+        } else if (a == "--test-page") {
+            testPage = true;
+        } else if (a == "--trace") {
+            o->trace = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return QuillFail("print: unknown option '%s' (%s)", a.c_str(), kUsage);
+        } else if (!o->file.empty()) {
+            return QuillFail("print: one document at a time ('%s' and '%s')", o->file.c_str(), a.c_str());
+        } else {
+            o->file = a;
+        }
+    }
+    if (testPage && !o->file.empty())
+        return QuillFail("print: either a document or --test-page, not both");
+    if (o->printer.size() > 220) return QuillFail("print: the printer name is too long");
+    return 0;
+}
+
+// The printer to print on: --printer, else the default printer; with neither
+// and no printer at all, the K4A40 is installed and becomes the default.
+int ChoosePrinter(const OPTIONS& o, std::u16string* name) {
+    if (!o.printer.empty()) {
+        *name = QuillUtf8ToUtf16(o.printer);
+        return 0;
+    }
+    char16_t def[256] = {};
+    DWORD cch = 256;
+    if (GetDefaultPrinterW(def, &cch)) {
+        *name = def;
+        return 0;
+    }
+    DWORD need = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &need, &count);
+    std::vector<BYTE> buf(need ? need : 1);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), need, &need, &count))
+        return QuillFail("print: cannot list the printers (error %u)", GetLastError());
+    if (count != 0)
+        return QuillFail("print: there is no default printer; name one with --printer (quill printers lists them)");
+    if (int rc = QuillRunInstall({"--model", "K4A40"})) return rc;
+    cch = 256;
+    if (!GetDefaultPrinterW(def, &cch))
+        return QuillFail("print: the K4A40 was installed but is not the default printer (error %u)", GetLastError());
+    *name = def;
+    return 0;
+}
+
+// The devmode an application starts from: the printer's default devmode when
+// the spooler holds a whole one of this driver, else the driver's defaults
+// with the printer's settings laid over them, as the driver builds them.
+bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
+    DWORD need = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &need);
+    std::vector<BYTE> buf(need ? need : 1);
+    if (need != 0 && GetPrinterW(hPrinter, 2, buf.data(), need, &need)) {
+        const DEVMODEW* def = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode;
+        if (def != nullptr && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
+            memcpy(pdm, def, sizeof(DRVDEVMODE));
+            return true;
+        }
+    }
+    InitModelDataCache();
+    MODELDATA* pModel = AcquireModelData(hPrinter);
+    if (pModel == nullptr) {
+        FreeModelDataCache();
+        return false;
+    }
+    BuildDevmode(pdm, nullptr, hPrinter, pModel);
+    ReleaseModelData(pModel);
+    FreeModelDataCache();
+    return true;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to, std::string* error) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) *error = "cannot write '" + to + "': " + ec.message();
+    return !ec;
+}
+
+// The printer DC, deleted however the job ends.
+struct DCHOLDER {
+    HDC hdc = nullptr;
+    ~DCHOLDER() {
+        if (hdc != nullptr) DeleteDC(hdc);
+    }
+};
+
+int RunPrint(const std::vector<std::string>& args) {
+    OPTIONS o;
+    if (int rc = ParseArgs(args, &o)) return rc;
+
+    // Everything the command line alone can tell is checked before a printer
+    // is installed or a job started.
+    DRVDEVMODE* scratch = static_cast<DRVDEVMODE*>(GlobalAlloc(GPTR, sizeof(DRVDEVMODE)));
+    if (scratch == nullptr) return QuillFail("print: out of memory");
+    std::string error;
+    for (const std::string& s : o.sets) {
+        if (!ApplyDevmodeSetting(scratch, s, &error)) {
+            GlobalFree(scratch);
+            return QuillFail("print: %s", error.c_str());
+        }
+    }
+    GlobalFree(scratch);
+    std::unique_ptr<PdfDocument> pdf;
+    if (!o.file.empty()) {
+        pdf = PdfDocument::Open(o.file, &error);
+        if (!pdf) return QuillFail("print: %s", error.c_str());
+        if (pdf->PageCount() <= 0) return QuillFail("print: '%s' has no pages", o.file.c_str());
+    }
+    if (o.trace) QuillGdiTrace(true);
+
+    std::u16string printer;
+    if (int rc = ChoosePrinter(o, &printer)) return rc;
+    const std::string printerUtf8 = QuillUtf16ToUtf8(printer);
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr))
+        return QuillFail("print: no printer named '%s' (quill printers lists them)", printerUtf8.c_str());
+
+    DRVDEVMODE* pdm = static_cast<DRVDEVMODE*>(GlobalAlloc(GPTR, sizeof(DRVDEVMODE)));
+    if (pdm == nullptr) {
+        ClosePrinter(hPrinter);
+        return QuillFail("print: out of memory");
+    }
+    const bool haveDevmode = PrinterDevmode(hPrinter, pdm);
+    ClosePrinter(hPrinter);
+    if (!haveDevmode) {
+        GlobalFree(pdm);
+        return QuillFail("print: the model data of printer '%s' cannot be read", printerUtf8.c_str());
+    }
+    // Until the vector output is complete, pages go to the driver as banded bitmaps.
+    pdm->ext.dwFeatures |= DXF_BITMAPMODE;
+    for (const std::string& s : o.sets) ApplyDevmodeSetting(pdm, s, &error);  // checked above
+    if (o.copies > 0) {
+        pdm->dm.dmCopies = static_cast<SHORT>(o.copies);
+        pdm->dm.dmFields |= DM_COPIES;
+    }
+
+    DCHOLDER dc;
+    dc.hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &pdm->dm);
+    GlobalFree(pdm);
+    if (dc.hdc == nullptr)
+        return QuillFail("print: cannot open the printer '%s' for printing (error %u)", printerUtf8.c_str(),
+                         GetLastError());
+
+    const std::u16string docName = pdf ? QuillUtf8ToUtf16(fs::path(o.file).filename().string()) : u"Test page";
+    DOCINFOW di = {};
+    di.cbSize = sizeof di;
+    di.lpszDocName = docName.c_str();
+    const int job = StartDocW(dc.hdc, &di);
+    if (job <= 0) return QuillFail("print: the printer refused the document (error %u)", GetLastError());
+
+    const int pages = pdf ? pdf->PageCount() : 1;
+    const bool progress = isatty(STDERR_FILENO) != 0;
+    for (int i = 0; i < pages; ++i) {
+        if (progress) fprintf(stderr, "\rprinting page %d of %d", i + 1, pages);
+        if (StartPage(dc.hdc) <= 0) {
+            DWORD err = GetLastError();
+            AbortDoc(dc.hdc);
+            if (progress) fputc('\n', stderr);
+            return QuillFail("print: the printer refused page %d (error %u)", i + 1, err);
+        }
+        bool drawn = pdf ? pdf->DrawPage(i, dc.hdc, &error) : DrawTestPage(dc.hdc, printer);
+        if (!drawn && !pdf) error = "a drawing call failed (error " + std::to_string(GetLastError()) + ")";
+        if (!drawn || EndPage(dc.hdc) <= 0) {
+            if (drawn) error = "the driver failed to print it (error " + std::to_string(GetLastError()) + ")";
+            AbortDoc(dc.hdc);
+            if (progress) fputc('\n', stderr);
+            return QuillFail("print: page %d: %s", i + 1, error.c_str());
+        }
+    }
+    if (progress) fputc('\n', stderr);
+    if (EndDoc(dc.hdc) <= 0)
+        return QuillFail("print: the driver failed to end the document (error %u)", GetLastError());
+    DeleteDC(dc.hdc);
+    dc.hdc = nullptr;
+
+    char spool[4096];
+    if (!QuillSpoolerJobFile(static_cast<DWORD>(job), spool, sizeof spool))
+        return QuillFail("print: job %d has no spool file", job);
+    std::string result = spool;
+    if (!o.output.empty()) {
+        if (!CopyFileTo(spool, o.output, &error)) return QuillFail("print: %s", error.c_str());
+        result = o.output;
+    }
+    printf("printed %d page%s on '%s' (job %d)\n", pages, pages == 1 ? "" : "s", printerUtf8.c_str(), job);
+    if (o.output.empty()) printf("spool file: %s\n", spool);
+    else printf("print stream: %s (spool file %s)\n", result.c_str(), spool);
+    printf("look at it with: ./quill render %s -o page-%%d.png   or   ./quill dump %s\n", result.c_str(),
+           result.c_str());
+    return 0;
+}
+
+QuillCommand cmd("print", "print a PDF document or the test page through the driver into a spool file", RunPrint);
+
+}  // namespace
