@@ -216,6 +216,22 @@ TEST(GdiAppMemDc, ArcFromAStartRadialToAnEndRadial) {
     EXPECT_EQ(pie.At(40, 40), kWhite);
 }
 
+TEST(GdiAppMemDc, AngleArcDrawsACircleFromTheCurrentPosition) {
+    // A whole circle of radius 10 about (30, 30), started at its rightmost point.
+    Canvas c(60, 60);
+    MoveToEx(c.dc, 40, 30, nullptr);
+    ASSERT_TRUE(AngleArc(c.dc, 30, 30, 10, 0.0f, 360.0f));
+    RECT box = c.InkBox();
+    EXPECT_EQ(box.left, 20);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.right, 41);
+    EXPECT_EQ(box.bottom, 41);
+    POINT cp;
+    GetCurrentPositionEx(c.dc, &cp);
+    EXPECT_EQ(cp.x, 40);
+    EXPECT_EQ(cp.y, 30);
+}
+
 TEST(GdiAppMemDc, BezierPassesThroughItsEndsAndBends) {
     Canvas c(60, 60);
     POINT pts[4] = {{5, 50}, {5, 5}, {55, 5}, {55, 50}};

@@ -389,6 +389,47 @@ WINBASEAPI BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, in
     return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, 2);
 }
 
+WINBASEAPI BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT StartAngle, FLOAT SweepAngle) {
+    DC_OR(FALSE);
+    if (r > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Xform m = dc.Transform();
+    double a0 = StartAngle * M_PI / 180.0, sweep = SweepAngle * M_PI / 180.0;
+    if (sweep > 2 * M_PI) sweep = 2 * M_PI;
+    if (sweep < -2 * M_PI) sweep = -2 * M_PI;
+    // Points of the circle in logical space (y down the page, angles counter-clockwise).
+    auto L = [&](double a, double* px, double* py) {
+        *px = x + (double)r * std::cos(a);
+        *py = y - (double)r * std::sin(a);
+    };
+    auto D = [&](double lx, double ly) { return DevFix(dc, m, lx, ly); };
+    DevPath local;
+    DevPath& p = dc.pathOpen ? dc.path : local;
+    POINT cur = D(dc.a.curPos.x, dc.a.curPos.y);
+    if (!dc.pathOpen || p.Empty() || (p.types.back() & PT_CLOSEFIGURE_)) p.MoveTo(cur.x, cur.y);
+    double sx, sy;
+    L(a0, &sx, &sy);
+    POINT start = D(sx, sy);
+    p.LineTo(start.x, start.y);
+    int n = std::max(1, (int)std::ceil(std::fabs(sweep) / (M_PI / 2) - 1e-9));
+    double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
+    double ex = sx, ey = sy;
+    for (int i = 0; i < n && sweep != 0; ++i) {
+        double t0 = a0 + i * step, t1 = t0 + step, x0, y0, x3, y3;
+        L(t0, &x0, &y0);
+        L(t1, &x3, &y3);
+        double d0x = -(double)r * std::sin(t0), d0y = -(double)r * std::cos(t0);
+        double d1x = -(double)r * std::sin(t1), d1y = -(double)r * std::cos(t1);
+        p.BezierTo(D(x0 + k * d0x, y0 + k * d0y), D(x3 - k * d1x, y3 - k * d1y), D(x3, y3));
+        ex = x3, ey = y3;
+    }
+    dc.a.curPos = POINT{(LONG)std::lround(ex), (LONG)std::lround(ey)};
+    if (dc.pathOpen) return TRUE;
+    return Emit(dc, p, 1);
+}
+
 WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     DC_OR(FALSE);
     ShapeBox s = DeviceBox(dc, left, top, right, bottom, true);
