@@ -15,6 +15,8 @@ struct PAGE {
     int dpiX, dpiY;
     int cx, cy;  // printable area in dots
     bool ok = true;
+    const char* failed = nullptr;  // the first call the DC refused
+    DWORD error = 0;               // and its last error
 
     int X(double mm) const { return static_cast<int>(std::lround(mm * dpiX / 25.4)); }
     int Y(double mm) const { return static_cast<int>(std::lround(mm * dpiY / 25.4)); }
@@ -22,17 +24,23 @@ struct PAGE {
     int Points(double pt) const { return static_cast<int>(std::lround(pt * dpiY / 72.0)); }
 };
 
-void Check(PAGE& p, bool ok) { p.ok = p.ok && ok; }
+void Check(PAGE& p, bool ok, const char* call) {
+    if (!ok && p.ok) {
+        p.failed = call;
+        p.error = GetLastError();
+    }
+    p.ok = p.ok && ok;
+}
 
 void Text(PAGE& p, double xmm, double ymm, const char16_t* face, double pt, int weight, const std::u16string& s) {
     HFONT font = CreateFontW(-p.Points(pt), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
     if (font == nullptr) {
-        p.ok = false;
+        Check(p, false, "CreateFontW");
         return;
     }
     HGDIOBJ old = SelectObject(p.hdc, font);
-    Check(p, TextOutW(p.hdc, p.X(xmm), p.Y(ymm), s.data(), static_cast<int>(s.size())) != FALSE);
+    Check(p, TextOutW(p.hdc, p.X(xmm), p.Y(ymm), s.data(), static_cast<int>(s.size())) != FALSE, "TextOutW");
     SelectObject(p.hdc, old);
     DeleteObject(font);
 }
@@ -44,18 +52,18 @@ void DrawRules(PAGE& p, double widthMm) {
     HGDIOBJ oldBrush = SelectObject(p.hdc, GetStockObject(NULL_BRUSH));
     HPEN frame = CreatePen(PS_SOLID, p.X(0.3), RGB(0, 0, 0));
     HGDIOBJ oldPen = SelectObject(p.hdc, frame);
-    Check(p, Rectangle(p.hdc, p.X(2), p.Y(2), p.cx - p.X(2), p.cy - p.Y(2)) != FALSE);
+    Check(p, Rectangle(p.hdc, p.X(2), p.Y(2), p.cx - p.X(2), p.cy - p.Y(2)) != FALSE, "Rectangle");
     SelectObject(p.hdc, oldPen);
     DeleteObject(frame);
 
     // The scale: a tick every millimetre, longer every 5 and 10.
     const double length = widthMm - 20 < 150 ? widthMm - 20 : 150;
-    Check(p, MoveToEx(p.hdc, p.X(10), p.Y(40), nullptr) != FALSE);
-    Check(p, LineTo(p.hdc, p.X(10 + length), p.Y(40)) != FALSE);
+    Check(p, MoveToEx(p.hdc, p.X(10), p.Y(40), nullptr) != FALSE, "MoveToEx");
+    Check(p, LineTo(p.hdc, p.X(10 + length), p.Y(40)) != FALSE, "LineTo");
     for (int mm = 0; mm <= static_cast<int>(length); ++mm) {
         const double tick = mm % 10 == 0 ? 4 : mm % 5 == 0 ? 2.5 : 1.5;
-        Check(p, MoveToEx(p.hdc, p.X(10 + mm), p.Y(40), nullptr) != FALSE);
-        Check(p, LineTo(p.hdc, p.X(10 + mm), p.Y(40 - tick)) != FALSE);
+        Check(p, MoveToEx(p.hdc, p.X(10 + mm), p.Y(40), nullptr) != FALSE, "MoveToEx");
+        Check(p, LineTo(p.hdc, p.X(10 + mm), p.Y(40 - tick)) != FALSE, "LineTo");
         if (mm % 10 == 0 && mm > 0) Text(p, 10 + mm - 1.5, 31, u"Arial", 6, FW_NORMAL, Ascii(std::to_string(mm / 10).c_str()));
     }
     Text(p, 10, 42, u"Arial", 7, FW_NORMAL, u"centimetres");
@@ -66,8 +74,8 @@ void DrawRules(PAGE& p, double widthMm) {
     for (double w : widths) {
         HPEN pen = CreatePen(PS_SOLID, p.X(w) > 0 ? p.X(w) : 1, RGB(0, 0, 0));
         HGDIOBJ old = SelectObject(p.hdc, pen);
-        Check(p, MoveToEx(p.hdc, p.X(10), p.Y(y), nullptr) != FALSE);
-        Check(p, LineTo(p.hdc, p.X(90), p.Y(y)) != FALSE);
+        Check(p, MoveToEx(p.hdc, p.X(10), p.Y(y), nullptr) != FALSE, "MoveToEx");
+        Check(p, LineTo(p.hdc, p.X(90), p.Y(y)) != FALSE, "LineTo");
         SelectObject(p.hdc, old);
         DeleteObject(pen);
         char label[32];
@@ -85,7 +93,7 @@ void DrawGreyBoxes(PAGE& p, double top) {
         HBRUSH brush = CreateSolidBrush(RGB(level, level, level));
         HGDIOBJ old = SelectObject(p.hdc, brush);
         const double left = 10 + i * 25;
-        Check(p, Rectangle(p.hdc, p.X(left), p.Y(top), p.X(left + 20), p.Y(top + 20)) != FALSE);
+        Check(p, Rectangle(p.hdc, p.X(left), p.Y(top), p.X(left + 20), p.Y(top + 20)) != FALSE, "Rectangle");
         SelectObject(p.hdc, old);
         DeleteObject(brush);
         char label[16];
@@ -144,15 +152,18 @@ void DrawImage(PAGE& p, double left, double top) {
     bmi.bmiHeader.biCompression = BI_RGB;
     SetStretchBltMode(p.hdc, HALFTONE);
     Check(p, StretchDIBits(p.hdc, p.X(left), p.Y(top), p.X(60), p.Y(60), 0, 0, n, n, bits.data(), &bmi,
-                           DIB_RGB_COLORS, SRCCOPY) > 0);
+                           DIB_RGB_COLORS, SRCCOPY) > 0, "StretchDIBits");
 }
 
 }  // namespace
 
-bool DrawTestPage(HDC hdc, const std::u16string& printerName) {
+bool DrawTestPage(HDC hdc, const std::u16string& printerName, std::string* error) {
     PAGE p{hdc, GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY), GetDeviceCaps(hdc, HORZRES),
            GetDeviceCaps(hdc, VERTRES)};
-    if (p.dpiX <= 0 || p.dpiY <= 0 || p.cx <= 0 || p.cy <= 0) return false;
+    if (p.dpiX <= 0 || p.dpiY <= 0 || p.cx <= 0 || p.cy <= 0) {
+        *error = "the printer DC answers no resolution or page size";
+        return false;
+    }
     const double widthMm = p.cx * 25.4 / p.dpiX, heightMm = p.cy * 25.4 / p.dpiY;
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, RGB(0, 0, 0));
@@ -167,5 +178,6 @@ bool DrawTestPage(HDC hdc, const std::u16string& printerName) {
     DrawGreyBoxes(p, 86);
     const double below = DrawTextSizes(p, 118);
     DrawImage(p, 10, below);
+    if (!p.ok) *error = std::string(p.failed) + " failed (error " + std::to_string(p.error) + ")";
     return p.ok;
 }

@@ -8,5 +8,6 @@
 #include <string>
 
 // Draws the test page between StartPage and EndPage. printerName is printed
-// in its heading. FALSE when the DC refuses a drawing call.
-bool DrawTestPage(HDC hdc, const std::u16string& printerName);
+// in its heading. FALSE with *error naming the first drawing call the DC
+// refused.
+bool DrawTestPage(HDC hdc, const std::u16string& printerName, std::string* error);

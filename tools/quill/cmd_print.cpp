@@ -225,8 +225,7 @@ int RunPrint(const std::vector<std::string>& args) {
             if (progress) fputc('\n', stderr);
             return QuillFail("print: the printer refused page %d (error %u)", i + 1, err);
         }
-        bool drawn = pdf ? pdf->DrawPage(i, dc.hdc, &error) : DrawTestPage(dc.hdc, printer);
-        if (!drawn && !pdf) error = "a drawing call failed (error " + std::to_string(GetLastError()) + ")";
+        const bool drawn = pdf ? pdf->DrawPage(i, dc.hdc, &error) : DrawTestPage(dc.hdc, printer, &error);
         if (!drawn || EndPage(dc.hdc) <= 0) {
             if (drawn) error = "the driver failed to print it (error " + std::to_string(GetLastError()) + ")";
             AbortDoc(dc.hdc);

@@ -1,0 +1,271 @@
+// quill print, run as the built binary against a fresh system root: the test
+// page on a root without printers, -o, a two-page PDF written by the test, the
+// devmode the host passes (banding mode, --set, --copies) as the driver's
+// stream shows it, and one-line errors. The stream is read back with the QRIX
+// decoder.
+#include <quillctl/root.h>
+#include <windows.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qrix.h"
+#include "system_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A PDF of A4 pages, each with one filled rectangle (x, y, w, h in points from
+// the bottom left), with a correct cross-reference table.
+std::string MakePdf(const std::vector<std::vector<int>>& rects) {
+    std::vector<std::string> objects;
+    std::string kids;
+    const size_t pages = rects.size();
+    for (size_t i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (size_t i = 0; i < pages; ++i) {
+        const std::vector<int>& r = rects[i];
+        std::string content = std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " +
+                              std::to_string(r[3]) + " re f\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                          std::to_string(4 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[24];
+        snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+class PrintTest : public SystemRootTest {
+protected:
+    void SetUp() override {
+        SystemRootTest::SetUp();
+        m_bin = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
+        if (!fs::is_regular_file(m_bin)) GTEST_SKIP() << "quill is not built (" << m_bin << ")";
+        for (const char* m : {"qv7TK4d", "qv7TK4u"}) {
+            fs::path mod = fs::path(QUILL_BINARY_DIR) / "modules" / (std::string(m) + ".so");
+            if (!fs::is_regular_file(mod)) GTEST_SKIP() << "the driver is not built (" << mod << ")";
+        }
+        m_work = fs::path(RootPath()) / "work";
+        fs::create_directories(m_work);
+        m_windowsRoot = fs::path(RootPath()) / "win";
+    }
+
+    // Runs quill in the work folder. With useRoot, QUILL_ROOT names the test's
+    // Windows root; without, the system root is var/ in the work folder.
+    Result Quill(const std::vector<std::string>& args, bool useRoot = true) {
+        Result r;
+        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            if (chdir(m_work.c_str()) != 0) _exit(126);
+            std::string bin = m_bin.string();
+            std::vector<char*> argv = {bin.data()};
+            std::vector<std::string> copy = args;
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            if (useRoot) setenv("QUILL_ROOT", m_windowsRoot.c_str(), 1);
+            else unsetenv("QUILL_ROOT");
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Slurp(outFile);
+        r.err = Slurp(errFile);
+        return r;
+    }
+
+    // The file named after `label` in quill print's output ("spool file: PATH").
+    static std::string NamedFile(const std::string& out, const std::string& label) {
+        size_t at = out.find(label);
+        if (at == std::string::npos) return std::string();
+        at += label.size();
+        size_t end = out.find_first_of(" \n", at);
+        return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
+    static QrixStream Decode(const fs::path& p) {
+        QrixStream s;
+        std::string error;
+        EXPECT_TRUE(QrixDecodeFile(p.string(), &s, &error)) << error;
+        EXPECT_TRUE(s.ok()) << s.ErrorText();
+        return s;
+    }
+
+    fs::path WritePdf(const std::string& name, const std::string& bytes) {
+        fs::path p = m_work / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+    fs::path m_bin, m_work, m_windowsRoot;
+};
+
+TEST_F(PrintTest, TheTestPageOnAFreshRootInstallsTheK4A40AndWritesAJobUnderVar) {
+    Result r = Quill({"print"}, false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("installed printer 'ZEV Quillstream K4A40 QRIX'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("printed 1 page on 'ZEV Quillstream K4A40 QRIX'"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << "no progress line when stderr is not a terminal";
+
+    // The spool file is under the default system root, var/ in the working folder.
+    const std::string spool = NamedFile(r.out, "spool file: ");
+    ASSERT_FALSE(spool.empty()) << r.out;
+    const fs::path spoolPath = fs::path(spool).is_absolute() ? fs::path(spool) : m_work / spool;
+    ASSERT_TRUE(fs::is_regular_file(spoolPath)) << spool;
+    EXPECT_EQ(fs::weakly_canonical(spoolPath).parent_path(), fs::weakly_canonical(m_work / "var" / "spool"));
+    EXPECT_NE(r.out.find("./quill render " + spool + " -o page-%d.png"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("./quill dump " + spool), std::string::npos) << r.out;
+
+    // One PJL job of one sheet, the page sent as banded images with ink.
+    QrixStream s = Decode(spoolPath);
+    EXPECT_EQ(s.PjlComment("DNAME").value_or("(none)"), "Test page");
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(sheets[0].ended);
+    EXPECT_GT(s.Count("Image"), 0u) << "a banded page is sent as images";
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    int ink = 0;
+    for (int y = 0; y < page.height; y += 4)
+        for (int x = 0; x < page.width; x += 4) ink += page.At(x, y) < 128;
+    EXPECT_GT(ink, 1000) << "the test page is nearly blank";
+
+    // A second print uses the printer installed by the first.
+    Result again = Quill({"print", "--test-page"}, false);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("installed printer"), std::string::npos) << again.out;
+}
+
+TEST_F(PrintTest, DashOCopiesTheSpoolFileThere) {
+    Result r = Quill({"print", "--test-page", "-o", "job.prn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string spool = NamedFile(r.out, "(spool file ");
+    ASSERT_FALSE(spool.empty()) << r.out;
+    const std::string copy = Slurp(m_work / "job.prn");
+    EXPECT_FALSE(copy.empty());
+    EXPECT_EQ(copy, Slurp(spool.substr(0, spool.find(')')))) << "-o is not the spool file's bytes";
+    EXPECT_NE(r.out.find("./quill render job.prn -o page-%d.png"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("./quill dump job.prn"), std::string::npos) << r.out;
+}
+
+TEST_F(PrintTest, ATwoPagePdfPrintsTwoSheetsInBandingMode) {
+    // Page 1: a box near the top left; page 2: a box near the bottom left.
+    fs::path pdf = WritePdf("two.pdf", MakePdf({{72, 650, 200, 100}, {72, 72, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--trace"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("printed 2 pages"), std::string::npos) << r.out;
+    // Banding mode is what the host asked for in the devmode's private part.
+    size_t bands = 0;
+    for (size_t at = r.err.find("gdi: DrvStartBanding"); at != std::string::npos;
+         at = r.err.find("gdi: DrvStartBanding", at + 1))
+        ++bands;
+    EXPECT_EQ(bands, 2u) << "each page is banded once";
+
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    EXPECT_EQ(s.PjlComment("DNAME").value_or("(none)"), "two.pdf");
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets[0].dpi, 600);
+    // The boxes' centres in dots from the paper's top left at 600 dpi.
+    const int x = (72 + 100) * 600 / 72;
+    const int yTop = (842 - 700) * 600 / 72, yBottom = (842 - 122) * 600 / 72;
+    QrixCanvas first = QrixRenderSheet(s, 0), second = QrixRenderSheet(s, 1);
+    EXPECT_LT(first.At(x, yTop), 128) << "page 1's box is missing";
+    EXPECT_GT(first.At(x, yBottom), 128) << "page 2's box is on page 1";
+    EXPECT_LT(second.At(x, yBottom), 128) << "page 2's box is missing";
+    EXPECT_GT(second.At(x, yTop), 128) << "page 1's box is on page 2";
+}
+
+TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
+    Result r = Quill({"print", "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_EQ(sheets[0].paper.orientation, 'L') << "orientation=landscape did not reach the page setup";
+    // Collated copies of a one-page document: the printer is asked for two
+    // copies, or the driver sends the page twice itself.
+    const std::string copies = s.PjlSet("COPIES").value_or("1");
+    EXPECT_TRUE((copies == "2" && sheets.size() == 1) || (copies == "1" && sheets.size() == 2))
+        << "COPIES=" << copies << " with " << sheets.size() << " sheets";
+
+    // bitmapmode=off takes the devmode the host passes out of banding mode
+    // (whether the page then prints depends on the driver's vector output).
+    Result vector = Quill({"print", "--set", "bitmapmode=off", "--trace"});
+    EXPECT_NE(vector.err.find("gdi: DrvStartPage"), std::string::npos) << vector.err;
+    EXPECT_EQ(vector.err.find("gdi: DrvStartBanding"), std::string::npos) << "bitmapmode=off still bands";
+}
+
+TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"print", "missing.pdf"}, "missing.pdf"},
+        {{"print", "--set", "colour=1"}, "colour"},
+        {{"print", "--set", "orientation=sideways"}, "sideways"},
+        {{"print", "--set", "copies=1000"}, "1000"},
+        {{"print", "--set", "nup=3"}, "nup"},
+        {{"print", "--set", "orientation"}, "FIELD=VALUE"},
+        {{"print", "--copies", "0"}, "--copies"},
+        {{"print", "--copies"}, "--copies"},
+        {{"print", "--colour"}, "--colour"},
+        {{"print", "a.pdf", "b.pdf"}, "b.pdf"},
+        {{"print", "notes.pdf"}, "notes.pdf"},  // a file that is no PDF
+        {{"print", "--printer", "Nowhere"}, "Nowhere"},
+    };
+    std::ofstream(m_work / "notes.pdf") << "not a PDF at all\n";
+    for (const Case& c : cases) {
+        Result r = Quill(c.args);
+        EXPECT_NE(r.status, 0) << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "not one line: " << r.err;
+        EXPECT_EQ(r.err.rfind("quill: print: ", 0), 0u) << r.err;
+    }
+    // None of them installed a printer or started a job.
+    QuillSetSystemRoot(m_windowsRoot.c_str());
+    char16_t def[256];
+    DWORD cch = 256;
+    EXPECT_FALSE(GetDefaultPrinterW(def, &cch)) << "a failed print installed a printer";
+}
+
+}  // namespace
