@@ -144,6 +144,8 @@ TEST_F(DocControlTest, TwoCopiesCollatedResendTheStoredBodyInsideOneJob) {
     EXPECT_EQ(s.Count("UniversalExit"), 2u) << "one job";
     EXPECT_EQ(CountLinesStarting(s, "@PJL EOJ"), 1u);
     EXPECT_EQ(s.Count("FormFeed"), 4u) << "two sheets per copy";
+    EXPECT_EQ(s.PjlSet("COPIES").value_or("(none)"), "1") << "the header asks for one copy";
+    EXPECT_EQ(s.PjlSet("QTY").value_or("(none)"), "1");
     EXPECT_EQ(s.Count("Image"), 2 * s1.Count("Image"));
     EXPECT_EQ(s.Count("Reset"), 2 * s1.Count("Reset")) << "each copy starts and ends with the printer reset";
 
@@ -159,6 +161,18 @@ TEST_F(DocControlTest, TwoCopiesCollatedResendTheStoredBodyInsideOneJob) {
     const size_t half = (to - from) / 2;
     EXPECT_TRUE(std::equal(s.data.begin() + from, s.data.begin() + from + half, s.data.begin() + from + half))
         << "the second copy repeats the first";
+}
+
+TEST_F(DocControlTest, WithTheHardDiskThePrinterMakesTheCopies) {
+    DRVDEVMODE dm = Banded();
+    dm.dm.dmCopies = 3;
+    dm.ext.dwFeatures |= DXF_COLLATE;
+    dm.ext.aDevSlots[SLOT_HDD].wFlags |= DEVSLOT_PRESENT | DEVSLOT_INSTALLED;
+    ASSERT_GT(Print(dm, {{}}), 0);
+    const QrixStream s = Decoded();
+    EXPECT_EQ(s.Count("FormFeed"), 1u) << "the body goes out once";
+    EXPECT_EQ(s.PjlSet("COPIES").value_or("(none)"), "1");
+    EXPECT_EQ(s.PjlSet("QTY").value_or("(none)"), "3");
 }
 
 TEST_F(DocControlTest, AShortSinkDuringTheResendStillGetsTheWholeCopy) {

@@ -157,6 +157,19 @@ TEST_F(PageControlTest, AfterAnAbortThePageCallsFailWithoutOutput) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST_F(PageControlTest, StartDocKeepsTheDocumentNameWithin64AnsiBytesAndWritesNothing) {
+    std::u16string name(70, u'a');
+    ASSERT_TRUE(DrvStartDoc(&so, name.data(), 1));
+    EXPECT_EQ(std::u16string(pdev->szDocName), std::u16string(64, u'a'));
+    std::u16string shortName = u"report";
+    ASSERT_TRUE(DrvStartDoc(&so, shortName.data(), 1));
+    EXPECT_EQ(std::u16string(pdev->szDocName), u"report");
+    ASSERT_TRUE(DrvStartDoc(&so, nullptr, 1));
+    EXPECT_EQ(pdev->szDocName[0], 0);
+    EXPECT_TRUE(Output().empty());
+    EXPECT_TRUE(pdev->dwJobState & JOBSTATE_HEADEROWED);
+}
+
 TEST_F(PageControlTest, PassthroughDataReachTheStoreFileAndEveryCopy) {
     pdev->bStoreMode = TRUE;
     ASSERT_TRUE(CreateStoreFile(pdev));
