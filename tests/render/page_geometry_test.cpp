@@ -196,7 +196,7 @@ TEST_F(PageGeometryTest, TwoUpCellsRunAlongTheSheetsLength) {
     EXPECT_EQ(pPdev->wZoomPct, 64) << "138.5 x 190 mm cells: 68 and 65 percent, each less one";
     EXPECT_EQ(Rect(pPdev->arcCell[0]), Rect(RECTL{138, 138, 3409, 4625}));
     EXPECT_EQ(Rect(pPdev->arcCell[1]), Rect(RECTL{3409, 138, 6680, 4625}));
-    pPdev->dm.ext.wNupOrder = 1;  // right to left; the cells are wider than high: from the bottom
+    pPdev->dm.ext.wNupOrder = 1;  // the one row right to left
     SelectNupZoom(pPdev);
     EXPECT_EQ(Rect(pPdev->arcCell[0]), Rect(RECTL{3409, 138, 6680, 4625}));
     EXPECT_EQ(Rect(pPdev->arcCell[1]), Rect(RECTL{138, 138, 3409, 4625}));
