@@ -68,6 +68,7 @@ void ResetDocumentState(PDEV* pPdev) {
     pPdev->text.iTextAngle = 0;
     pPdev->text.ptlCellOffset = POINTL{};
     pPdev->text.ptlRunOrigin = POINTL{};
+    if (IsDownloadingJob(pPdev)) FreeGlyphCache(pPdev);
     ResetGlyphBookkeeping(pPdev);
     pPdev->psCur.iCell = 0;
     pPdev->ptlMargin = POINTL{};

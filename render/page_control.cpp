@@ -62,6 +62,7 @@ void BeginJob(PDEV* pPdev, BOOL bClearCoverOrient) {
 // is reset and the cache starts again.
 void RecoverGlyphMemory(PDEV* pPdev) {
     if (!pPdev->bGlyphMemFull || !IsDownloadingJob(pPdev)) return;
+    FreeGlyphCache(pPdev);
     ClearGlyphCache(pPdev);
     pPdev->bGlyphMemFull = FALSE;
     LeaveCommandMode(pPdev);
@@ -109,6 +110,9 @@ void StartPageOutput(PDEV* pPdev, BOOL bEscape) {
 }
 
 }  // namespace
+
+// Stand-in until the glyph download is in: no nodes to free.
+__attribute__((weak)) void FreeGlyphCache(PDEV* pPdev) { (void)pPdev; }
 
 // ---------------------------------------------------------------------------
 // Page start

@@ -56,6 +56,10 @@ void DrawPageFrame(PDEV* pPdev);
 // marks), at zoom 100.
 void DrawNupFrame(PDEV* pPdev);
 
+// Frees the downloaded-glyph cache's nodes. The glyph download brings the
+// real one; page control holds a weak stand-in that frees nothing.
+void FreeGlyphCache(PDEV* pPdev);
+
 // ---------------------------------------------------------------------------
 // Store file of the driver-side copies
 // ---------------------------------------------------------------------------
