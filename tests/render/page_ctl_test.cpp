@@ -4,6 +4,7 @@
 // mode, and the store file with the data that bypass the print stream.
 #include <winddi.h>
 
+#include "job_hooks.h"
 #include "page_control.h"
 #include "pjl_job_fixture.h"
 
@@ -54,6 +55,35 @@ TEST_F(PageControlTest, SheetPageNumbersFollowDuplexBindingAndTwoOnOneForms) {
         EXPECT_EQ(F, c.F) << "duplex " << c.wDuplex << " binding " << c.bBinding << " form " << c.dwForm;
         EXPECT_EQ(B, c.B) << "duplex " << c.wDuplex << " binding " << c.bBinding << " form " << c.dwForm;
     }
+}
+
+TEST_F(PageControlTest, CoverSheetsTakeTheirSourcesByTheSideNumber) {
+    // Simplex: F = 1, B = 2. First cover from source 7, second from source 8,
+    // the job's own source 15.
+    pdev->wJobSource = 15;
+    pdev->bFirstCover = TRUE;
+    pdev->wFirstCoverSource = 7;
+    pdev->bSecondCover = TRUE;
+    pdev->wSecondCoverSource = 8;
+    pdev->psCur.wDuplex = DMDUP_SIMPLEX;
+    const WORD expected[] = {7, 8, 15};
+    for (DWORD side = 0; side < 3; ++side) {
+        pdev->psCur.iSheet = side;
+        pdev->dm.dm.dmDefaultSource = 1;
+        SwitchCoverSource(pdev);
+        EXPECT_EQ(pdev->dm.dm.dmDefaultSource, expected[side]) << "side " << side + 1;
+        EXPECT_EQ(pdev->psCur.wSource, expected[side]) << "side " << side + 1;
+    }
+    // Past the covers the source is left as it is.
+    pdev->psCur.iSheet = 5;
+    pdev->dm.dm.dmDefaultSource = 1;
+    SwitchCoverSource(pdev);
+    EXPECT_EQ(pdev->dm.dm.dmDefaultSource, 1);
+    // A first cover alone: side 2 returns to the job's source.
+    pdev->bSecondCover = FALSE;
+    pdev->psCur.iSheet = 1;
+    SwitchCoverSource(pdev);
+    EXPECT_EQ(pdev->dm.dm.dmDefaultSource, 15);
 }
 
 TEST_F(PageControlTest, TheFirstPageStartWritesTheHeaderAndAPageSetupOnce) {
