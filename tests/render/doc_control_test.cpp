@@ -16,7 +16,7 @@ namespace {
 
 const char16_t kPrinter[] = u"ZEV Quillstream K4A20 QRIX";
 
-struct PageSpec {
+struct PageContent {
     bool ink = true;  // a black bar near the top of the page
 };
 
@@ -29,7 +29,7 @@ protected:
     }
 
     // A banded job at 600 dpi with the devmode's changes; returns EndDoc's result.
-    int Print(const DRVDEVMODE& dm, const std::vector<PageSpec>& pages, int* pEndPage = nullptr) {
+    int Print(const DRVDEVMODE& dm, const std::vector<PageContent>& pages, int* pEndPage = nullptr) {
         HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dm);
         EXPECT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
         if (hdc == nullptr) return -1;
@@ -38,7 +38,7 @@ protected:
         di.lpszDocName = u"doc control";
         EXPECT_GT(StartDocW(hdc, &di), 0);
         int endPage = 1;
-        for (const PageSpec& p : pages) {
+        for (const PageContent& p : pages) {
             StartPage(hdc);
             if (p.ink) PatBlt(hdc, 100, 100, 2000, 300, BLACKNESS);
             int r = EndPage(hdc);
@@ -240,7 +240,7 @@ TEST_F(DocControlTest, NupTwoAndFourDrawFramesAndEndPartlyFilledSheetsInTheTrail
         DRVDEVMODE dm = Banded();
         dm.ext.wNup = c.wNup;
         dm.ext.wNupFrame = c.wFrame;
-        ASSERT_GT(Print(dm, std::vector<PageSpec>(c.cPages)), 0);
+        ASSERT_GT(Print(dm, std::vector<PageContent>(c.cPages)), 0);
         const QrixStream s = Decoded();
         EXPECT_EQ(s.Count("FormFeed"), c.cFormFeeds);
         if (c.wFrame == 4) {
