@@ -72,20 +72,9 @@ PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIP
 }
 
 // ---------------------------------------------------------------------------
-// Escapes
-// ---------------------------------------------------------------------------
-
-// No escape is supported.
-PENDING ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 
-// No page labels: the label stays off.
-PENDING void BuildPageLabelText(PDEV* pPdev) { pPdev->label = PAGELABELSTATE{}; }
 // No text output: the cleared text state is its start.
 PENDING void ResetTextTransform(PDEV* pPdev) {}
 // No cover sheets: the source stays as it is.
