@@ -358,6 +358,9 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     const BOOL bNup = pNew->dm.ext.wNup > 1;
     DWORD dwNewSheetBit = pOld->dwJobState & JOBSTATE_NEWSHEET;  // still owed unless decided here
     if (bNup && bPastFirstPage) {
+        // The cover switch counts sides with the job's live counters, which
+        // the old record holds (step 4 carries them over in any case).
+        pNew->psCur = pOld->psCur;
         SwitchCoverSource(pNew);
         if (IsPageSetupChanged(pOld, pNew)) {
             pNew->dwJobState |= JOBSTATE_NEWSHEET;

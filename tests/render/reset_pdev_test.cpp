@@ -150,6 +150,42 @@ TEST_F(ResetPdevTest, AChangedPageSetupInTheMiddleOfAnNupSheetAsksForANewSheet) 
     EXPECT_FALSE(pNew->dwJobState & JOBSTATE_NEWSHEET);
 }
 
+// The cover switch of the new devmode counts sides with the job's counters:
+// on the first side of a front-cover job the new record takes the cover
+// source, and that source change ends the partly filled sheet.
+TEST_F(ResetPdevTest, CoverSwitchingUsesTheJobsSideNumber) {
+    PDEV* pOld = Make(600, 2);
+    PDEV* pNew = Make(600, 2);
+    ASSERT_TRUE(pOld && pNew);
+    const SHORT sJobSource = pOld->dm.dm.dmDefaultSource;
+    const WORD wCover = sJobSource == 2 ? 3 : 2;
+    pNew->bFirstCover = TRUE;
+    pNew->wFirstCoverSource = wCover;
+    pOld->wJobSource = static_cast<WORD>(sJobSource);
+    pOld->psCur.iPage = 2;
+    pOld->psCur.iSheet = 0;
+    pOld->psCur.iCell = 1;
+    pOld->psCur.wDuplex = DMDUP_SIMPLEX;
+    ASSERT_TRUE(Reset(pOld, pNew));
+    EXPECT_EQ(pNew->dm.dm.dmDefaultSource, static_cast<SHORT>(wCover)) << "side 1 takes the front-cover source";
+    EXPECT_TRUE(pNew->dwJobState & JOBSTATE_NEWSHEET) << "a source change is a page-setup change";
+
+    // Past the cover the job's own source comes back.
+    PDEV* pOld2 = Make(600, 2);
+    PDEV* pNew2 = Make(600, 2);
+    ASSERT_TRUE(pOld2 && pNew2);
+    pNew2->bFirstCover = TRUE;
+    pNew2->wFirstCoverSource = wCover;
+    pNew2->dm.dm.dmDefaultSource = static_cast<SHORT>(wCover);
+    pOld2->wJobSource = static_cast<WORD>(sJobSource);
+    pOld2->psCur.iPage = 4;
+    pOld2->psCur.iSheet = 1;  // side 2 = F + 1
+    pOld2->psCur.wDuplex = DMDUP_SIMPLEX;
+    ASSERT_TRUE(Reset(pOld2, pNew2));
+    EXPECT_EQ(pNew2->dm.dm.dmDefaultSource, sJobSource);
+    EXPECT_FALSE(pNew2->dwJobState & JOBSTATE_NEWSHEET);
+}
+
 TEST_F(ResetPdevTest, TheSheetShiftIsKeptWhenThePositionsAgree) {
     const struct {
         const char* what;
