@@ -223,7 +223,10 @@ ULONG SetLayout(PDEV* pPdev, ULONG cjIn, const void* pvIn) {
     dm.dm.dmDuplex = dmIn.dm.dmDuplex;
     CopyFeatureBits(&dm.ext.dwFeatures, in.dwFeatures,
                     DXF_NUPFRAME | DXF_BINDING | DXF_COLLATE | DXF_PAPERSORT | DXF_BIT10 | DXF_BIT20);
-    dm.dm.dmCopies = dmIn.dm.dmCopies;
+    // As a merged devmode's copies: a count below 1 is not taken, one above the limit is cut.
+    if (dmIn.dm.dmCopies > 0) {
+        dm.dm.dmCopies = dmIn.dm.dmCopies > ESCAPE_MAX_COPIES ? static_cast<SHORT>(ESCAPE_MAX_COPIES) : dmIn.dm.dmCopies;
+    }
     dm.ext.dwLabelOn = in.dwLabelOn;
     dm.ext.dwLabelKind = in.dwLabelKind;
     dm.ext.dwLabelPosition = in.dwLabelPosition;

@@ -552,6 +552,14 @@ TEST_F(EscapeTest, SetLayoutTakesTheLayoutFieldsAndRecomputesTheGeometry) {
     EXPECT_EQ(stamp.wNumber, 4);
     EXPECT_EQ(stamp.dwOn, 1u);
 
+    // Copies from the layout keep the limits of SETCOPYCOUNT.
+    dm.dm.dmCopies = 5000;
+    ASSERT_EQ(Escape(DRVESC_SETLAYOUT, DRVDEVMODE_SIZE, &dm, 0, nullptr), 1u);
+    EXPECT_EQ(pdev->dm.dm.dmCopies, 999) << "dmCopies above the limit";
+    dm.dm.dmCopies = -3;
+    ASSERT_EQ(Escape(DRVESC_SETLAYOUT, DRVDEVMODE_SIZE, &dm, 0, nullptr), 1u);
+    EXPECT_EQ(pdev->dm.dm.dmCopies, 999) << "a count below 1 is not taken";
+
     // A kind other than 8 leaves the custom text as it was.
     dm.ext.dwLabelKind = 1;
     SetText(dm.ext.szLabelText, 66, u"ignored");
