@@ -26,8 +26,9 @@ struct BrushBlock {
         head.offColors = static_cast<ULONG>(offColors);
         head.iHatch = iHatch;
         memcpy(bytes.data(), &head, RBRUSH_PATTERN_OFFSET);
-        memcpy(bytes.data() + RBRUSH_PATTERN_OFFSET, rows.data(), rows.size());
-        memcpy(bytes.data() + offColors, colors.data(), 4 * colors.size());
+        // An empty vector's data() may be null, which memcpy must not get.
+        if (!rows.empty()) memcpy(bytes.data() + RBRUSH_PATTERN_OFFSET, rows.data(), rows.size());
+        if (!colors.empty()) memcpy(bytes.data() + offColors, colors.data(), 4 * colors.size());
         bo.iSolidColor = 0xFFFFFFFF;
         bo.pvRbrush = bytes.data();
     }
