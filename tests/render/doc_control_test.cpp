@@ -3,6 +3,7 @@
 // header once, a page setup, raster, one sheet end per inked sheet, the
 // trailer and the end of job; driver-side copies; N-up with frames; blank
 // pages; a failing sink.
+#include <quillctl/kernel.h>
 #include <quillctl/spooler.h>
 
 #include <algorithm>
@@ -176,6 +177,10 @@ TEST_F(DocControlTest, WithTheHardDiskThePrinterMakesTheCopies) {
 }
 
 TEST_F(DocControlTest, AShortSinkDuringTheResendStillGetsTheWholeCopy) {
+    // The two jobs are compared byte for byte: the time in their headers
+    // must not move on between them.
+    const SYSTEMTIME st = {2026, 3, 2, 17, 10, 20, 30, 0};
+    QuillSetTestLocalTime(&st);
     DRVDEVMODE dm = Banded();
     dm.dm.dmCopies = 2;
     dm.ext.dwFeatures |= DXF_COLLATE;
