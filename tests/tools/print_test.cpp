@@ -79,6 +79,8 @@ protected:
             fs::path mod = fs::path(QUILL_BINARY_DIR) / "modules" / (std::string(m) + ".so");
             if (!fs::is_regular_file(mod)) GTEST_SKIP() << "the driver is not built (" << mod << ")";
         }
+        fs::path model = fs::path(QUILL_BINARY_DIR) / "models" / "QVK4A40.QMD";
+        if (!fs::is_regular_file(model)) GTEST_SKIP() << "the model data is not built (" << model << ")";
         m_work = fs::path(RootPath()) / "work";
         fs::create_directories(m_work);
         m_windowsRoot = fs::path(RootPath()) / "win";
