@@ -171,14 +171,17 @@ TEST_F(PrintTest, TheTestPageOnAFreshRootInstallsTheK4A40AndWritesAJobUnderVar) 
         for (int x = 0; x < page.width; x += 4) ink += page.At(x, y) < 128;
     EXPECT_GT(ink, 1000) << "the test page is nearly blank";
 
-    // A second print uses the printer installed by the first.
-    Result again = Quill({"print", "--test-page"}, false);
+    // A second print uses the printer installed by the first (a small PDF: the
+    // test page is slow under the sanitizers).
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result again = Quill({"print", pdf.string()}, false);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out.find("installed printer"), std::string::npos) << again.out;
 }
 
 TEST_F(PrintTest, DashOCopiesTheSpoolFileThere) {
-    Result r = Quill({"print", "--test-page", "-o", "job.prn"});
+    WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", "one.pdf", "-o", "job.prn"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string spool = NamedFile(r.out, "(spool file ");
     ASSERT_FALSE(spool.empty()) << r.out;
@@ -218,7 +221,8 @@ TEST_F(PrintTest, ATwoPagePdfPrintsTwoSheetsInBandingMode) {
 }
 
 TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
-    Result r = Quill({"print", "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
     QrixStream s = Decode(NamedFile(r.out, "spool file: "));
     std::vector<QrixSheet> sheets = QrixSheets(s);
@@ -232,7 +236,7 @@ TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
 
     // bitmapmode=off takes the devmode the host passes out of banding mode
     // (whether the page then prints depends on the driver's vector output).
-    Result vector = Quill({"print", "--set", "bitmapmode=off", "--trace"});
+    Result vector = Quill({"print", pdf.string(), "--set", "bitmapmode=off", "--trace"});
     EXPECT_NE(vector.err.find("gdi: DrvStartPage"), std::string::npos) << vector.err;
     EXPECT_EQ(vector.err.find("gdi: DrvStartBanding"), std::string::npos) << "bitmapmode=off still bands";
 }
