@@ -312,7 +312,7 @@ void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MOD
     }
     if (ext.wOverlayFlags & OVERLAY_ORIENTFROMFILE) {
         const BYTE b = abHeader[OVH_ORIENTATION];
-        pdm->dm.dmOrientation = (b == 'L' || b == 'l') ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        pdm->dm.dmOrientation = (b == OVERLAYORIENT_LANDSCAPE || b == (OVERLAYORIENT_LANDSCAPE | 0x20)) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     }
 }
 

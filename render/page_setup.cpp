@@ -200,7 +200,8 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
     if (dwCode == PAPER_ENVELOPE_Y4) {
         fLandscape = !fLandscape;
     }
-    const CHAR cOrient = fLandscape ? 'L' : 'P';
+    // The paper select carries the orientation as the letter L or P.
+    const CHAR cOrient = fLandscape ? 0x4C : 0x50;
 
     COMMANDBUF cmd = {};
     Append(&cmd, "\x1C" "f");

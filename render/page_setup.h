@@ -80,7 +80,7 @@ DWORD GetTrayOfSource(const MODELDATA* pModel, WORD wSource);
 #define OVH_BODYSTART 168
 #define OVH_BODYEND 172
 #define OVH_PRINTMODE 184
-#define OVH_LINESPACING 188   // 3 bytes for ESC 'L'
+#define OVH_LINESPACING 188   // 3 bytes for the line-spacing command (ESC L)
 #define OVH_SLASHVALUE 192    // 3 bytes for ESC '/'
 #define OVH_TVALUE 196        // 2 bytes for ESC 'T'
 #define OVH_SBFONT 202

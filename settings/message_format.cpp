@@ -55,11 +55,11 @@ DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPD
             go = sink.Put(*p);
             continue;
         }
-        WCHAR spec = *++p;
-        if (spec == 0)
+        WCHAR conv = *++p;
+        if (conv == 0)
             break;  // a '%' at the very end inserts nothing
         WCHAR num[16];
-        switch (spec) {
+        switch (conv) {
         case u'!': {
             UINT id = va_arg(args, UINT);
             WCHAR text[256] = {};
@@ -90,11 +90,11 @@ DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPD
             break;
         case u'x':
         case u'X':
-            FormatNumber(num, va_arg(args, DWORD), false, 16, spec == u'X');
+            FormatNumber(num, va_arg(args, DWORD), false, 16, conv == u'X');
             go = sink.PutText(num);
             break;
         default:
-            go = sink.Put(spec);
+            go = sink.Put(conv);
             break;
         }
     }
