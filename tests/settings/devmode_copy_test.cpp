@@ -29,11 +29,11 @@ DEVMODEW* Dm(std::vector<BYTE>& buf) { return reinterpret_cast<DEVMODEW*>(buf.da
 TEST(DevmodeCopyTest, SpecVersionBySize)
 {
     EXPECT_EQ(DevmodeSpecVersion(nullptr), 0);
-    struct { WORD size, spec, expected; } cases[] = {
+    struct { WORD size, specVersion, expected; } cases[] = {
         {188, 0x999, 0x320}, {212, 0x999, 0x400}, {220, 0x999, 0x401}, {156, 0x300, 0x300}, {200, 0, 0},
     };
     for (auto& c : cases) {
-        auto buf = MakeDevmode(c.size, 0, 0, c.spec);
+        auto buf = MakeDevmode(c.size, 0, 0, c.specVersion);
         EXPECT_EQ(DevmodeSpecVersion(Dm(buf)), c.expected) << "dmSize " << c.size;
     }
 }
