@@ -372,6 +372,28 @@ TEST_F(GdiAppPrinterTest, DeleteDcInsideADocumentAbortsIt) {
     EXPECT_EQ(Calls().back(), "DrvDisableDriver");
 }
 
+TEST_F(GdiAppPrinterTest, ADocumentWhoseEndFailsIsAbortedInTheSpooler) {
+    Configure(FALSE, 128, RECFAIL_ENDDOC);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Unfinished", nullptr, nullptr, 0};
+    int job = StartDocW(dc, &di);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, 1);
+    ASSERT_GT(EndPage(dc), 0);
+    char path[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(static_cast<DWORD>(job), path, sizeof path));
+    EXPECT_LE(EndDoc(dc), 0) << "a failed end is reported";
+    DeleteDC(dc);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr));
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, static_cast<DWORD>(job), 1, nullptr, 0, &need)) << "the job is not kept as printed";
+    ClosePrinter(h);
+    EXPECT_FALSE(std::ifstream(path).good()) << "its spool file is removed";
+}
+
 TEST_F(GdiAppPrinterTest, ClipAndColourReachTheDriverAsGdiBuildsThem) {
     Configure(FALSE);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
