@@ -37,6 +37,9 @@ QUILL_CTL_API const unsigned char* QuillSpoolerCapturedBytes(size_t* size);
 // The byte counts WritePrinter was asked to write, one per call, in order.
 QUILL_CTL_API size_t QuillSpoolerWriteCount();
 QUILL_CTL_API DWORD QuillSpoolerWriteSize(size_t index);
+// The next closing of a job's spool file (at EndDocPrinter) fails, as a full
+// disk can make it fail.
+QUILL_CTL_API void QuillSpoolerFailNextClose();
 // Back to the spool-file sink with no fault, an empty capture and write log.
 QUILL_CTL_API void QuillSpoolerResetSinks();
 

@@ -396,7 +396,14 @@ int PrinterDriverDevice::EndDoc() {
     Trace("DrvEndDoc");
     if (end && !end(m_pso, 0)) ok = false;
     m_inDoc = false;
-    if (m_hPrinter && !EndDocPrinter(m_hPrinter)) ok = false;
+    // A document whose end failed lacks its last bytes: the job is aborted,
+    // not handed to the printer as it is.
+    if (m_hPrinter) {
+        if (ok)
+            ok = EndDocPrinter(m_hPrinter) != FALSE;
+        else
+            AbortPrinter(m_hPrinter);
+    }
     return ok ? 1 : SP_ERROR;
 }
 
