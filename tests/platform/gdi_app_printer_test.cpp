@@ -504,6 +504,39 @@ TEST_F(GdiAppPrinterTest, StretchDibitsOfAPageImageReachesDrvStretchBltOrTheBand
     }
 }
 
+TEST_F(GdiAppPrinterTest, AnUnscaledImageInHalftoneModeIsTheDriversStretch) {
+    // A grey 2x2 image copied 1:1: in HALFTONE mode it is a stretch for the
+    // driver to halftone, in the other modes a plain copy of the bits.
+    BYTE bits[2][8] = {{128, 128, 128, 128, 128, 128, 0, 0}, {128, 128, 128, 128, 128, 128, 0, 0}};
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    struct Case {
+        int mode;
+        const char* call;
+    } cases[] = {{HALFTONE, "DrvStretchBlt dest=10,20,12,22 src=0,0,2,2 mode=4"},
+                 {COLORONCOLOR, "DrvCopyBits rect=10,20,12,22"},
+                 {BLACKONWHITE, "DrvCopyBits rect=10,20,12,22"}};
+    for (const Case& c : cases) {
+        m_clear();
+        Configure(FALSE, 128);
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di = {sizeof(DOCINFOW), u"Image", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        SetStretchBltMode(dc, c.mode);
+        ASSERT_EQ(StretchDIBits(dc, 10, 20, 2, 2, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+        ASSERT_GT(EndPage(dc), 0);
+        EndDoc(dc);
+        DeleteDC(dc);
+        std::vector<std::string> lines = Lines();
+        std::vector<std::string> blits = Starting(lines, "DrvStretchBlt"), copies = Starting(lines, "DrvCopyBits");
+        blits.insert(blits.end(), copies.begin(), copies.end());
+        ASSERT_EQ(blits.size(), 1u) << "mode " << c.mode << ": " << Joined();
+        EXPECT_EQ(blits[0].rfind(c.call, 0), 0u) << "mode " << c.mode << ": " << blits[0];
+    }
+}
+
 TEST_F(GdiAppPrinterTest, DeviceFontIsMeasuredAndDrawnByTheDriver) {
     Configure(FALSE, 128, 0, TRUE);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
