@@ -110,6 +110,7 @@ std::optional<JobRow> LoadJob(sqlite3* db, DWORD id) {
     std::vector<uint8_t> st = s.Blob(9);
     if (st.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, st.data(), sizeof(SYSTEMTIME));
     j.devmode = s.Blob(10);
+    CheckStoredDevmode(&j.devmode);
     j.file = s.Text(11);
     j.output = s.Text(12);
     return j;

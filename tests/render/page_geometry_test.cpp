@@ -297,6 +297,30 @@ TEST_F(PageGeometryTest, LayoutShiftsOfFrontAndBackPages) {
     EXPECT_EQ(pPdev->ptlShiftFront.y, 120);
 }
 
+TEST_F(PageGeometryTest, LayoutMarginsBeyondThePaperShiftAsFarAsItsEdge) {
+    PDEV* pPdev = Make();
+    ASSERT_NE(pPdev, nullptr);
+    DWORD* m = pPdev->dm.ext.aLayoutMargins;
+    // A4 is 210 x 297 mm: a margin of the paper's whole width or height.
+    const DWORD kTop = 2970, kLeft = 2100;
+    for (WORD nup : {1, 4}) {
+        pPdev->dm.ext.wNup = nup;
+        m[0] = kTop, m[1] = kLeft, m[2] = kTop, m[3] = kLeft;
+        ComputePageGeometry(pPdev);
+        const POINTL edge = pPdev->ptlShiftFront;
+        EXPECT_GT(edge.x, 4000) << "N-up " << nup;
+        EXPECT_GT(edge.y, 6000) << "N-up " << nup;
+        for (DWORD huge : {2971u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 21474837u}) {
+            m[0] = huge, m[1] = huge, m[2] = huge, m[3] = huge;
+            ComputePageGeometry(pPdev);
+            EXPECT_EQ(pPdev->ptlShiftFront.x, edge.x) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftFront.y, edge.y) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftBack.x, edge.x) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftBack.y, edge.y) << "N-up " << nup << " margin " << huge;
+        }
+    }
+}
+
 TEST_F(PageGeometryTest, TheSubstitutionTableIsBuiltInUnlessPrinterDataGivesOne) {
     const auto Pairs = [](const PDEV* pPdev) {
         std::vector<std::u16string> v;

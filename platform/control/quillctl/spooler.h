@@ -43,6 +43,10 @@ QUILL_CTL_API void QuillSpoolerFailNextClose();
 // Back to the spool-file sink with no fault, an empty capture and write log.
 QUILL_CTL_API void QuillSpoolerResetSinks();
 
+// Writes a printer's stored default devmode as the given bytes, unchecked (NULL:
+// none), as a damaged or hand-edited store may hold it.
+QUILL_CTL_API BOOL QuillSpoolerStoreRawDevmode(const char16_t* printerName, const void* bytes, size_t size);
+
 // The POSIX path of a job's spool file (<root>/spool/NNNNN.SPL), for tools that
 // hand the printed bytes on. FALSE when there is no such job or cb is too small.
 QUILL_CTL_API BOOL QuillSpoolerJobFile(DWORD jobId, char* path, size_t cb);
