@@ -33,6 +33,7 @@ struct SinkState {
     unsigned okWrites = 0;  // writes still to let through before the fault
     DWORD shortMax = 0;
     bool capture = false;
+    bool failClose = false;  // closing the next job's spool file fails
     std::vector<unsigned char> captured;
     std::vector<DWORD> log;
 };
@@ -49,6 +50,7 @@ void ResetSinks() {
     s.okWrites = 0;
     s.shortMax = 0;
     s.capture = false;
+    s.failClose = false;
     s.captured.clear();
     s.log.clear();
 }
@@ -108,6 +110,7 @@ std::optional<JobRow> LoadJob(sqlite3* db, DWORD id) {
     std::vector<uint8_t> st = s.Blob(9);
     if (st.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, st.data(), sizeof(SYSTEMTIME));
     j.devmode = s.Blob(10);
+    CheckStoredDevmode(&j.devmode);
     j.file = s.Text(11);
     j.output = s.Text(12);
     return j;
@@ -156,11 +159,49 @@ bool DespoolToOutput(const std::u16string& output, const std::string& spoolFile)
     return ok;
 }
 
-bool FinishJob(PrinterHandle* h) {
-    JobState& job = *h->job;
+// Closes a job's spool file; false when the file may not hold what was written.
+bool CloseSpoolFile(JobState& job) {
     bool ok = true;
+    {
+        SinkState& s = Sink();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.failClose) {
+            s.failClose = false;
+            ok = false;
+        }
+    }
     if (job.fd >= 0 && close(job.fd) != 0) ok = false;
     job.fd = -1;
+    return ok;
+}
+
+// Removes a job that will not be printed: its spool file and its queue entry.
+void DropJob(PrinterHandle* h) {
+    JobState& job = *h->job;
+    if (job.fd >= 0) close(job.fd);
+    job.fd = -1;
+    unlink(SpoolFilePath(job.id).c_str());
+    {
+        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+        if (sqlite3* db = Db()) {
+            Stmt del(db, "DELETE FROM spool_jobs WHERE id = ?");
+            del.Bind(1, static_cast<int64_t>(job.id));
+            del.Run();
+        }
+    }
+    h->job.reset();
+}
+
+// Ends a job. When its spool file cannot be closed whole, the job is aborted
+// rather than kept as printed without its last bytes.
+bool FinishJob(PrinterHandle* h) {
+    JobState& job = *h->job;
+    if (!CloseSpoolFile(job)) {
+        DropJob(h);
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    bool ok = true;
     if (job.pageOpen) {
         job.pageOpen = false;
         ++job.pages;
@@ -340,19 +381,8 @@ WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
 WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
     PrinterHandle* h = PrinterFromHandle(hPrinter);
     if (!h) return FALSE;
-    JobState* job = ActiveJob(h);
-    if (!job) return FALSE;
-    if (job->fd >= 0) close(job->fd);
-    unlink(SpoolFilePath(job->id).c_str());
-    {
-        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-        if (sqlite3* db = Db()) {
-            Stmt del(db, "DELETE FROM spool_jobs WHERE id = ?");
-            del.Bind(1, static_cast<int64_t>(job->id));
-            del.Run();
-        }
-    }
-    h->job.reset();
+    if (!ActiveJob(h)) return FALSE;
+    DropJob(h);
     return TRUE;
 }
 
@@ -498,6 +528,12 @@ QUILL_CTL_API DWORD QuillSpoolerWriteSize(size_t index) {
 }
 
 QUILL_CTL_API void QuillSpoolerResetSinks() { ResetSinks(); }
+
+QUILL_CTL_API void QuillSpoolerFailNextClose() {
+    SinkState& s = Sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.failClose = true;
+}
 
 QUILL_CTL_API BOOL QuillSpoolerJobFile(DWORD jobId, char* path, size_t cb) {
     std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());

@@ -138,6 +138,10 @@ std::u16string DriverDirectory(std::u16string_view environment);
 // Windows knows (at least up to dmFields, at most DEVMODEW) and the private part
 // of dmDriverExtra bytes that follows it, taken whole.
 bool CopyDevmode(const DEVMODEW* dm, std::vector<uint8_t>* out);
+// The same rule for a devmode read back from the store: a blob whose header
+// claims more bytes than it holds (or a header Windows does not know) is no
+// devmode and becomes empty; bytes past the devmode are dropped.
+void CheckStoredDevmode(std::vector<uint8_t>* blob);
 
 // ---------------------------------------------------------------- driver events
 

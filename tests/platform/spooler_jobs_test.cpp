@@ -134,6 +134,29 @@ TEST_F(SpoolerTest, JobCallsNeedAStartedDocument) {
     ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, AJobWhoseSpoolFileCannotBeClosedIsAbortedNotPrinted) {
+    HANDLE h = AddTestPrinter(u"P");
+    DWORD id = StartJob(h, u"doc");
+    ASSERT_NE(id, 0u);
+    char byte = 'x';
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, &byte, 1, &written));
+    char path[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(id, path, sizeof path));
+    QuillSpoolerFailNextClose();
+    SetLastError(0);
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, id, 1, nullptr, 0, &need)) << "the job is not kept as printed";
+    EXPECT_FALSE(std::ifstream(path).good()) << "its spool file is removed";
+    // The handle is free for the next document.
+    DWORD next = StartJob(h, u"next");
+    EXPECT_NE(next, 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, JobCarriesTheDevmodeItsHandleWasOpenedWith) {
     ClosePrinter(AddTestPrinter(u"P"));
     std::vector<BYTE> dm(sizeof(DEVMODEW) + 8, 0);
