@@ -86,7 +86,12 @@ sqlite3* Db() {
         return db;
     }
     QuillStoreTxn txn(db);
-    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db) || !txn.Commit()) {
+    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db)) {
+        SetLastError(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    RecoverDeadJobs(db);
+    if (!txn.Commit()) {
         SetLastError(ERROR_CANTOPEN);
         return nullptr;
     }
