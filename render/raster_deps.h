@@ -5,11 +5,10 @@
 
 #include <windows.h>
 
+#include "clip_region.h"
+
 typedef struct _PDEV PDEV;
 
 // Leaves command mode and sends the coordinate set-up of the job's
 // resolution; sets cCoordMul and PDEVSTATE_DOUBLED (200 and 300 dpi).
 void SelectVectorScale(PDEV* pPdev);
-// Clip rectangle of a page rectangle (B1/B2 after a move), unless the printer
-// holds it; records it in rclClipSent.
-void SetClipRectangle(PDEV* pPdev, RECTL* prcl);
