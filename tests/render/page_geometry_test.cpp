@@ -11,7 +11,8 @@ namespace {
 // A4 of the model's portrait table: 210000 x 297000, printable 4233..205767
 // by 4233..292767 micrometres.
 const RECTL kA4Portrait = {4233, 4233, 205767, 292767};
-const RECTL kA4Landscape = {4233, 5000, 205767, 292000};
+// The landscape page: the model's landscape row turned, 297 mm across.
+const RECTL kA4Landscape = {4233, 5000, 292000, 205767};
 
 std::string Rect(const RECTL& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
@@ -41,12 +42,13 @@ protected:
 TEST_F(PageGeometryTest, A4PortraitAndLandscape) {
     const struct {
         WORD wOrientation;
+        DWORD cx, cy;  // the page's size, micrometres
         RECTL rclPrintable;
         MODELTABLE iTable;
         DWORD cxPrintDots, cyPrintDots;  // printable size in dots + 1
     } cases[] = {
-        {DMORIENT_PORTRAIT, kA4Portrait, MT_FORMPORT, 4764, 6819},
-        {DMORIENT_LANDSCAPE, kA4Landscape, MT_FORMLAND, 4764, 6781},
+        {DMORIENT_PORTRAIT, 210000, 297000, kA4Portrait, MT_FORMPORT, 4764, 6819},
+        {DMORIENT_LANDSCAPE, 297000, 210000, kA4Landscape, MT_FORMLAND, 6801, 4746},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wOrientation == DMORIENT_PORTRAIT ? "portrait" : "landscape");
@@ -57,8 +59,8 @@ TEST_F(PageGeometryTest, A4PortraitAndLandscape) {
         for (const PAPERRECORD* pr : {&pPdev->prForm, &pPdev->prSheet}) {
             EXPECT_EQ(std::u16string(pr->szName), u"A4");
             EXPECT_EQ(pr->dwPaperCode, 101u);
-            EXPECT_EQ(pr->sizPaper.cx, 210000u);
-            EXPECT_EQ(pr->sizPaper.cy, 297000u);
+            EXPECT_EQ(pr->sizPaper.cx, c.cx);
+            EXPECT_EQ(pr->sizPaper.cy, c.cy);
             EXPECT_EQ(Rect(pr->rclPrintable), Rect(c.rclPrintable));
         }
         EXPECT_EQ(pPdev->wZoomPct, 100);
