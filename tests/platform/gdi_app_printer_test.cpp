@@ -7,6 +7,8 @@
 #include <quillctl/gdi_trace.h>
 #include <quillctl/spooler.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -392,6 +394,36 @@ TEST_F(GdiAppPrinterTest, ADocumentWhoseEndFailsIsAbortedInTheSpooler) {
     EXPECT_FALSE(GetJobW(h, static_cast<DWORD>(job), 1, nullptr, 0, &need)) << "the job is not kept as printed";
     ClosePrinter(h);
     EXPECT_FALSE(std::ifstream(path).good()) << "its spool file is removed";
+}
+
+TEST_F(GdiAppPrinterTest, AnApplicationDevmodeShorterThanTheHeaderIsAnInvalidParameter) {
+    Configure(FALSE);
+    struct Case {
+        WORD size, extra;
+    } cases[] = {{0, 0}, {0, 68}, {60, 16}, {offsetof(DEVMODEW, dmFields) + 3, 200}};
+    for (const Case& c : cases) {
+        // A buffer exactly as long as the devmode says (at least up to dmDriverExtra).
+        size_t held = std::max<size_t>(offsetof(DEVMODEW, dmDriverExtra) + 2, size_t{c.size} + c.extra);
+        std::vector<BYTE> buf(held, 0);
+        auto* dm = reinterpret_cast<DEVMODEW*>(buf.data());
+        dm->dmSize = c.size;
+        dm->dmDriverExtra = c.extra;
+        SetLastError(0);
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm);
+        EXPECT_EQ(dc, nullptr) << "dmSize " << c.size << ", dmDriverExtra " << c.extra;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "dmSize " << c.size;
+        if (dc) DeleteDC(dc);
+    }
+    // A whole devmode, and none, are taken; ResetDCW refuses a short one too.
+    DEVMODEW whole = {};
+    whole.dmSize = sizeof(DEVMODEW);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &whole);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    std::vector<BYTE> shortOne(offsetof(DEVMODEW, dmDriverExtra) + 2, 0);
+    SetLastError(0);
+    EXPECT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(shortOne.data())), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    DeleteDC(dc);
 }
 
 TEST_F(GdiAppPrinterTest, ClipAndColourReachTheDriverAsGdiBuildsThem) {

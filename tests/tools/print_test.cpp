@@ -287,6 +287,45 @@ TEST_F(PrintTest, GreyStepsPrintAsHalftonesOfTheirCoverage) {
     EXPECT_EQ(Coverage(page, (40 + 100) * 600 / 72 + 8, (842 - 650) * 600 / 72, 20, 100), 0.0);
 }
 
+TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
+    // An A4 landscape page (842 x 595 pt) with a 20 pt mark 30 pt in from
+    // each corner, at 300 dpi.
+    const int marks[4][2] = {{30, 30}, {792, 30}, {30, 545}, {792, 545}};
+    std::string content;
+    for (const auto& m : marks) content += Rect(m[0], m[1], 20, 20);
+    fs::path pdf = WritePdf("landscape.pdf", MakePdfPages({content}, 842, 595));
+    Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "printquality=300"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].paper.orientation, 'L');
+    EXPECT_EQ(sheets[0].paper.paper, "A4");
+    // A 300-dpi job declares 600 dpi and sends its images doubled.
+    ASSERT_EQ(sheets[0].dpi, 600);
+    // The page goes out in rows as wide as the landscape printable area
+    // (297 mm less 4233 um and 5 mm: 3400 dots; a portrait band has 2381).
+    for (const QrixCommand* c : s.FindAll("Image")) {
+        EXPECT_GE(c->bitmap.width, 3400) << "image at " << c->offset;
+        EXPECT_EQ(c->Int(3), 2 * c->bitmap.width) << "image at " << c->offset;
+    }
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    ASSERT_EQ(page.width, 7016) << "297 mm across at 600 dpi";
+    ASSERT_EQ(page.height, 4961);
+    // Each mark where the page has it (page dots are canvas pixels), whole.
+    // The default layout margins are the portrait printable area's (4.3 mm
+    // from the top), so the image stands 0.7 mm (9 dots of 300 dpi) above the
+    // landscape printable top of 5 mm.
+    const int layoutShiftY = -18, side = 20 * 600 / 72;
+    for (const auto& m : marks) {
+        const int x = m[0] * 600 / 72, y = (595 - m[1] - 20) * 600 / 72 + layoutShiftY;
+        EXPECT_GT(Coverage(page, x + 3, y + 3, side - 6, side - 6), 0.99) << "mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x - 12, y + 3, 8, side - 6), 0.0) << "left of the mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x + 3, y - 12, side - 6, 8), 0.0) << "above the mark at " << m[0] << ", " << m[1];
+    }
+    EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
+}
+
 TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     struct Case {
         std::vector<std::string> args;

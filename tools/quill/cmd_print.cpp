@@ -124,7 +124,11 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
     std::vector<BYTE> buf(need ? need : 1);
     if (need != 0 && GetPrinterW(hPrinter, 2, buf.data(), need, &need)) {
         const DEVMODEW* def = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode;
-        if (def != nullptr && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
+        // Taken only when the whole devmode lies within the spooler's answer.
+        const BYTE* at = reinterpret_cast<const BYTE*>(def);
+        const bool within = def != nullptr && at >= buf.data() && at <= buf.data() + need &&
+                            static_cast<size_t>(buf.data() + need - at) >= sizeof(DRVDEVMODE);
+        if (within && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
             memcpy(pdm, def, sizeof(DRVDEVMODE));
             return true;
         }
