@@ -34,21 +34,19 @@ std::string Slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A PDF of A4 pages, each with one filled rectangle (x, y, w, h in points from
-// the bottom left), with a correct cross-reference table.
-std::string MakePdf(const std::vector<std::vector<int>>& rects) {
+// A PDF of pages of the given size in points, each drawn by its content
+// stream, with a correct cross-reference table.
+std::string MakePdfPages(const std::vector<std::string>& contents, int width = 595, int height = 842) {
     std::vector<std::string> objects;
     std::string kids;
-    const size_t pages = rects.size();
+    const size_t pages = contents.size();
     for (size_t i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (size_t i = 0; i < pages; ++i) {
-        const std::vector<int>& r = rects[i];
-        std::string content = std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " +
-                              std::to_string(r[3]) + " re f\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
-                          std::to_string(4 + 2 * i) + " 0 R >>");
+        const std::string& content = contents[i];
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                          std::to_string(height) + "] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
     }
     std::string pdf = "%PDF-1.4\n";
@@ -67,6 +65,26 @@ std::string MakePdf(const std::vector<std::vector<int>>& rects) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A rectangle (x, y, w, h in points from the bottom left) in a content stream.
+std::string Rect(int x, int y, int w, int h) {
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + " re f\n";
+}
+
+// A PDF of A4 pages, each with one filled black rectangle.
+std::string MakePdf(const std::vector<std::vector<int>>& rects) {
+    std::vector<std::string> contents;
+    for (const std::vector<int>& r : rects) contents.push_back(Rect(r[0], r[1], r[2], r[3]));
+    return MakePdfPages(contents);
+}
+
+// Ink coverage (0..1) of a canvas over w x h pixels from (x, y).
+double Coverage(const QrixCanvas& c, int x, int y, int w, int h) {
+    int ink = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) ink += c.Ink(i, j);
+    return static_cast<double>(ink) / (static_cast<double>(w) * h);
 }
 
 class PrintTest : public SystemRootTest {
@@ -239,6 +257,73 @@ TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     Result vector = Quill({"print", pdf.string(), "--set", "bitmapmode=off", "--trace"});
     EXPECT_NE(vector.err.find("gdi: DrvStartPage"), std::string::npos) << vector.err;
     EXPECT_EQ(vector.err.find("gdi: DrvStartBanding"), std::string::npos) << "bitmapmode=off still bands";
+}
+
+TEST_F(PrintTest, GreyStepsPrintAsHalftonesOfTheirCoverage) {
+    // Five squares of 100 pt in the greys 0.1 to 0.9 (PDF grey: 1 is white).
+    const double greys[] = {0.1, 0.3, 0.5, 0.7, 0.9};
+    std::string content;
+    for (int i = 0; i < 5; ++i) {
+        char g[32];
+        snprintf(g, sizeof g, "%.1f g\n", greys[i]);
+        content += g + Rect(40 + 105 * i, 600, 100, 100);
+    }
+    fs::path pdf = WritePdf("greys.pdf", MakePdfPages({content}));
+    Result r = Quill({"print", pdf.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    ASSERT_EQ(QrixSheets(s).size(), 1u);
+    ASSERT_EQ(QrixSheets(s)[0].dpi, 600);
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    // Each square measured over whole halftone cells well inside it: 224 dots
+    // is a whole number of 14- and 16-dot cells. The canvas is the sheet, so
+    // page dots are canvas pixels.
+    for (int i = 0; i < 5; ++i) {
+        const int x = (40 + 105 * i) * 600 / 72 + 100, y = (842 - 700) * 600 / 72 + 100;
+        const double ink = Coverage(page, x, y, 224, 224);
+        EXPECT_NEAR(ink, 1.0 - greys[i], 0.03) << "grey " << greys[i];
+    }
+    // Between the squares the paper stays white.
+    EXPECT_EQ(Coverage(page, (40 + 100) * 600 / 72 + 8, (842 - 650) * 600 / 72, 20, 100), 0.0);
+}
+
+TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
+    // An A4 landscape page (842 x 595 pt) with a 20 pt mark 30 pt in from
+    // each corner, at 300 dpi.
+    const int marks[4][2] = {{30, 30}, {792, 30}, {30, 545}, {792, 545}};
+    std::string content;
+    for (const auto& m : marks) content += Rect(m[0], m[1], 20, 20);
+    fs::path pdf = WritePdf("landscape.pdf", MakePdfPages({content}, 842, 595));
+    Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "printquality=300"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].paper.orientation, 'L');
+    EXPECT_EQ(sheets[0].paper.paper, "A4");
+    // A 300-dpi job declares 600 dpi and sends its images doubled.
+    ASSERT_EQ(sheets[0].dpi, 600);
+    // The page goes out in rows as wide as the landscape printable area
+    // (297 mm less 4233 um and 5 mm: 3400 dots; a portrait band has 2381).
+    for (const QrixCommand* c : s.FindAll("Image")) {
+        EXPECT_GE(c->bitmap.width, 3400) << "image at " << c->offset;
+        EXPECT_EQ(c->Int(3), 2 * c->bitmap.width) << "image at " << c->offset;
+    }
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    ASSERT_EQ(page.width, 7016) << "297 mm across at 600 dpi";
+    ASSERT_EQ(page.height, 4961);
+    // Each mark where the page has it (page dots are canvas pixels), whole.
+    // The default layout margins are the portrait printable area's (4.3 mm
+    // from the top), so the image stands 0.7 mm (9 dots of 300 dpi) above the
+    // landscape printable top of 5 mm.
+    const int layoutShiftY = -18, side = 20 * 600 / 72;
+    for (const auto& m : marks) {
+        const int x = m[0] * 600 / 72, y = (595 - m[1] - 20) * 600 / 72 + layoutShiftY;
+        EXPECT_GT(Coverage(page, x + 3, y + 3, side - 6, side - 6), 0.99) << "mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x - 12, y + 3, 8, side - 6), 0.0) << "left of the mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x + 3, y - 12, side - 6, 8), 0.0) << "above the mark at " << m[0] << ", " << m[1];
+    }
+    EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
 }
 
 TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {

@@ -111,6 +111,9 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) const {
     const int y0 = std::max(offY, 0), y1 = std::min(offY + cy, pageH);
     if (x1 <= x0 || y1 <= y0) return true;
 
+    // Greys are halftoned by the driver's stretch, at 1:1 too; without
+    // HALFTONE a grey strip would be cut to black and white at 50 %.
+    SetStretchBltMode(hdc, HALFTONE);
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_paper_color(0xFFFFFFFF);

@@ -100,7 +100,12 @@ int ChoosePrinter(const OPTIONS& o, std::u16string* name) {
     std::vector<BYTE> buf(need ? need : 1);
     if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), need, &need, &count))
         return QuillFail("print: cannot list the printers (error %u)", GetLastError());
-    if (count != 0)
+    // A lone K4A40 without a default is one another print is installing at
+    // this moment: installing again is harmless and makes it the default.
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    bool installing = count == 1 && printers[0].pPrinterName &&
+                      std::u16string(printers[0].pPrinterName) == u"ZEV Quillstream K4A40 QRIX";
+    if (count != 0 && !installing)
         return QuillFail("print: there is no default printer; name one with --printer (quill printers lists them)");
     if (int rc = QuillRunInstall({"--model", "K4A40"})) return rc;
     cch = 256;
@@ -119,7 +124,11 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
     std::vector<BYTE> buf(need ? need : 1);
     if (need != 0 && GetPrinterW(hPrinter, 2, buf.data(), need, &need)) {
         const DEVMODEW* def = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode;
-        if (def != nullptr && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
+        // Taken only when the whole devmode lies within the spooler's answer.
+        const BYTE* at = reinterpret_cast<const BYTE*>(def);
+        const bool within = def != nullptr && at >= buf.data() && at <= buf.data() + need &&
+                            static_cast<size_t>(buf.data() + need - at) >= sizeof(DRVDEVMODE);
+        if (within && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
             memcpy(pdm, def, sizeof(DRVDEVMODE));
             return true;
         }
