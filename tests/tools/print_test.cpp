@@ -399,4 +399,32 @@ TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     EXPECT_FALSE(GetDefaultPrinterW(def, &cch)) << "a failed print installed a printer";
 }
 
+TEST_F(PrintTest, DashORefusesTheDocumentItselfAndTheSpoolFolder) {
+    const std::string pdfBytes = MakePdf({{72, 650, 200, 100}});
+    fs::path pdf = WritePdf("doc.pdf", pdfBytes);
+    fs::create_directories(m_work / "sub");
+    fs::create_hard_link(pdf, m_work / "hard.pdf");
+    fs::path spool = m_windowsRoot / "spool";
+    fs::create_directories(spool);
+    fs::create_directory_symlink(spool, m_work / "to-spool");
+    struct Case {
+        std::string output, what;
+    } cases[] = {
+        {"doc.pdf", "the document"},
+        {"sub/../doc.pdf", "the document by another path"},
+        {"hard.pdf", "a hard link to the document"},
+        {(spool / "00001.SPL").string(), "a spool file"},
+        {(spool / "copy.prn").string(), "a new file in the spool folder"},
+        {"to-spool/copy.prn", "the spool folder through a link"},
+    };
+    for (const Case& c : cases) {
+        Result r = Quill({"print", pdf.string(), "-o", c.output});
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("quill: print: ", 0), 0u) << c.what << ": " << r.err;
+    }
+    EXPECT_EQ(Slurp(pdf), pdfBytes) << "the document was overwritten";
+    EXPECT_TRUE(fs::is_empty(spool)) << "something was written into the spool folder";
+}
+
 }  // namespace

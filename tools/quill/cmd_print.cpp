@@ -5,9 +5,11 @@
 // job's spool file (or copies it to -o). On a system without printers it
 // installs the K4A40 first.
 #include <quillctl/gdi_trace.h>
+#include <quillctl/root.h>
 #include <quillctl/spooler.h>
 #include <windows.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,6 +170,36 @@ struct DCHOLDER {
     }
 };
 
+// True when path lies inside folder (both made absolute, links resolved).
+bool LiesIn(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// An output that is the document being printed, or that lies in the spool
+// folder (this job's or another job's spool file), would be overwritten by
+// the copy of the job: refused before anything is printed.
+int CheckOutput(const OPTIONS& o) {
+    std::error_code ec;
+    const fs::path out = fs::weakly_canonical(fs::absolute(o.output, ec), ec);
+    if (ec) return QuillFail("print: cannot use '%s' as the output: %s", o.output.c_str(), ec.message().c_str());
+    if (!o.file.empty()) {
+        struct stat a = {}, b = {};
+        const fs::path in = fs::weakly_canonical(fs::absolute(o.file, ec), ec);
+        const bool same = (!ec && in == out) || (stat(o.file.c_str(), &a) == 0 && stat(o.output.c_str(), &b) == 0 &&
+                                                 a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+        if (same) return QuillFail("print: the output '%s' is the document being printed", o.output.c_str());
+    }
+    const fs::path spool = fs::weakly_canonical(fs::absolute(fs::path(QuillGetSystemRoot()) / "spool", ec), ec);
+    if (!ec && LiesIn(out, spool))
+        return QuillFail("print: the output '%s' lies in the spool folder %s", o.output.c_str(), spool.c_str());
+    return 0;
+}
+
 int RunPrint(const std::vector<std::string>& args) {
     OPTIONS o;
     if (int rc = ParseArgs(args, &o)) return rc;
@@ -184,6 +216,9 @@ int RunPrint(const std::vector<std::string>& args) {
         }
     }
     GlobalFree(scratch);
+    if (!o.output.empty()) {
+        if (int rc = CheckOutput(o)) return rc;
+    }
     std::unique_ptr<PdfDocument> pdf;
     if (!o.file.empty()) {
         pdf = PdfDocument::Open(o.file, &error);
