@@ -37,7 +37,7 @@ namespace {
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
-    "[--copies N] [--trace]";
+    "[--copies N] [--jobs N] [--trace]";
 
 struct OPTIONS {
     std::string printer;
@@ -45,6 +45,7 @@ struct OPTIONS {
     std::string output;
     std::vector<std::string> sets;
     int copies = 0;  // 0: as the devmode has it
+    int jobs = 0;    // threads rendering PDF pages ahead; 0: PdfDocument::DefaultJobs()
     bool trace = false;
 };
 
@@ -52,13 +53,20 @@ int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
     bool testPage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies") {
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
             if (a == "--printer") o->printer = v;
             else if (a == "-o") o->output = v;
             else if (a == "--set") o->sets.push_back(v);
-            else {
+            else if (a == "--jobs") {
+                char* end = nullptr;
+                errno = 0;
+                long n = strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 64)
+                    return QuillFail("print: --jobs takes a number from 1 to 64, not '%s'", v.c_str());
+                o->jobs = static_cast<int>(n);
+            } else {
                 char* end = nullptr;
                 errno = 0;
                 long n = strtol(v.c_str(), &end, 10);
@@ -216,6 +224,7 @@ int RunPrint(const std::vector<std::string>& args) {
         pdf = PdfDocument::Open(o.file, &error);
         if (!pdf) return QuillFail("print: %s", error.c_str());
         if (pdf->PageCount() <= 0) return QuillFail("print: '%s' has no pages", o.file.c_str());
+        pdf->SetJobs(o.jobs > 0 ? o.jobs : PdfDocument::DefaultJobs());
     }
     if (o.trace) QuillGdiTrace(true);
 
