@@ -108,8 +108,13 @@ protected:
     // Runs quill in the work folder. With useRoot, QUILL_ROOT names the test's
     // Windows root; without, the system root is var/ in the work folder.
     Result Quill(const std::vector<std::string>& args, bool useRoot = true) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
+        return Wait(Start(args, useRoot, ""), "");
+    }
+
+    // Starts quill without waiting; its output goes to files named by `tag`.
+    pid_t Start(const std::vector<std::string>& args, bool useRoot, const std::string& tag) {
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         pid_t pid = fork();
         if (pid == 0) {
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -128,6 +133,13 @@ protected:
             execv(bin.c_str(), argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Result Wait(pid_t pid, const std::string& tag) {
+        Result r;
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -453,6 +465,26 @@ TEST_F(PrintTest, AfterAnInstallAndAPrintNoFileOfTheRootIsOpenToOthers) {
     EXPECT_TRUE(fs::exists(m_windowsRoot / "registry.sqlite"));
     EXPECT_FALSE(fs::is_empty(m_windowsRoot / "spool")) << "the job's spool file";
     EXPECT_GT(files, 10u);
+}
+
+TEST_F(PrintTest, PrintsStartedAtOnceOnAFreshRootAllSucceedInJobsOfTheirOwn) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const int kRuns = 3;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) pids.push_back(Start({"print", pdf.string()}, true, std::to_string(i)));
+    std::vector<std::string> spoolFiles;
+    for (int i = 0; i < kRuns; ++i) {
+        Result r = Wait(pids[static_cast<size_t>(i)], std::to_string(i));
+        EXPECT_EQ(r.status, 0) << "print " << i << ": " << r.err;
+        spoolFiles.push_back(NamedFile(r.out, "spool file: "));
+    }
+    std::sort(spoolFiles.begin(), spoolFiles.end());
+    EXPECT_EQ(std::unique(spoolFiles.begin(), spoolFiles.end()), spoolFiles.end()) << "two prints shared a job";
+    for (const std::string& f : spoolFiles) {
+        if (f.empty()) continue;
+        QrixStream s = Decode(f);
+        EXPECT_EQ(QrixSheets(s).size(), 1u) << f;
+    }
 }
 
 }  // namespace
