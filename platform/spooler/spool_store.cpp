@@ -80,8 +80,18 @@ sqlite3* Db() {
         return nullptr;
     }
     if (g_ready) return db;
+    // A read-only database is read as it is: its tables were made when it was written.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        g_ready = true;
+        return db;
+    }
     QuillStoreTxn txn(db);
-    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db) || !txn.Commit()) {
+    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db)) {
+        SetLastError(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    RecoverDeadJobs(db);
+    if (!txn.Commit()) {
         SetLastError(ERROR_CANTOPEN);
         return nullptr;
     }

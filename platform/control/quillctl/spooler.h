@@ -37,6 +37,9 @@ QUILL_CTL_API const unsigned char* QuillSpoolerCapturedBytes(size_t* size);
 // The byte counts WritePrinter was asked to write, one per call, in order.
 QUILL_CTL_API size_t QuillSpoolerWriteCount();
 QUILL_CTL_API DWORD QuillSpoolerWriteSize(size_t index);
+// Sets the id the spooler gave its last job, as a spooler that has run a long
+// time reaches high ids; the next job takes the next free id after it.
+QUILL_CTL_API BOOL QuillSpoolerSetLastJobId(DWORD id);
 // The next closing of a job's spool file (at EndDocPrinter) fails, as a full
 // disk can make it fail.
 QUILL_CTL_API void QuillSpoolerFailNextClose();
