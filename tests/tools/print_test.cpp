@@ -359,6 +359,27 @@ TEST_F(PrintTest, AResolutionTheModelLacksIsAnError) {
     EXPECT_EQ(QrixSheets(Decode(NamedFile(ok.out, "spool file: ")))[0].dpi, 1200);
 }
 
+TEST_F(PrintTest, TheModelsPapersAreFormsAChosenOnePrints) {
+    // The install that the first print makes registers the model's papers as
+    // spooler forms: a conversion form and the long paper can be chosen by
+    // name and are printed as themselves, not on A4.
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const struct {
+        const char* form;
+        const char* paper;
+        int width, length;
+    } cases[] = {{"A4->A3", "A4A3", 0, 0}, {"長尺紙", ",", 2970, 9000}, {"A4", "A4", 0, 0}};
+    for (const auto& c : cases) {
+        Result r = Quill({"print", pdf.string(), "--set", std::string("formname=") + c.form});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<QrixSheet> sheets = QrixSheets(Decode(NamedFile(r.out, "spool file: ")));
+        ASSERT_EQ(sheets.size(), 1u) << c.form;
+        EXPECT_EQ(sheets[0].paper.paper, c.paper) << c.form;
+        EXPECT_EQ(sheets[0].paper.width, c.width) << c.form;
+        EXPECT_EQ(sheets[0].paper.length, c.length) << c.form;
+    }
+}
+
 TEST_F(PrintTest, EnvelopesPrintOnTheEnvelopeWithTheirSize) {
     // The envelope (105 x 235 mm, 298 x 666 pt) in portrait, and the turned
     // envelope in portrait, which is the same sheet landscape-shaped: both

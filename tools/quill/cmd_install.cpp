@@ -310,10 +310,11 @@ int Run(const std::vector<std::string>& args) {
         if (!h) return QuillFail("install: cannot add the printer '%s' (error %u)", Narrow(name).c_str(), GetLastError());
     }
     // The model's papers as spooler forms, so that its conversion forms and
-    // the long paper can be chosen by name.
+    // the long paper can be chosen by name (without model data, noted above,
+    // there are none).
     InitModelDataCache();
     MODELDATA* pModel = AcquireModelData(h);
-    const bool formsAdded = pModel != nullptr && RegisterModelForms(h, pModel);
+    const bool formsAdded = pModel == nullptr || RegisterModelForms(h, pModel);
     const DWORD formsError = GetLastError();
     if (pModel != nullptr) ReleaseModelData(pModel);
     FreeModelDataCache();
