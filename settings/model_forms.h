@@ -1,22 +1,22 @@
-// The model's papers as spooler forms: registered once per printer (the
-// printer-data value DAT_AddForms remembers it) and removed again before an
-// upgrade registers them anew. quill install and the printer-interface
-// module's printer-data store both call these.
+// The model's papers as spooler forms: the *FormPort rows added with AddFormW
+// once per printer (marked by the printer-data DWORD DAT_AddForms), and taken
+// away again before a driver upgrade adds them anew.
 #pragma once
 
 #include <windows.h>
 
-#include "model_data.h"
+struct _MODELDATA;
+typedef struct _MODELDATA MODELDATA;
 
-// Adds every paper of the model's portrait table as a printer form (name, size
-// and imageable area in micrometres) unless DAT_AddForms says they were
-// added; then DAT_AddForms = 3. A paper whose name the spooler already knows
-// (a built-in form such as "A4") keeps the spooler's form. The handle needs
-// administer rights. FALSE when the model is missing or the value cannot be
-// written.
+#define DAT_ADDFORMS_DONE 3  // DAT_AddForms after the model's papers were added
+
+// Adds every *FormPort row as a FORM_PRINTER form (size and imageable area in
+// micrometres) unless DAT_AddForms already reads above 0; then DAT_AddForms = 3.
+// Forms the spooler refuses (a name it has already, a handle without the
+// right to add forms) are skipped. FALSE when nothing could be marked.
 BOOL RegisterModelForms(HANDLE hPrinter, const MODELDATA* pModel);
 
-// Deletes the spooler forms named after the model's portrait papers (not
-// the spooler's built-in ones), only when DAT_AddForms says they were added;
-// when any was deleted, DAT_AddForms = 0.
-void RemoveModelForms(HANDLE hPrinter, const MODELDATA* pModel);
+// When DAT_AddForms reads above 0: deletes each spooler form named like a
+// *FormPort row that is not one of the spooler's built-in forms; when any was
+// deleted, DAT_AddForms = 0.
+BOOL RemoveModelForms(HANDLE hPrinter, const MODELDATA* pModel);

@@ -20,8 +20,6 @@
 #include "../../platform/kernel/paths.h"
 #include "../../platform/kernel/text.h"
 #include "command.h"
-#include "model_data.h"
-#include "model_forms.h"
 
 namespace fs = std::filesystem;
 
@@ -309,19 +307,7 @@ int Run(const std::vector<std::string>& args) {
         if (!h && GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all);
         if (!h) return QuillFail("install: cannot add the printer '%s' (error %u)", Narrow(name).c_str(), GetLastError());
     }
-    // The model's papers as spooler forms, so that its conversion forms and
-    // the long paper can be chosen by name (without model data, noted above,
-    // there are none).
-    InitModelDataCache();
-    MODELDATA* pModel = AcquireModelData(h);
-    const bool formsAdded = pModel == nullptr || RegisterModelForms(h, pModel);
-    const DWORD formsError = GetLastError();
-    if (pModel != nullptr) ReleaseModelData(pModel);
-    FreeModelDataCache();
     ClosePrinter(h);
-    if (!formsAdded)
-        return QuillFail("install: cannot register the papers of '%s' as forms (error %u)", Narrow(name).c_str(),
-                         formsError);
 
     char16_t current[256];
     DWORD cch = 256;
