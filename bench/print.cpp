@@ -142,9 +142,15 @@ RunResult Run(const std::vector<std::string>& args, const fs::path& root, const 
     return r;
 }
 
+// The stream's hash without the job header's date and time lines, so runs
+// compare.
 uint64_t HashFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::string s((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"@PJL COMMENT DATE=", "@PJL COMMENT TIME="}) {
+        size_t at = s.find(line);
+        if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
+    }
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
     return h;

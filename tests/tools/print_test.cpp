@@ -238,6 +238,44 @@ TEST_F(PrintTest, ATwoPagePdfPrintsTwoSheetsInBandingMode) {
     EXPECT_GT(second.At(x, yTop), 128) << "page 1's box is on page 2";
 }
 
+TEST_F(PrintTest, PagesRenderedAheadPrintInOrderAsOneAtATime) {
+    // Four pages, each with its box at its own height: with three workers
+    // the sheets come out in page order, and the stream is the one a single
+    // worker makes but for the time it was made.
+    fs::path pdf = WritePdf("four.pdf", MakePdf({{72, 700, 100, 50},
+                                                  {72, 550, 100, 50},
+                                                  {72, 250, 100, 50},
+                                                  {72, 100, 100, 50}}));
+    Result one = Quill({"print", pdf.string(), "-o", "one.prn", "--jobs", "1"});
+    Result three = Quill({"print", pdf.string(), "-o", "three.prn", "--jobs", "3"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(three.status, 0) << three.err;
+    QrixStream a = Decode((m_work / "one.prn").string()), b = Decode((m_work / "three.prn").string());
+    std::vector<QrixSheet> sa = QrixSheets(a), sb = QrixSheets(b);
+    ASSERT_EQ(sa.size(), 4u);
+    ASSERT_EQ(sb.size(), 4u);
+    const int x = (72 + 50) * 600 / 72;
+    const int heights[] = {700, 550, 250, 100};
+    for (int i = 0; i < 4; ++i) {
+        QrixCanvas c = QrixRenderSheet(b, i);
+        for (int j = 0; j < 4; ++j) {
+            const int y = (842 - heights[j] - 25) * 600 / 72;
+            if (i == j)
+                EXPECT_LT(c.At(x, y), 128) << "page " << i + 1 << "'s box is missing with three workers";
+            else
+                EXPECT_GT(c.At(x, y), 128) << "page " << j + 1 << "'s box is on sheet " << i + 1;
+        }
+    }
+    auto timeless = [](std::string s) {
+        for (const char* line : {"@PJL COMMENT DATE=", "@PJL COMMENT TIME="}) {
+            size_t at = s.find(line);
+            if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
+        }
+        return s;
+    };
+    EXPECT_EQ(timeless(Slurp(m_work / "one.prn")), timeless(Slurp(m_work / "three.prn")));
+}
+
 TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
     Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
@@ -339,6 +377,8 @@ TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
         {{"print", "--set", "orientation"}, "FIELD=VALUE"},
         {{"print", "--copies", "0"}, "--copies"},
         {{"print", "--copies"}, "--copies"},
+        {{"print", "--jobs", "0"}, "--jobs"},
+        {{"print", "--jobs", "many"}, "many"},
         {{"print", "--colour"}, "--colour"},
         {{"print", "a.pdf", "b.pdf"}, "b.pdf"},
         {{"print", "notes.pdf"}, "notes.pdf"},  // a file that is no PDF
@@ -357,6 +397,34 @@ TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     char16_t def[256];
     DWORD cch = 256;
     EXPECT_FALSE(GetDefaultPrinterW(def, &cch)) << "a failed print installed a printer";
+}
+
+TEST_F(PrintTest, DashORefusesTheDocumentItselfAndTheSpoolFolder) {
+    const std::string pdfBytes = MakePdf({{72, 650, 200, 100}});
+    fs::path pdf = WritePdf("doc.pdf", pdfBytes);
+    fs::create_directories(m_work / "sub");
+    fs::create_hard_link(pdf, m_work / "hard.pdf");
+    fs::path spool = m_windowsRoot / "spool";
+    fs::create_directories(spool);
+    fs::create_directory_symlink(spool, m_work / "to-spool");
+    struct Case {
+        std::string output, what;
+    } cases[] = {
+        {"doc.pdf", "the document"},
+        {"sub/../doc.pdf", "the document by another path"},
+        {"hard.pdf", "a hard link to the document"},
+        {(spool / "00001.SPL").string(), "a spool file"},
+        {(spool / "copy.prn").string(), "a new file in the spool folder"},
+        {"to-spool/copy.prn", "the spool folder through a link"},
+    };
+    for (const Case& c : cases) {
+        Result r = Quill({"print", pdf.string(), "-o", c.output});
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("quill: print: ", 0), 0u) << c.what << ": " << r.err;
+    }
+    EXPECT_EQ(Slurp(pdf), pdfBytes) << "the document was overwritten";
+    EXPECT_TRUE(fs::is_empty(spool)) << "something was written into the spool folder";
 }
 
 }  // namespace

@@ -41,11 +41,4 @@ protected:
     SnmpAgent m_agent;
 };
 
-// The K4A40 agent of the tests: its system description and input table (four
-// trays: Tray 1 A4 full, Tray 2 B4 of 550 sheets empty, Tray 3 with unknown
-// media and level, the bypass tray with Letter) and device descriptions.
-std::vector<SnmpAgent::Entry> K4A40Agent();
-// Entries with the value of one OID replaced (or removed when value is null).
-std::vector<SnmpAgent::Entry> With(std::vector<SnmpAgent::Entry> entries, const std::string& oid,
-                                   const char* value, bool integer = false);
 std::string Utf8Of(const char16_t* s);

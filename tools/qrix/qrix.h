@@ -227,6 +227,11 @@ struct QrixDecodeOptions {
 
 QrixStream QrixDecode(const uint8_t* data, size_t size, const QrixDecodeOptions& options = {});
 QrixStream QrixDecode(const std::vector<uint8_t>& data, const QrixDecodeOptions& options = {});
+// Reads a regular file of at most maxBytes whole; false with a one-line
+// reason in *error for anything else (a folder, a device, a pipe, too large).
+bool QrixReadInputFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out, std::string* error);
+// The largest print stream the tools read.
+constexpr size_t kQrixMaxStreamBytes = size_t{1} << 30;
 // Reads a file; false with a one-line reason in *error when it cannot be read.
 bool QrixDecodeFile(const std::string& path, QrixStream* out, std::string* error,
                     const QrixDecodeOptions& options = {});

@@ -31,7 +31,23 @@ const char* const kModels[] = {"K4A20", "K4A40", "K4A60"};
 const char* const kRequiredModules[] = {"qv7TK4d", "qv7TK4u"};
 const char* const kLanguageModules[] = {"qv7TK4J", "qv7TK4E"};
 // Companions the driver loads from its own folder (the rendering module's folder).
-const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI", "qv7TK4SN"};
+const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI"};
+// The SNMP helper's own settings file (its "SN" companion), written when absent
+// so that a person's settings survive a new install.
+const char kSnmpSettingsFile[] = "qv7TK4SN.dll";
+const char kSnmpSettingsText[] =
+    "# Settings of the SNMP helper (qv7TK4SI) the device query uses.\n"
+    "# port: the printer agent's UDP port; timeout: milliseconds per request;\n"
+    "# retries: per request; version: 1 or 2c.\n"
+    "port = 161\n"
+    "timeout = 2000\n"
+    "retries = 1\n"
+    "version = 2c\n";
+// The driver's read-community setting (HKLM) and its documented default, set
+// when absent; a community per driver goes under SOFTWARE\ZEV\customCommunity.
+const char16_t kSnmpSettingsKey[] = u"SOFTWARE\\ZEV\\SNMP";
+const char16_t kSnmpDefaultCommunityValue[] = u"DefaultCommunity";
+const char16_t kSnmpDefaultCommunity[] = u"kelvar";
 // Companions loaded by bare name from C:\Windows\System32.
 const char* const kSystemCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI"};
 
@@ -201,6 +217,24 @@ int Run(const std::vector<std::string>& args) {
     for (const char* m : kSystemCompanions) {
         if (!copyModule(m, u"C:\\Windows\\System32", false, false)) return QuillFail("install: %s", error.c_str());
     }
+    if (!MapForCreate(driverFolder + u"\\" + Wide(kSnmpSettingsFile), &target))
+        return QuillFail("install: no path for the SNMP helper's settings");
+    if (!fs::exists(target)) {
+        std::ofstream out(target);
+        out << kSnmpSettingsText;
+        if (!out) return QuillFail("install: cannot write %s", target.c_str());
+    }
+    dependent.push_back(Wide(kSnmpSettingsFile));
+    HKEY hSnmp = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSnmpSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &hSnmp,
+                        nullptr) != ERROR_SUCCESS)
+        return QuillFail("install: cannot open HKLM\\%s", Narrow(kSnmpSettingsKey).c_str());
+    DWORD cbCommunity = 0;
+    if (RegQueryValueExW(hSnmp, kSnmpDefaultCommunityValue, nullptr, nullptr, nullptr, &cbCommunity) !=
+        ERROR_SUCCESS)
+        RegSetValueExW(hSnmp, kSnmpDefaultCommunityValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kSnmpDefaultCommunity),
+                       sizeof(kSnmpDefaultCommunity));
+    RegCloseKey(hSnmp);
     // The model data file: as the build encodes it (<build>/models), else as the
     // source tree may hold it.
     const std::string dataFile = "QV" + model + ".QMD";

@@ -53,3 +53,11 @@ QUILL_CTL_API BOOL QuillSpoolerStoreRawDevmode(const char16_t* printerName, cons
 // The POSIX path of a job's spool file (<root>/spool/NNNNN.SPL), for tools that
 // hand the printed bytes on. FALSE when there is no such job or cb is too small.
 QUILL_CTL_API BOOL QuillSpoolerJobFile(DWORD jobId, char* path, size_t cb);
+
+// Printer-data writes. With logging on, the value name of every successful
+// SetPrinterDataW/SetPrinterDataExW is recorded in order, so that a test can
+// tell what a call wrote and what it left alone. Turning it on clears the log.
+QUILL_CTL_API void QuillSpoolerLogDataWrites(BOOL on);
+QUILL_CTL_API size_t QuillSpoolerDataWriteCount();
+// The index-th name written, or NULL past the end; valid until the log changes.
+QUILL_CTL_API const char16_t* QuillSpoolerDataWriteName(size_t index);
