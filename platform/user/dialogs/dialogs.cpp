@@ -51,6 +51,7 @@ int Dlu(int v, int base, int div) { return MulDiv(v, base, div); }
 }  // namespace
 
 int StuckLoops() { return g_stuckLoops; }
+void ResetDialogState() { g_stuckLoops = 0; }
 
 // Builds a dialog from a parsed template. Answers null (with the dialog
 // destroyed) when a control cannot be made and DS_NOFAILCREATE is absent.

@@ -224,6 +224,8 @@ void ResetAll() {
     }
     ResetMenus();
     ResetScript();
+    ResetDialogState();
+    ResetMessageBoxes();
 }
 
 void SetControlState(HWND hwnd, void* state, void (*free)(void*)) {
@@ -843,7 +845,7 @@ WINBASEAPI HWND WINAPI GetTopWindow(HWND hWnd) {
 
 // The desktop is not a window here: GetDesktopWindow answers a handle no
 // table slot has, which the geometry functions take as the screen.
-WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return (HWND)(ULONG_PTR)0x10010; }
+WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return (HWND)(ULONG_PTR)0x100000000ull; }
 
 WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hWnd) {
     WndPtr w = Get(hWnd);
