@@ -368,9 +368,13 @@ bool DestroyTree(HWND hwnd, bool top) {
 }  // namespace
 
 namespace user {
+// At a root change the windows go without messages: their procedures may
+// live in modules unloaded since.
 void DestroyAllWindows() {
-    for (HWND h : TopLevelWindows()) DestroyTree(h, true);
     Guard g(Lock());
+    auto& t = T();
+    for (WORD s = 1; s < t.slots.size(); ++s)
+        if (t.slots[s].wnd) Remove(t.slots[s].wnd->hwnd);
     Queue& q = ThisQueue();
     q.posted.clear();
     q.timers.clear();
