@@ -403,3 +403,86 @@ TEST_F(DialogTest, PictureShowsTextsCheckMarksAndTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_small;
+HBRUSH g_yellow = nullptr;
+
+INT_PTR CALLBACK SmallProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    switch (m) {
+    case WM_MEASUREITEM: {
+        auto* mis = (MEASUREITEMSTRUCT*)lp;
+        g_small.push_back("measure " + std::to_string((int)mis->itemID));
+        mis->itemHeight = (int)mis->itemID == -1 ? 20 : 16;
+        return TRUE;
+    }
+    case WM_INITDIALOG: {
+        g_small.push_back("init");
+        HWND c = GetDlgItem(h, IDC_SHADES);
+        SendMessageW(c, CB_ADDSTRING, 0, (LPARAM)u"Light");
+        SendMessageW(c, CB_ADDSTRING, 0, (LPARAM)u"Dark");
+        SendMessageW(c, CB_SETCURSEL, 1, 0);
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+        // The label gets a yellow background; the value is the brush itself.
+        if ((HWND)lp == GetDlgItem(h, IDC_LABEL)) {
+            SetBkMode((HDC)wp, TRANSPARENT);
+            return (INT_PTR)g_yellow;
+        }
+        return FALSE;
+    case WM_DRAWITEM: {
+        auto* dis = (DRAWITEMSTRUCT*)lp;
+        if (dis->CtlType != ODT_COMBOBOX) return FALSE;
+        g_small.push_back(std::string("draw ") + std::to_string((int)dis->itemID) +
+                          ((dis->itemState & ODS_COMBOBOXEDIT) ? " field" : " list"));
+        HBRUSH b = CreateSolidBrush(dis->itemID == 1 ? RGB(0, 0, 0) : RGB(200, 200, 200));
+        FillRect(dis->hDC, &dis->rcItem, b);
+        DeleteObject(b);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, OwnerDrawnComboColouredLabelAndBitmap) {
+    g_small.clear();
+    g_yellow = CreateSolidBrush(RGB(255, 255, 0));
+    m_dlg = CreateDialogParamW(m_mod, MAKEINTRESOURCEW(IDD_SMALL), nullptr, SmallProc, 0);
+    ASSERT_NE(m_dlg, nullptr);
+    // A fixed owner-drawn combo box measures its field, then its items,
+    // while it is made: before WM_INITDIALOG.
+    ASSERT_GE(g_small.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(g_small.begin(), g_small.begin() + 3),
+              (std::vector<std::string>{"measure -1", "measure 0", "init"}));
+    // The bitmap static took the bitmap's size.
+    RECT br;
+    GetClientRect(Item(IDC_MARK), &br);
+    EXPECT_EQ(br.right, 8);
+    EXPECT_EQ(br.bottom, 8);
+    g_small.clear();
+    std::string path = RootPath() + "/small.png";
+    ASSERT_TRUE(QuillUserCapture(m_dlg, path.c_str()));
+    EXPECT_EQ(g_small, std::vector<std::string>{"draw 1 field"});
+    auto pixel = [](HWND w, int x, int y) {
+        HDC dc = GetDC(w);
+        COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(w, dc);
+        return c;
+    };
+    EXPECT_EQ(pixel(Item(IDC_LABEL), 1, 1), RGB(255, 255, 0)) << "WM_CTLCOLORSTATIC's brush";
+    EXPECT_EQ(pixel(Item(IDC_MARK), 2, 1), RGB(255, 0, 0)) << "the bitmap's top rows";
+    EXPECT_EQ(pixel(Item(IDC_MARK), 2, 6), RGB(0, 0, 0)) << "the bitmap's bottom rows";
+    COMBOBOXINFO ci{};
+    ci.cbSize = sizeof(ci);
+    SendMessageW(Item(IDC_SHADES), CB_GETCOMBOBOXINFO, 0, (LPARAM)&ci);
+    EXPECT_EQ(pixel(Item(IDC_SHADES), ci.rcItem.left + 3, ci.rcItem.top + 3), RGB(0, 0, 0)) << "the owner-drawn field";
+    if (const char* keep = getenv("QUILL_KEEP_PICTURES"))
+        std::filesystem::copy_file(path, std::string(keep) + "/small.png", std::filesystem::copy_options::overwrite_existing);
+    DestroyWindow(m_dlg);
+    m_dlg = nullptr;
+    DeleteObject(g_yellow);
+}
+
+}  // namespace

@@ -19,3 +19,9 @@
 #define IDM_WHATSTHIS 40001
 #define IDM_RESET 40002
 #define IDI_INFO 300
+
+#define IDD_SMALL 101
+#define IDC_LABEL 1101
+#define IDC_SHADES 1102
+#define IDC_MARK 1103
+#define IDB_MARK 301

@@ -1,7 +1,8 @@
-// Writes qtu_info.ico: one 32 x 32 image of 32 bits per pixel, a blue
-// disc with a white square in the middle, transparent around the disc (by
-// its AND mask), so the test dialog's icon is a real decodable image.
-//   makeicon OUTDIR
+// Writes the images of the window-system test module: qtu_info.ico, one
+// 32 x 32 image of 32 bits per pixel, a blue disc with a white square in
+// the middle, transparent around the disc (by its AND mask); and
+// qtu_mark.bmp, an 8 x 8 24-bit bitmap, red above black.
+//   make_images OUTDIR
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,12 @@ void Word(std::vector<uint8_t>& v, uint16_t w) {
 void Dword(std::vector<uint8_t>& v, uint32_t d) {
     Word(v, d & 0xFFFF);
     Word(v, d >> 16);
+}
+bool Save(const std::string& path, const std::vector<uint8_t>& v) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(v.data(), 1, v.size(), f) == v.size();
+    return fclose(f) == 0 && ok;
 }
 }  // namespace
 
@@ -58,9 +65,22 @@ int main(int argc, char** argv) {
     Dword(ico, (uint32_t)img.size());
     Dword(ico, 6 + 16);
     ico.insert(ico.end(), img.begin(), img.end());
-    std::string path = std::string(argv[1]) + "/qtu_info.ico";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    bool ok = fwrite(ico.data(), 1, ico.size(), f) == ico.size();
-    return fclose(f) == 0 && ok ? 0 : 1;
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    Dword(bmp, 14 + 40 + 8 * 24);
+    Dword(bmp, 0);
+    Dword(bmp, 14 + 40);
+    Dword(bmp, 40);
+    Dword(bmp, 8);
+    Dword(bmp, 8);
+    Word(bmp, 1);
+    Word(bmp, 24);
+    for (int i = 0; i < 6; ++i) Dword(bmp, 0);
+    for (int row = 7; row >= 0; --row)  // bottom-up: rows 0-3 red, 4-7 black
+        for (int x = 0; x < 8; ++x) {
+            bool red = row < 4;
+            bmp.push_back(0);
+            bmp.push_back(0);
+            bmp.push_back(red ? 255 : 0);
+        }
+    return Save(std::string(argv[1]) + "/qtu_info.ico", ico) && Save(std::string(argv[1]) + "/qtu_mark.bmp", bmp) ? 0 : 1;
 }
