@@ -24,6 +24,18 @@ struct Edit {
 
 DWORD Style(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE); }
 
+// The line around a character index ("\r\n" ends a line).
+size_t LineStart(const std::u16string& t, size_t at) {
+    size_t nl = at ? t.rfind(u'\n', at - 1) : std::u16string::npos;
+    return nl == std::u16string::npos ? 0 : nl + 1;
+}
+size_t LineEnd(const std::u16string& t, size_t at) {
+    size_t nl = t.find(u'\n', at);
+    size_t end = nl == std::u16string::npos ? t.size() : nl;
+    if (end > at && end > 0 && t[end - 1] == u'\r') --end;
+    return end;
+}
+
 size_t SelStart(const Edit* e) { return std::min(e->anchor, e->caret); }
 size_t SelEnd(const Edit* e) { return std::max(e->anchor, e->caret); }
 
@@ -200,11 +212,25 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case EM_SETPASSWORDCHAR: e->password = (WCHAR)wp; InvalidateRect(h, nullptr, TRUE); return 0;
     case EM_GETPASSWORDCHAR: return e->password ? e->password : ((Style(h) & ES_PASSWORD) ? u'*' : 0);
     case EM_GETLINECOUNT: return 1 + std::count(e->text.begin(), e->text.end(), u'\n');
-    case EM_LINELENGTH: return (LRESULT)e->text.size();
+    case EM_LINELENGTH: {
+        // wParam is a character index: the length of its line.
+        size_t at = (int)wp < 0 ? e->caret : std::min<size_t>((size_t)wp, e->text.size());
+        size_t a = LineStart(e->text, at), b = LineEnd(e->text, at);
+        return (LRESULT)(b - a);
+    }
     case EM_GETLINE: {
-        WORD cap = lp ? *(WORD*)lp : 0;
-        size_t n = std::min<size_t>(cap, e->text.size());
-        std::copy(e->text.begin(), e->text.begin() + n, (WCHAR*)lp);
+        // wParam is a line number; the buffer's first WORD its capacity; no terminator.
+        if (!lp) return 0;
+        WORD cap = *(WORD*)lp;
+        size_t a = 0;
+        for (WPARAM line = 0; line < wp; ++line) {
+            size_t nl = e->text.find(u'\n', a);
+            if (nl == std::u16string::npos) return 0;
+            a = nl + 1;
+        }
+        size_t b = LineEnd(e->text, a);
+        size_t n = std::min<size_t>(cap, b - a);
+        std::copy(e->text.begin() + a, e->text.begin() + a + n, (WCHAR*)lp);
         return (LRESULT)n;
     }
     case EM_CANUNDO: return e->undo != e->text;

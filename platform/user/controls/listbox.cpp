@@ -178,7 +178,8 @@ LRESULT Insert(HWND h, ListBox* lb, int index, LPARAM lp) {
         index = (int)lb->items.size();
         if ((Style(h) & LBS_SORT) && HasStrings(h)) {
             index = 0;
-            while (index < (int)lb->items.size() && !(it.text < lb->items[index].text)) ++index;
+            // Sorted without regard to case, as lstrcmpiW orders.
+            while (index < (int)lb->items.size() && lstrcmpiW(it.text.c_str(), lb->items[index].text.c_str()) >= 0) ++index;
         }
     }
     if (index > (int)lb->items.size()) return LB_ERR;
