@@ -486,3 +486,36 @@ TEST_F(DialogTest, OwnerDrawnComboColouredLabelAndBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+INT_PTR CALLBACK ResultProc(HWND h, UINT m, WPARAM, LPARAM lp) {
+    switch (m) {
+    case WM_INITDIALOG: SetWindowLongPtrW(h, DWLP_USER, lp); return TRUE;
+    case WM_USER + 5:
+        // A value for the sender goes through DWLP_MSGRESULT.
+        SetWindowLongPtrW(h, DWLP_MSGRESULT, 1234);
+        return TRUE;
+    case WM_USER + 6: return 99;  // TRUE-ish but no DWLP_MSGRESULT: the sender gets 0
+    case WM_CTLCOLORDLG: return (INT_PTR)GetStockObject(BLACK_BRUSH);  // returned as it is
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, DialogProcedureResultsGoThroughDwlpMsgResult) {
+    m_dlg = CreateDialogParamW(m_mod, MAKEINTRESOURCEW(IDD_SMALL), nullptr, ResultProc, 0x5151);
+    ASSERT_NE(m_dlg, nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(m_dlg, DWLP_USER), 0x5151);
+    EXPECT_EQ(SendMessageW(m_dlg, WM_USER + 5, 0, 0), 1234);
+    EXPECT_EQ(SendMessageW(m_dlg, WM_USER + 6, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(m_dlg, WM_CTLCOLORDLG, 0, (LPARAM)m_dlg), (LRESULT)GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(GetWindowLongPtrW(m_dlg, DWLP_DLGPROC), (LONG_PTR)ResultProc);
+    // The dialog's background is what WM_CTLCOLORDLG gave.
+    std::string path = RootPath() + "/black.png";
+    ASSERT_TRUE(QuillUserCapture(m_dlg, path.c_str()));
+    HDC dc = GetDC(m_dlg);
+    EXPECT_EQ(GetPixel(dc, 150, 50), RGB(0, 0, 0));
+    ReleaseDC(m_dlg, dc);
+}
+
+}  // namespace
