@@ -84,6 +84,14 @@ typedef BOOL (*PICKHOOK)(HWND control, LPCWSTR text);
 void SetPickHook(LPCWSTR className, PICKHOOK hook);
 PICKHOOK PickHookFor(HWND control);
 
+// A modal loop of a class's own (a property sheet's, a menu's): waits for
+// the next message as GetMessageW does, running the scripted user's queued
+// actions; false when nothing can come any more, which the loop reports
+// (ReportStuckLoop) and then ends, so a test without a script fails
+// instead of hanging.
+bool NextMessage(MSG* msg, HWND filter, UINT min, UINT max);
+void ReportStuckLoop(HWND hwnd);
+
 // Flat drawing the controls share.
 void DrawFlatFrame(HDC hdc, const RECT& rc, COLORREF color);
 void FillSolid(HDC hdc, const RECT& rc, COLORREF color);
