@@ -68,8 +68,10 @@ inline LPBYTE PutCount(LPBYTE pOut, BYTE bBase, BYTE bLong, DWORD n) {
 
 }  // namespace
 
-DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) {
-    LPBYTE p = pOut;
+namespace {
+
+// CompressRuns's codes at p; the position after them.
+inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, DWORD cb) {
     DWORD i = 0;
     while (i < cb) {
         if (cb - i == 1) {
@@ -89,17 +91,18 @@ DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) {
         DWORD j = i + 2 < cb ? FirstEqual(pIn + 1, pIn, i + 1, cb - 1) + 1 : cb;
         DWORD end = j < cb ? j - 1 : cb;
         p = PutCount(p, 0x40, 0x7F, end - i);
-        // Literals are mostly a few bytes: short ones byte by byte.
-        if (end - i <= 8) {
-            for (DWORD k = i; k < end; ++k) *p++ = pIn[k];
-        } else {
-            memcpy(p, pIn + i, end - i);
-            p += end - i;
-        }
+        // Literals are mostly a few bytes: whole words, then the rest.
+        DWORD k = i;
+        for (; k + 8 <= end; k += 8, p += 8) memcpy(p, pIn + k, 8);
+        for (; k < end; ++k) *p++ = pIn[k];
         i = end;
     }
-    return static_cast<DWORD>(p - pOut);
+    return p;
 }
+
+}  // namespace
+
+DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) { return static_cast<DWORD>(PutRuns(pOut, pIn, cb) - pOut); }
 
 LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, DWORD cbRow, LPBYTE pOut,
                          DWORD cbStride) {
@@ -112,7 +115,7 @@ LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, 
         for (;;) {
             DWORD start = pos;
             pos = FirstEqual(pRow, pAbove, pos, cbRow);
-            if (pos > start) p += CompressRuns(p, pRow + start, pos - start);
+            if (pos > start) p = PutRuns(p, pRow + start, pos - start);
             if (pos == cbRow) break;
             start = pos;
             pos = FirstDifferent(pRow, pAbove, pos, cbRow);
