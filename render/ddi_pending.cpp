@@ -41,29 +41,9 @@ PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ
 PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
 
 // ---------------------------------------------------------------------------
-// Paths, paint and text
+// Text
 // ---------------------------------------------------------------------------
 
-// The engine strokes the path.
-PENDING BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-    return FALSE;
-}
-// The engine fills the path.
-PENDING BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                                  MIX mix, FLONG flOptions) {
-    return FALSE;
-}
-// The engine strokes and fills the path.
-PENDING BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
-                                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
-    return FALSE;
-}
-// The engine paints the region.
-PENDING BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-    return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
-}
 // The engine draws the text.
 PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                                  RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
