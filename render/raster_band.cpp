@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "alloc_list.h"
 #include "command_mode.h"
 #include "pdev.h"
@@ -12,8 +15,20 @@
 namespace {
 
 // A white row: every byte 0xFF, the padding beyond the image width included.
+// Eight bytes at a time, the rest one by one.
 BOOL IsWhiteRow(const BYTE* pRow, DWORD cb) {
-    for (DWORD i = 0; i < cb; ++i) {
+    DWORD i = 0;
+    for (; i + 32 <= cb; i += 32) {
+        uint64_t w[4];
+        memcpy(w, pRow + i, 32);
+        if ((w[0] & w[1] & w[2] & w[3]) != ~0ull) return FALSE;
+    }
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pRow + i, 8);
+        if (w != ~0ull) return FALSE;
+    }
+    for (; i < cb; ++i) {
         if (pRow[i] != 0xFF) return FALSE;
     }
     return TRUE;

@@ -4,6 +4,9 @@
 // quarter turn of an image for a turned cell.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "alloc_list.h"
 #include "command_mode.h"
 #include "last_sent.h"
@@ -53,7 +56,14 @@ void MoveUnscaled(PDEV* pPdev, LONG x, LONG y) {
 }
 
 void InvertBytes(LPBYTE pb, DWORD cb) {
-    for (DWORD i = 0; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
+    DWORD i = 0;
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pb + i, 8);
+        w = ~w;
+        memcpy(pb + i, &w, 8);
+    }
+    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
 }
 
 // The command and its data for an image of cx x cRows pixels in rows of cbRow
@@ -190,7 +200,7 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
                 for (DWORD r = 0; r < cRows; ++r) {
                     const BYTE* s = pBits + static_cast<SIZE_T>(r) * cbRow;
                     LPBYTE d = pCut + static_cast<SIZE_T>(r) * cbKeep;
-                    for (DWORD i = 0; i < cbKeep; ++i) d[i] = s[i];
+                    memcpy(d, s, cbKeep);
                 }
                 pImage = pCut;
                 cbImageRow = cbKeep;
