@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,8 +108,13 @@ protected:
     // Runs quill in the work folder. With useRoot, QUILL_ROOT names the test's
     // Windows root; without, the system root is var/ in the work folder.
     Result Quill(const std::vector<std::string>& args, bool useRoot = true) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
+        return Wait(Start(args, useRoot, ""), "");
+    }
+
+    // Starts quill without waiting; its output goes to files named by `tag`.
+    pid_t Start(const std::vector<std::string>& args, bool useRoot, const std::string& tag) {
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         pid_t pid = fork();
         if (pid == 0) {
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -116,6 +122,7 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             if (chdir(m_work.c_str()) != 0) _exit(126);
+            umask(022);  // the usual creation mask, whatever the test runner's
             std::string bin = m_bin.string();
             std::vector<char*> argv = {bin.data()};
             std::vector<std::string> copy = args;
@@ -126,6 +133,13 @@ protected:
             execv(bin.c_str(), argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Result Wait(pid_t pid, const std::string& tag) {
+        Result r;
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -364,6 +378,98 @@ TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
     EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
 }
 
+TEST_F(PrintTest, CollateSetsWhatThePropertyPageSets) {
+    // Two copies of a one-page document: collated, the driver sends the page
+    // twice itself and asks the printer for one copy; not collated, the
+    // printer makes the two copies of the one page.
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const struct {
+        const char* value;
+        const char* copies;
+        size_t sheets;
+    } cases[] = {{"on", "1", 2}, {"off", "2", 1}, {"1", "1", 2}, {"0", "2", 1}};
+    for (const auto& c : cases) {
+        Result r = Quill({"print", pdf.string(), "--copies", "2", "--set", std::string("collate=") + c.value});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+        EXPECT_EQ(s.PjlSet("COPIES").value_or("(none)"), c.copies) << "collate=" << c.value;
+        EXPECT_EQ(QrixSheets(s).size(), c.sheets) << "collate=" << c.value;
+    }
+}
+
+TEST_F(PrintTest, AResolutionTheModelLacksIsAnError) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--set", "printquality=450"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("450"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("200, 240, 300, 400, 600, 1200"), std::string::npos) << "lists what the K4A40 offers: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out.find("printed"), std::string::npos) << r.out;
+    // One the model offers prints at it (300 dpi is declared as 600, doubled).
+    Result ok = Quill({"print", pdf.string(), "--set", "printquality=1200"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(QrixSheets(Decode(NamedFile(ok.out, "spool file: ")))[0].dpi, 1200);
+}
+
+TEST_F(PrintTest, TheModelsPapersAreFormsAChosenOnePrints) {
+    // The install that the first print makes registers the model's papers as
+    // spooler forms: a conversion form and the long paper can be chosen by
+    // name and are printed as themselves, not on A4.
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const struct {
+        const char* form;
+        const char* paper;
+        int width, length;
+    } cases[] = {{"A4->A3", "A4A3", 0, 0}, {"長尺紙", ",", 2970, 9000}, {"A4", "A4", 0, 0}};
+    for (const auto& c : cases) {
+        Result r = Quill({"print", pdf.string(), "--set", std::string("formname=") + c.form});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<QrixSheet> sheets = QrixSheets(Decode(NamedFile(r.out, "spool file: ")));
+        ASSERT_EQ(sheets.size(), 1u) << c.form;
+        EXPECT_EQ(sheets[0].paper.paper, c.paper) << c.form;
+        EXPECT_EQ(sheets[0].paper.width, c.width) << c.form;
+        EXPECT_EQ(sheets[0].paper.length, c.length) << c.form;
+    }
+}
+
+TEST_F(PrintTest, EnvelopesPrintOnTheEnvelopeWithTheirSize) {
+    // The envelope (105 x 235 mm, 298 x 666 pt) in portrait, and the turned
+    // envelope in portrait, which is the same sheet landscape-shaped: both
+    // name their size, so the paper command is closed and what follows it
+    // decodes; each page's mark lands on a sheet of its shape.
+    const struct {
+        const char* form;
+        int width, height;  // the page in points
+        char letter;
+        int canvasW, canvasH;
+    } cases[] = {
+        {"封筒 洋形 4 号", 298, 666, 'L', 2480, 5551},
+        {"封筒 洋形 4 号 横", 666, 298, 'P', 5551, 2480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        // A 20 pt mark 40 pt in from the top-left corner.
+        fs::path pdf = WritePdf("envelope.pdf", MakePdfPages({Rect(40, c.height - 60, 20, 20)}, c.width, c.height));
+        Result r = Quill({"print", pdf.string(), "--set", std::string("formname=") + c.form});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+        std::vector<QrixSheet> sheets = QrixSheets(s);
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].paper.paper, ",") << "a sized paper";
+        EXPECT_EQ(sheets[0].paper.orientation, c.letter);
+        EXPECT_EQ(sheets[0].paper.width, 2350);
+        EXPECT_EQ(sheets[0].paper.length, 1050);
+        EXPECT_GT(s.Count("Image"), 0u) << "the commands after the paper command decode";
+        QrixCanvas page = QrixRenderSheet(s, 0);
+        EXPECT_EQ(page.width, c.canvasW);
+        EXPECT_EQ(page.height, c.canvasH);
+        const int x = 40 * 600 / 72, y = 40 * 600 / 72, side = 20 * 600 / 72;
+        // Within the layout shift of a dot or two of where the page has it.
+        EXPECT_GT(Coverage(page, x + 24, y + 24, side - 48, side - 48), 0.99);
+        EXPECT_NEAR(page.CountInk(), side * side, 4 * (side + 2));
+    }
+}
+
 TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     struct Case {
         std::vector<std::string> args;
@@ -425,6 +531,52 @@ TEST_F(PrintTest, DashORefusesTheDocumentItselfAndTheSpoolFolder) {
     }
     EXPECT_EQ(Slurp(pdf), pdfBytes) << "the document was overwritten";
     EXPECT_TRUE(fs::is_empty(spool)) << "something was written into the spool folder";
+}
+
+TEST_F(PrintTest, AfterAnInstallAndAPrintNoFileOfTheRootIsOpenToOthers) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--copies", "2", "--set", "dmCollate=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // What holds the users' data (the registry and spooler database, the jobs,
+    // the keys, temporary files) is the owner's alone; nothing is writable by others.
+    const std::string root = fs::canonical(m_windowsRoot).string();
+    auto holdsUserData = [&](const std::string& rel) {
+        return rel.rfind("registry.sqlite", 0) == 0 || rel.rfind("spool/", 0) == 0 || rel.rfind("keys/", 0) == 0 ||
+               rel == "spool" || rel == "keys" || rel.rfind("drive_c/Windows/Temp/", 0) == 0;
+    };
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st = {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0) << e.path();
+        const std::string rel = e.path().string().substr(root.size() + 1);
+        const unsigned mode = st.st_mode & 0777;
+        EXPECT_EQ(mode & 022, 0u) << rel << " is writable by others (mode " << std::oct << mode << ")";
+        if (holdsUserData(rel)) EXPECT_EQ(mode & 077, 0u) << rel << " is readable by others (mode " << std::oct << mode << ")";
+        ++files;
+    }
+    EXPECT_TRUE(fs::exists(m_windowsRoot / "registry.sqlite"));
+    EXPECT_FALSE(fs::is_empty(m_windowsRoot / "spool")) << "the job's spool file";
+    EXPECT_GT(files, 10u);
+}
+
+TEST_F(PrintTest, PrintsStartedAtOnceOnAFreshRootAllSucceedInJobsOfTheirOwn) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const int kRuns = 3;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) pids.push_back(Start({"print", pdf.string()}, true, std::to_string(i)));
+    std::vector<std::string> spoolFiles;
+    for (int i = 0; i < kRuns; ++i) {
+        Result r = Wait(pids[static_cast<size_t>(i)], std::to_string(i));
+        EXPECT_EQ(r.status, 0) << "print " << i << ": " << r.err;
+        spoolFiles.push_back(NamedFile(r.out, "spool file: "));
+    }
+    std::sort(spoolFiles.begin(), spoolFiles.end());
+    EXPECT_EQ(std::unique(spoolFiles.begin(), spoolFiles.end()), spoolFiles.end()) << "two prints shared a job";
+    for (const std::string& f : spoolFiles) {
+        if (f.empty()) continue;
+        QrixStream s = Decode(f);
+        EXPECT_EQ(QrixSheets(s).size(), 1u) << f;
+    }
 }
 
 }  // namespace
