@@ -41,7 +41,7 @@ PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ
 PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
 
 // ---------------------------------------------------------------------------
-// Paths, paint and text
+// Paths and paint
 // ---------------------------------------------------------------------------
 
 // The engine strokes the path.
@@ -64,18 +64,9 @@ PENDING BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* 
 PENDING BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
     return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
 }
-// The engine draws the text.
-PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                                 MIX mix) {
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-}
-
 // ---------------------------------------------------------------------------
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 
-// No text output: the cleared text state is its start.
-PENDING void ResetTextTransform(PDEV* pPdev) {}
 // No cover sheets: the source stays as it is.
 PENDING void SwitchCoverSource(PDEV* pPdev) {}

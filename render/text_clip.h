@@ -1,0 +1,24 @@
+// The clip regions a text call is drawn in, one after the other: each step
+// sends the region's clip to the printer and gives its rectangle. Also the
+// brush-and-fill step of the opaque and extra rectangles.
+#pragma once
+
+#include <windows.h>
+#include <winddi.h>
+
+typedef struct _PDEV PDEV;
+
+typedef struct _TEXTCLIPITER {
+    CLIPOBJ* pco;
+    BOOL bStarted;
+    BOOL bDone;
+} TEXTCLIPITER;
+
+void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter);
+// The next region: its clip sent and its rectangle (page dots) in *prcl;
+// FALSE when every region has been given.
+BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, RECTL* prcl);
+
+// Selects the brush for a fill and, while PDEVSTATE_FILLRECT or
+// PDEVSTATE_TEXTFILL is set, fills the page rectangle with it.
+BOOL SelectBrushAndFillRect(SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix, RECTL* prcl);
