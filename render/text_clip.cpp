@@ -13,12 +13,22 @@ void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter) {
     pIter->bDone = FALSE;
 }
 
-BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, RECTL* prcl) {
+namespace {
+
+BOOL Touches(const RECTL& r, const RECTL* prclTouch) {
+    return prclTouch == nullptr || (r.left < prclTouch->right && prclTouch->left < r.right &&
+                                    r.top < prclTouch->bottom && prclTouch->top < r.bottom);
+}
+
+}  // namespace
+
+BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, const RECTL* prclTouch, RECTL* prcl) {
     if (pIter->bDone) return FALSE;
     CLIPOBJ* pco = pIter->pco;
     if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL || pco->iDComplexity == DC_RECT) {
         pIter->bDone = TRUE;
         *prcl = (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) ? pPdev->rclPageDots : pco->rclBounds;
+        if (!Touches(*prcl, prclTouch)) return FALSE;
         SetClipRectangle(pPdev, prcl);
         return TRUE;
     }
@@ -33,7 +43,8 @@ BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, RECTL* prcl) {
         } er = {};
         const BOOL bMore = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
         if (!bMore) pIter->bDone = TRUE;
-        if (er.c != 0 && er.arcl[0].left < er.arcl[0].right && er.arcl[0].top < er.arcl[0].bottom) {
+        if (er.c != 0 && er.arcl[0].left < er.arcl[0].right && er.arcl[0].top < er.arcl[0].bottom &&
+            Touches(er.arcl[0], prclTouch)) {
             *prcl = er.arcl[0];
             SetClipRectangle(pPdev, prcl);
             return TRUE;

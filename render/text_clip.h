@@ -15,9 +15,9 @@ typedef struct _TEXTCLIPITER {
 } TEXTCLIPITER;
 
 void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter);
-// The next region: its clip sent and its rectangle (page dots) in *prcl;
-// FALSE when every region has been given.
-BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, RECTL* prcl);
+// The next region that meets *prclTouch (any region when it is null): its
+// clip sent and its rectangle (page dots) in *prcl; FALSE when no region is left.
+BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, const RECTL* prclTouch, RECTL* prcl);
 
 // Selects the brush for a fill and, while PDEVSTATE_FILLRECT or
 // PDEVSTATE_TEXTFILL is set, fills the page rectangle with it.

@@ -17,10 +17,6 @@
 
 namespace {
 
-BOOL Intersects(const RECTL& a, const RECTL& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 void Unite(RECTL* pAll, BOOL* pbAny, const RECTL& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     if (!*pbAny) {
@@ -148,8 +144,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
     TEXTCLIPITER it;
     StartTextClip(pPdev, pco, &it);
     RECTL rclRegion;
-    while (NextTextClip(pPdev, &it, &rclRegion)) {
-        if (bAny && !Intersects(rclRegion, rclAll)) continue;
+    while (NextTextClip(pPdev, &it, bAny ? &rclAll : nullptr, &rclRegion)) {
         if (prclOpaque != nullptr) {
             pPdev->dwDevState |= PDEVSTATE_TEXTFILL;
             const BOOL bFilled = SelectBrushAndFillRect(pso, pboOpaque, pptlOrg, mix, prclOpaque);

@@ -21,6 +21,11 @@ protected:
         QuillSpoolerCaptureWrites(TRUE);
     }
     virtual std::string Model() const { return "K4A20"; }
+    // Forgets the bytes captured so far.
+    void Clear() {
+        QuillSpoolerResetSinks();
+        QuillSpoolerCaptureWrites(TRUE);
+    }
 
     std::u16string PrinterName() const {
         const std::string m = Model();
