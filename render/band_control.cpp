@@ -120,6 +120,7 @@ BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
         return FALSE;
     }
     if (pPdev->dwDevState & PDEVSTATE_ABORTED) return FALSE;
+    pPdev->clip.iBand += 1;  // a cached clip path belongs to its band
     BeginPageIfNeeded(pPdev);
     if (pso->iType != STYPE_BITMAP) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -2,7 +2,8 @@
 // user ID and the stored password, from printer data (printer-wide) or from
 // the current user's key Software\ZEV\STAMP\<printer> (per user). Passwords
 // are stored protected with the data-protection service; a value written
-// before protection was used (at most 52 bytes) is still read as it stands.
+// before protection was used (at most 52 bytes) is still read as it stands,
+// and stored again protected.
 #include <cstring>
 
 #include <dpapi.h>
@@ -79,16 +80,37 @@ void ReadUserId(const VALUESOURCE& src, DRVEXTRA* pext) {
     if (ReadValue(src, u"DAT_Set_UserID", ab, sizeof ab, &cb)) StoreText(pext->szSetUserId, kUserIdBytes, ab, cb);
 }
 
+// Writes a password found in the clear back protected, so it stays on disk
+// in the clear no longer than until it is first read. Where the value cannot
+// be written (a handle without the right), it is left as it was.
+void ProtectClearPassword(const VALUESOURCE& src, BOOL bMachineScope, BYTE* pb, DWORD cb) {
+    DATA_BLOB in = {cb, pb};
+    DATA_BLOB out = {};
+    const DWORD dwFlags = CRYPTPROTECT_UI_FORBIDDEN | (bMachineScope ? CRYPTPROTECT_LOCAL_MACHINE : 0);
+    if (!CryptProtectData(&in, u"password", nullptr, nullptr, nullptr, dwFlags, &out)) return;
+    // A protected block is always longer than a clear value, which is how a reader tells them apart.
+    if (out.cbData > kPlainPasswordMax && out.cbData <= kStoredPasswordMax) {
+        if (src.hKey != nullptr) {
+            RegSetValueExW(src.hKey, u"DAT_Set_Password", 0, REG_BINARY, out.pbData, out.cbData);
+        } else {
+            SetPrinterDataW(src.hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), REG_BINARY, out.pbData,
+                            out.cbData);
+        }
+    }
+    LocalFree(out.pbData);
+}
+
 // The stored password back in its printer form. A value of at most 52 bytes
 // cannot be a protected block: it was stored in the clear and is taken as it
-// is. A longer one must unprotect; if it does not, the password stays as it
-// was (empty), never the raw block.
+// is, then stored again protected. A longer one must unprotect; if it does
+// not, the password stays as it was (empty), never the raw block.
 void ReadPassword(const VALUESOURCE& src, BOOL bMachineScope, DRVEXTRA* pext) {
     BYTE ab[kStoredPasswordMax] = {};
     DWORD cb = 0;
     if (!ReadValue(src, u"DAT_Set_Password", ab, sizeof ab, &cb)) return;
     if (cb <= kPlainPasswordMax) {
         StoreText(pext->szSetPassword, kPlainPasswordMax, ab, cb);
+        if (pext->szSetPassword[0] != 0) ProtectClearPassword(src, bMachineScope, ab, cb);
         SecureZeroMemory(ab, sizeof ab);
         return;
     }
@@ -123,7 +145,11 @@ HKEY OpenUserPrinterKey(HANDLE hPrinter) {
         const int cchBase = lstrlenW(szKey);
         if (lstrlenW(pszPrinter) < static_cast<int>(sizeof szKey / sizeof szKey[0]) - cchBase) {
             lstrcpynW(szKey + cchBase, pszPrinter, static_cast<int>(sizeof szKey / sizeof szKey[0]) - cchBase);
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) hKey = nullptr;
+            // Writable where the user may, so a clear password can be stored again protected.
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ | KEY_SET_VALUE, &hKey) != ERROR_SUCCESS &&
+                RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
+                hKey = nullptr;
+            }
         }
     }
     GlobalFree(pInfo);

@@ -9,7 +9,8 @@
 #include "last_sent.h"
 #include "page_control.h"
 #include "pdev.h"
-#include "raster_deps.h"
+#include "clip_region.h"
+#include "mnemonic_vector.h"
 #include "spool_stream.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "page_setup.h"
 #include "pdev.h"
 #include "pjl_header.h"
-#include "raster_deps.h"
+#include "clip_region.h"
+#include "mnemonic_vector.h"
 #include "spool_stream.h"
 #include "units.h"
 

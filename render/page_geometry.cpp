@@ -167,17 +167,27 @@ void ComputePageGeometry(PDEV* pPdev) {
 
     const SHORT sDpi = JobDpi(pPdev);
     const DWORD* m = pPdev->dm.ext.aLayoutMargins;  // top, left, top, left in 0.1 mm
-    const LONG t = static_cast<LONG>(m[0]), l = static_cast<LONG>(m[1]);
-    const LONG t2 = static_cast<LONG>(m[2]), l2 = static_cast<LONG>(m[3]);
-    LONG baseX = 100, baseY = 100;  // 10 mm: the layout values' zero with N-up on
+    // A margin from a devmode or the layout escape is taken as a distance on
+    // the sheet, so no larger than the paper, and the shift is worked in 64
+    // bits: any stored value gives a shift within the sheet.
+    const int64_t cxTenths = static_cast<int64_t>(pPdev->prSheet.sizPaper.cx) / 100;
+    const int64_t cyTenths = static_cast<int64_t>(pPdev->prSheet.sizPaper.cy) / 100;
+    auto onPaper = [](DWORD v, int64_t max) { return static_cast<int64_t>(v) < max ? static_cast<int64_t>(v) : max; };
+    const int64_t t = onPaper(m[0], cyTenths), l = onPaper(m[1], cxTenths);
+    const int64_t t2 = onPaper(m[2], cyTenths), l2 = onPaper(m[3], cxTenths);
+    int64_t baseX = 100, baseY = 100;  // 10 mm: the layout values' zero with N-up on
     if (pPdev->dm.ext.wNup <= 1) {
         baseX = TenthsRoundedUp(pPdev->prSheet.rclPrintable.left);
         baseY = TenthsRoundedUp(pPdev->prSheet.rclPrintable.top);
     }
-    pPdev->ptlShiftFront = POINTL{ConvertMicronsToDots((l - baseX) * 100, sDpi),
-                                  ConvertMicronsToDots((t - baseY) * 100, sDpi)};
-    pPdev->ptlShiftBack = POINTL{ConvertMicronsToDots((l2 - baseX) * 100, sDpi),
-                                 ConvertMicronsToDots((t2 - baseY) * 100, sDpi)};
+    auto shift = [sDpi](int64_t tenths, int64_t base) {
+        int64_t microns = (tenths - base) * 100;
+        if (microns > INT32_MAX / 4) microns = INT32_MAX / 4;
+        if (microns < -(INT32_MAX / 4)) microns = -(INT32_MAX / 4);
+        return ConvertMicronsToDots(static_cast<LONG>(microns), sDpi);
+    };
+    pPdev->ptlShiftFront = POINTL{shift(l, baseX), shift(t, baseY)};
+    pPdev->ptlShiftBack = POINTL{shift(l2, baseX), shift(t2, baseY)};
     if (sDpi == 200 || sDpi == 300) {
         pPdev->ptlShiftFront.x *= 2;
         pPdev->ptlShiftFront.y *= 2;

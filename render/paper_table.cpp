@@ -46,18 +46,24 @@ void LoadPaperName(const PDEV* pPdev, UINT id, WCHAR* pszName) {
     if (LoadStringW(reinterpret_cast<HINSTANCE>(pPdev->hModule), id, pszName, kNameUnits) <= 0) pszName[0] = 0;
 }
 
+BOOL IsLandscapeTable(MODELTABLE iTable) { return iTable == MT_FORMLAND || iTable == MT_FORMLANDCOMPATIBLE; }
+
 // Copies a model paper table entry into the record; FALSE when the table in
-// use has no entry of that name.
+// use has no entry of that name. The landscape tables hold each paper as it
+// is fed (width across the feed) with the landscape margins: for the turned
+// page the size is exchanged, and the right and bottom edges, so that the
+// record is the page the application draws on, as a spooler form's is.
 BOOL CopyModelPaper(const PDEV* pPdev, PAPERRECORD* pRecord, LPCWSTR pszName) {
     const MODELFORM* pForm = FindModelForm(pPdev->pModelData, pPdev->iPaperTable, pszName);
     if (pForm == nullptr) return FALSE;
+    const BOOL bTurned = IsLandscapeTable(pPdev->iPaperTable);
     lstrcpynW(pRecord->szName, ModelString(pPdev->pModelData, pForm->offName), kNameUnits);
-    pRecord->sizPaper.cx = pForm->dwWidth;
-    pRecord->sizPaper.cy = pForm->dwLength;
+    pRecord->sizPaper.cx = bTurned ? pForm->dwLength : pForm->dwWidth;
+    pRecord->sizPaper.cy = bTurned ? pForm->dwWidth : pForm->dwLength;
     pRecord->rclPrintable.left = static_cast<LONG>(pForm->dwLeft);
     pRecord->rclPrintable.top = static_cast<LONG>(pForm->dwTop);
-    pRecord->rclPrintable.right = static_cast<LONG>(pForm->dwRight);
-    pRecord->rclPrintable.bottom = static_cast<LONG>(pForm->dwBottom);
+    pRecord->rclPrintable.right = static_cast<LONG>(bTurned ? pForm->dwBottom : pForm->dwRight);
+    pRecord->rclPrintable.bottom = static_cast<LONG>(bTurned ? pForm->dwRight : pForm->dwBottom);
     return TRUE;
 }
 

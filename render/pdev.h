@@ -232,10 +232,18 @@ typedef struct _GLYPHCACHESTATE {
 typedef struct _CLIPSTATE {
     RECTL rclClipSent;
     BOOL bClipChanged;
-    LPVOID pClipPathPoints;
+    LPVOID pClipPathPoints;   // pairs of 16-bit page dots, an ALLOCLIST block
     WORD cClipPathPoints;
     BOOL bClipPathCached;
-    // ---- further fields of the clip iterator and the packing follow
+    // Where the cached clip path was sent: the device transform of its
+    // points changes with the page, the cell, the band and the zoom.
+    DWORD iClipPathPage, iClipPathSheet, iClipPathCell, iClipPathBand;
+    WORD wClipPathZoom;
+    DWORD iBand;              // counts the bands of a page (DrvStartBanding, DrvNextBand)
+    // The packing work area: set only while a point list is coded.
+    struct _PACKREC* pPackRec;
+    LPBYTE pPackOut;
+    BOOL bPackHalf;           // the next nibble goes into the low half of *pPackOut
 } CLIPSTATE;
 
 // Raster compression buffers.

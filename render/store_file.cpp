@@ -10,14 +10,43 @@
 #include "spool_stream.h"
 #include "system_helpers.h"
 
+namespace {
+
+// Removes the store files that jobs which ended without cleaning up (a
+// process killed mid-document) left in the folder. A live job keeps its store
+// file open without delete sharing, so its file refuses the delete and stays.
+void RemoveDeadStoreFiles(const WCHAR* pszFolder) {
+    WCHAR szPattern[MAX_PATH + 16] = {};
+    const int cchFolder = lstrlenW(pszFolder);
+    if (cchFolder + 10 >= MAX_PATH) return;
+    lstrcpynW(szPattern, pszFolder, MAX_PATH);
+    lstrcpynW(szPattern + cchFolder, u"SFN*.TMP", 10);
+    WIN32_FIND_DATAW fd = {};
+    HANDLE hFind = FindFirstFileW(szPattern, &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        WCHAR szPath[MAX_PATH + 1] = {};
+        if (cchFolder + lstrlenW(fd.cFileName) >= MAX_PATH) continue;
+        lstrcpynW(szPath, pszFolder, MAX_PATH);
+        lstrcpynW(szPath + cchFolder, fd.cFileName, MAX_PATH - cchFolder);
+        DeleteFileW(szPath);
+    } while (FindNextFileW(hFind, &fd));
+    FindClose(hFind);
+}
+
+}  // namespace
+
 BOOL CreateStoreFile(PDEV* pPdev) {
     WCHAR szFolder[MAX_PATH + 1] = {};
     DWORD cch = GetTempPathW(MAX_PATH, szFolder);
     if (cch == 0 || cch >= MAX_PATH) return FALSE;
+    RemoveDeadStoreFiles(szFolder);
     WCHAR szPath[MAX_PATH] = {};
     if (GetTempFileNameW(szFolder, u"SFN", 0, szPath) == 0) return FALSE;
+    // The job's pages: a temporary file, its owner's alone.
     HANDLE h = CreateFileW(szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
         DeleteFileW(szPath);  // GetTempFileNameW made it empty
         return FALSE;

@@ -492,6 +492,10 @@ void SetDefaultDevmode(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel
 // 212 -> 0x400, 220 -> 0x401, any other size its own dmSpecVersion; none -> 0.
 WORD DevmodeSpecVersion(const DEVMODEW* pdm);
 
+// TRUE when devmode pdm, header and the dmSize + dmDriverExtra bytes it
+// claims, lies wholly inside the cbBlock bytes at pBlock (a spooler answer).
+BOOL DevmodeWithinBlock(const DEVMODEW* pdm, const void* pBlock, SIZE_T cbBlock);
+
 // Copies pSrc into pDst while pDst keeps its header: the smaller dmSize of
 // standard bytes, then the smaller dmDriverExtra of private bytes (each from
 // behind the source's DEVMODEW part to behind the destination's). Returns the

@@ -3,6 +3,7 @@
 // through DrvConvertDevMode.
 #include "devmode.h"
 
+#include <cstddef>
 #include <cstring>
 
 WORD DevmodeSpecVersion(const DEVMODEW* pdm)
@@ -20,6 +21,24 @@ WORD DevmodeSpecVersion(const DEVMODEW* pdm)
     default:
         return pdm->dmSpecVersion;
     }
+}
+
+BOOL DevmodeWithinBlock(const DEVMODEW* pdm, const void* pBlock, SIZE_T cbBlock)
+{
+    if (pdm == nullptr || pBlock == nullptr) {
+        return FALSE;
+    }
+    const BYTE* pb = reinterpret_cast<const BYTE*>(pdm);
+    const BYTE* pbBlock = static_cast<const BYTE*>(pBlock);
+    if (pb < pbBlock || pb > pbBlock + cbBlock) {
+        return FALSE;
+    }
+    const SIZE_T cbHeld = cbBlock - static_cast<SIZE_T>(pb - pbBlock);
+    // The sizes themselves are read only once they are known to be inside.
+    if (cbHeld < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
+        return FALSE;
+    }
+    return static_cast<SIZE_T>(pdm->dmSize) + pdm->dmDriverExtra <= cbHeld;
 }
 
 INT CopyDevmode(const DEVMODEW* pSrc, DEVMODEW* pDst)

@@ -221,7 +221,9 @@ void BuildDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmCaller, HANDLE hPrinter, c
     SetDefaultDevmode(pdm, hPrinter, pModel);
     PRINTER_INFO_2W* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(hPrinter, 2));
     if (pInfo != nullptr) {
-        MergeDevmode(pdm, pInfo->pDevMode, hPrinter, pModel);
+        if (DevmodeWithinBlock(pInfo->pDevMode, pInfo, GlobalSize(pInfo))) {
+            MergeDevmode(pdm, pInfo->pDevMode, hPrinter, pModel);
+        }
         GlobalFree(pInfo);
     }
     MergeDevmode(pdm, pdmCaller, hPrinter, pModel);

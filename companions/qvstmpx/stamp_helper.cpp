@@ -9,7 +9,9 @@
 #include <windows.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -226,6 +228,10 @@ INT DrawBitmap(HDC hdc, const char* pszPath, DWORD position, INT scale, DWORD dr
     BITMAPINFOHEADER bih;
     std::memcpy(&bfh, file.data(), sizeof(bfh));
     std::memcpy(&bih, file.data() + sizeof(bfh), sizeof(bih));
+    // INT_MIN has no positive height (its negation overflows): no bitmap.
+    if (bih.biHeight == std::numeric_limits<LONG>::min()) {
+        return 0;
+    }
     const LONG srcW = bih.biWidth;
     const LONG srcH = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
     const WORD bpp = bih.biBitCount;
@@ -250,8 +256,17 @@ INT DrawBitmap(HDC hdc, const char* pszPath, DWORD position, INT scale, DWORD dr
     // The file's own resolution when it names one, else 96 dpi.
     double srcDpi = bih.biXPelsPerMeter > 0 ? bih.biXPelsPerMeter * 0.0254 : 96.0;
     if (srcDpi < 1) srcDpi = 96.0;
-    const LONG bw = static_cast<LONG>(std::lround(srcW * (scale / 100.0) * dpi / srcDpi));
-    const LONG bh = static_cast<LONG>(std::lround(srcH * (scale / 100.0) * dpi / srcDpi));
+    double fw = srcW * (scale / 100.0) * dpi / srcDpi;
+    double fh = srcH * (scale / 100.0) * dpi / srcDpi;
+    // Never drawn larger than the page: a bigger stamp is shrunk to fit, its
+    // proportions kept, so a small bitmap at a huge scale stays one page of work.
+    if (fw > width || fh > height) {
+        const double k = std::min(width / fw, height / fh);
+        fw *= k;
+        fh *= k;
+    }
+    const LONG bw = static_cast<LONG>(std::lround(fw));
+    const LONG bh = static_cast<LONG>(std::lround(fh));
     if (bw <= 0 || bh <= 0) {
         return 0;
     }

@@ -378,6 +378,10 @@ WINBASEAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
 WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 WINBASEAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
 
+// Answered through the printer's interface module (DrvDeviceCapabilities).
+WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                          const DEVMODEW* pDevMode);
+
 WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);  // the job id, 0 on failure
 WINBASEAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
 WINBASEAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
@@ -414,6 +418,7 @@ WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputDat
 #define GetForm GetFormW
 #define AddForm AddFormW
 #define DeleteForm DeleteFormW
+#define DeviceCapabilities DeviceCapabilitiesW
 #define SetForm SetFormW
 #define StartDocPrinter StartDocPrinterW
 #define GetJob GetJobW

@@ -1,10 +1,12 @@
 // Files of the kernel: CreateFileW with Windows' creation and share modes
-// (enforced between this process's handles), reading and writing with the
+// (enforced between this process's handles; between processes, a file opened
+// for data without FILE_SHARE_DELETE cannot be deleted), reading and writing with the
 // write-fault test hook, file pointers, sizes, times and attributes, and the
 // name operations (delete, copy, move, folders, full and temporary names).
 #include "kernel/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,14 +78,25 @@ bool ShareCompatible(const std::vector<FileObject*>& openers, DWORD access, DWOR
 
 // True when the file at posix may be deleted or renamed now: every open
 // handle of it allows deletion. Call with g_shareLock held.
+// Another process's data handles without FILE_SHARE_DELETE hold a shared
+// lock on their file (see CreateFileW); a file so held may not be removed.
+bool HeldByAnotherProcess(const std::string& posix) {
+    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
 bool MayRemove(const std::string& posix) {
     struct stat st;
     if (stat(posix.c_str(), &st) != 0) return true;
     auto it = OpenFiles().find({st.st_dev, st.st_ino});
-    if (it == OpenFiles().end()) return true;
-    for (const FileObject* e : it->second)
-        if (e->access != 0 && !(e->share & FILE_SHARE_DELETE)) return false;
-    return true;
+    if (it != OpenFiles().end()) {
+        for (const FileObject* e : it->second)
+            if (e->access != 0 && !(e->share & FILE_SHARE_DELETE)) return false;
+    }
+    return !HeldByAnotherProcess(posix);
 }
 
 std::shared_ptr<FileObject> FileOf(HANDLE h) {
@@ -271,7 +284,9 @@ WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     if ((dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL)))
         flags |= O_APPEND;
     if (!exists) flags |= O_CREAT | O_EXCL;
-    int fd = open(posix.c_str(), flags, 0666);
+    // A temporary file is its creator's alone (as in a user's own temporary folder).
+    const bool temporary = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0;
+    int fd = open(posix.c_str(), flags, temporary ? 0600 : 0666);
     if (fd < 0) {
         SetLastError(QuillErrnoToWin32(errno));
         return INVALID_HANDLE_VALUE;
@@ -292,6 +307,8 @@ WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     if (!exists && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY)) fchmod(fd, 0444);
+    if (exists && truncate && temporary) fchmod(fd, 0600);
+    if (!f->directory && access != 0 && !(dwShareMode & FILE_SHARE_DELETE)) flock(fd, LOCK_SH | LOCK_NB);
     f->fd = fd;
     f->access = access;
     f->share = dwShareMode;
@@ -838,7 +855,8 @@ WINBASEAPI DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 }
 
 // The name is <path>\<up to 3 prefix characters><hex of 16 bits>.TMP. With
-// uUnique 0 the number starts from the clock and the file is created empty.
+// uUnique 0 the number starts from the clock and the file is created empty,
+// its creator's alone (0600).
 WINBASEAPI UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique,
                                         LPWSTR lpTempFileName) {
     if (!lpPathName || !lpTempFileName) {
@@ -871,7 +889,7 @@ WINBASEAPI UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixStri
     UINT n = start;
     do {
         std::u16string name = nameFor(n);
-        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             CloseHandle(h);
             memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));

@@ -77,8 +77,11 @@ void NotifyPrinterAdded(int64_t printerId, bool hasDevmode) {
             std::vector<uint8_t> buf(static_cast<size_t>(need));
             LONG size = need;
             std::vector<uint8_t> dm;
+            const auto* made = reinterpret_cast<const DEVMODEW*>(buf.data());
+            // The driver's header is checked against the buffer before the devmode is copied out of it.
             if (convert(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(buf.data()), &size, kCdmDriverDefault) &&
-                CopyDevmode(reinterpret_cast<const DEVMODEW*>(buf.data()), &dm) && dm.size() <= buf.size()) {
+                buf.size() >= sizeof(DEVMODEW) &&
+                static_cast<size_t>(made->dmSize) + made->dmDriverExtra <= buf.size() && CopyDevmode(made, &dm)) {
                 std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
                 Stmt up(Db(), "UPDATE spool_printers SET devmode = ? WHERE id = ? AND devmode IS NULL");
                 up.BindBlob(1, dm.data(), dm.size()).Bind(2, printerId);

@@ -7,12 +7,15 @@
 #include <quillctl/spooler.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "kernel/paths.h"
@@ -33,6 +36,7 @@ struct SinkState {
     unsigned okWrites = 0;  // writes still to let through before the fault
     DWORD shortMax = 0;
     bool capture = false;
+    bool failClose = false;  // closing the next job's spool file fails
     std::vector<unsigned char> captured;
     std::vector<DWORD> log;
 };
@@ -49,6 +53,7 @@ void ResetSinks() {
     s.okWrites = 0;
     s.shortMax = 0;
     s.capture = false;
+    s.failClose = false;
     s.captured.clear();
     s.log.clear();
 }
@@ -108,6 +113,7 @@ std::optional<JobRow> LoadJob(sqlite3* db, DWORD id) {
     std::vector<uint8_t> st = s.Blob(9);
     if (st.size() == sizeof(SYSTEMTIME)) memcpy(&j.submitted, st.data(), sizeof(SYSTEMTIME));
     j.devmode = s.Blob(10);
+    CheckStoredDevmode(&j.devmode);
     j.file = s.Text(11);
     j.output = s.Text(12);
     return j;
@@ -156,11 +162,50 @@ bool DespoolToOutput(const std::u16string& output, const std::string& spoolFile)
     return ok;
 }
 
-bool FinishJob(PrinterHandle* h) {
-    JobState& job = *h->job;
+// Closes a job's spool file; false when the file may not hold what was written.
+bool CloseSpoolFile(JobState& job) {
     bool ok = true;
+    {
+        SinkState& s = Sink();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.failClose) {
+            s.failClose = false;
+            ok = false;
+        }
+    }
     if (job.fd >= 0 && close(job.fd) != 0) ok = false;
     job.fd = -1;
+    return ok;
+}
+
+// Removes a job that will not be printed: its spool file and its queue entry.
+void DropJob(PrinterHandle* h) {
+    JobState& job = *h->job;
+    if (job.fd >= 0) close(job.fd);
+    job.fd = -1;
+    unlink(SpoolFilePath(job.id).c_str());
+    {
+        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+        if (sqlite3* db = Db()) {
+            Stmt del(db, "DELETE FROM spool_jobs WHERE id = ?");
+            del.Bind(1, static_cast<int64_t>(job.id));
+            del.Run();
+        }
+    }
+    if (job.lockFd >= 0) close(job.lockFd);
+    h->job.reset();
+}
+
+// Ends a job. When its spool file cannot be closed whole, the job is aborted
+// rather than kept as printed without its last bytes.
+bool FinishJob(PrinterHandle* h) {
+    JobState& job = *h->job;
+    if (!CloseSpoolFile(job)) {
+        DropJob(h);
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    bool ok = true;
     if (job.pageOpen) {
         job.pageOpen = false;
         ++job.pages;
@@ -174,9 +219,45 @@ bool FinishJob(PrinterHandle* h) {
         }
     }
     if (ok && !output.empty()) ok = DespoolToOutput(output, SpoolFilePath(job.id));
+    if (job.lockFd >= 0) close(job.lockFd);
     h->job.reset();
     if (!ok) SetLastError(ERROR_WRITE_FAULT);
     return ok;
+}
+
+// Job ids run from 1 to 0x7FFFFFFF, so that an id is a positive int for the
+// callers that take it as one (StartDoc answers it as an int), then start
+// again at 1, passing over every id still in the queue. The last id given is
+// kept in spool_settings; 0 when no id is free.
+DWORD NextJobId(sqlite3* db) {
+    constexpr int64_t kMaxJobId = 0x7FFFFFFF;
+    int64_t last = 0;
+    {
+        Stmt s(db, "SELECT value FROM spool_settings WHERE name = 'lastjob'");
+        if (s.Step()) {
+            last = std::strtoll(QuillUtf16ToUtf8(s.Text(0)).c_str(), nullptr, 10);
+        } else {
+            // Before the setting: where the table's own sequence stands.
+            Stmt seq(db, "SELECT seq FROM sqlite_sequence WHERE name = 'spool_jobs'");
+            if (seq.Step()) last = seq.Int(0);
+        }
+    }
+    if (last < 0 || last > kMaxJobId) last = kMaxJobId;
+    Stmt taken(db, "SELECT 1 FROM spool_jobs WHERE id = ?");
+    Stmt count(db, "SELECT count(*) FROM spool_jobs");
+    int64_t jobs = count.Step() ? count.Int(0) : 0;
+    int64_t next = last;
+    for (int64_t tries = 0; tries <= jobs; ++tries) {
+        next = next >= kMaxJobId ? 1 : next + 1;
+        sqlite3_reset(taken.Raw());
+        taken.Bind(1, next);
+        if (taken.Step()) continue;
+        Stmt save(db, "INSERT INTO spool_settings(name, value) VALUES('lastjob', ?)"
+                      " ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+        save.Bind(1, QuillUtf8ToUtf16(std::to_string(next)));
+        return save.Run() ? static_cast<DWORD>(next) : 0;
+    }
+    return 0;
 }
 
 size_t JobInfoSize(DWORD level) {
@@ -213,6 +294,30 @@ DWORD SinkWrite(JobState* job, const void* p, DWORD n, bool* failed) {
 }
 
 void EndJobOnClose(PrinterHandle* h) { FinishJob(h); }
+
+// A job still spooling whose file no process holds locked was left by a
+// process that died mid-job: it is marked failed and its partial file removed,
+// as a restarted spooler does. Runs once the store is opened in a process.
+void RecoverDeadJobs(sqlite3* db) {
+    std::vector<DWORD> dead;
+    {
+        Stmt s(db, "SELECT id FROM spool_jobs WHERE (status & ?) != 0");
+        s.Bind(1, static_cast<int64_t>(JOB_STATUS_SPOOLING));
+        while (s.Step()) {
+            const DWORD id = static_cast<DWORD>(s.Int(0));
+            const std::string file = SpoolFilePath(id);
+            int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            bool alive = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0) close(fd);
+            if (!alive) dead.push_back(id);
+        }
+    }
+    for (DWORD id : dead) {
+        Stmt up(db, "UPDATE spool_jobs SET status = ? WHERE id = ?");
+        up.Bind(1, static_cast<int64_t>(JOB_STATUS_ERROR)).Bind(2, static_cast<int64_t>(id));
+        if (up.Run()) unlink(SpoolFilePath(id).c_str());
+    }
+}
 
 }  // namespace spool
 
@@ -262,9 +367,14 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
         SYSTEMTIME now = {};
         GetSystemTime(&now);
         const std::vector<uint8_t>& devmode = h->devmode.empty() ? printer->devmode : h->devmode;
+        id = NextJobId(db);
+        if (id == 0) {
+            SetLastError(ERROR_CANTWRITE);
+            return 0;
+        }
         Stmt ins(db,
                  "INSERT INTO spool_jobs(printer, document, user, machine, datatype, status, pages, size, submitted,"
-                 " devmode, file, output) VALUES(?,?,?,?,?,?,0,0,?,?,'',?)");
+                 " devmode, file, output, id) VALUES(?,?,?,?,?,?,0,0,?,?,'',?,?)");
         ins.Bind(1, h->printerId).Bind(2, std::u16string(doc->pDocName ? doc->pDocName : u""));
         ins.Bind(3, UserName()).Bind(4, MachineName()).Bind(5, datatype);
         ins.Bind(6, static_cast<int64_t>(JOB_STATUS_SPOOLING)).BindBlob(7, &now, sizeof now);
@@ -273,11 +383,11 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
         else
             ins.BindBlob(8, devmode.data(), devmode.size());
         ins.Bind(9, std::u16string(doc->pOutputFile ? doc->pOutputFile : u""));
+        ins.Bind(10, static_cast<int64_t>(id));
         if (!ins.Run()) {
             SetLastError(ERROR_CANTWRITE);
             return 0;
         }
-        id = static_cast<DWORD>(sqlite3_last_insert_rowid(db));
         file = SpoolFilePath(id);
         Stmt setFile(db, "UPDATE spool_jobs SET file = ? WHERE id = ?");
         setFile.Bind(1, QuillUtf8ToUtf16(file)).Bind(2, static_cast<int64_t>(id));
@@ -286,13 +396,18 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
             return 0;
         }
         mkdir(SpoolFolder().c_str(), 0700);
-        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             SetLastError(ERROR_CANTWRITE);
             return 0;
         }
+        // The lock tells a live job from one whose process died (see RecoverDeadJobs);
+        // it is taken on a descriptor of its own, held until the job's state is final.
+        int lockFd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lockFd >= 0) flock(lockFd, LOCK_EX | LOCK_NB);
         if (!txn.Commit()) {
             close(fd);
+            if (lockFd >= 0) close(lockFd);
             unlink(file.c_str());
             SetLastError(ERROR_CANTWRITE);
             return 0;
@@ -300,6 +415,7 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
         JobState job;
         job.id = id;
         job.fd = fd;
+        job.lockFd = lockFd;
         h->job = job;
     }
     return id;
@@ -340,19 +456,8 @@ WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
 WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
     PrinterHandle* h = PrinterFromHandle(hPrinter);
     if (!h) return FALSE;
-    JobState* job = ActiveJob(h);
-    if (!job) return FALSE;
-    if (job->fd >= 0) close(job->fd);
-    unlink(SpoolFilePath(job->id).c_str());
-    {
-        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-        if (sqlite3* db = Db()) {
-            Stmt del(db, "DELETE FROM spool_jobs WHERE id = ?");
-            del.Bind(1, static_cast<int64_t>(job->id));
-            del.Run();
-        }
-    }
-    h->job.reset();
+    if (!ActiveJob(h)) return FALSE;
+    DropJob(h);
     return TRUE;
 }
 
@@ -498,6 +603,22 @@ QUILL_CTL_API DWORD QuillSpoolerWriteSize(size_t index) {
 }
 
 QUILL_CTL_API void QuillSpoolerResetSinks() { ResetSinks(); }
+
+QUILL_CTL_API BOOL QuillSpoolerSetLastJobId(DWORD id) {
+    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+    sqlite3* db = Db();
+    if (!db) return FALSE;
+    Stmt s(db, "INSERT INTO spool_settings(name, value) VALUES('lastjob', ?)"
+               " ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    s.Bind(1, QuillUtf8ToUtf16(std::to_string(id)));
+    return s.Run() ? TRUE : FALSE;
+}
+
+QUILL_CTL_API void QuillSpoolerFailNextClose() {
+    SinkState& s = Sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.failClose = true;
+}
 
 QUILL_CTL_API BOOL QuillSpoolerJobFile(DWORD jobId, char* path, size_t cb) {
     std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());

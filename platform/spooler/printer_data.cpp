@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "spooler/data_write_log.h"
 #include "spooler/spool_internal.h"
 
 namespace spool {
@@ -88,6 +89,7 @@ WINBASEAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
     up.Bind(1, h->printerId).Bind(2, FoldName(key)).Bind(3, key).Bind(4, FoldName(value)).Bind(5, value);
     up.Bind(6, static_cast<int64_t>(Type)).BindBlob(7, pData, cbData);
     if (!up.Run() || !txn.Commit()) return Fail(ERROR_CANTWRITE);
+    RecordDataWrite(value);
     return ERROR_SUCCESS;
 }
 

@@ -39,6 +39,7 @@ PrinterRow ReadPrinter(const Stmt& s) {
     r.datatype = s.Text(9);
     r.parameters = s.Text(10);
     r.devmode = s.Blob(11);
+    CheckStoredDevmode(&r.devmode);
     r.attributes = static_cast<DWORD>(s.Int(12));
     r.priority = static_cast<DWORD>(s.Int(13));
     r.defaultPriority = static_cast<DWORD>(s.Int(14));
@@ -526,6 +527,32 @@ WINBASEAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
         id = r->id;
     }
     if (!SaveDefaultPrinterId(db, id)) {
+        SetLastError(ERROR_CANTWRITE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+QUILL_CTL_API BOOL QuillSpoolerStoreRawDevmode(const char16_t* printerName, const void* bytes, size_t size) {
+    if (!printerName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
+    sqlite3* db = Db();
+    if (!db) return FALSE;
+    std::optional<PrinterRow> r = LoadPrinterByName(printerName);
+    if (!r) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    Stmt up(db, "UPDATE spool_printers SET devmode = ? WHERE id = ?");
+    if (bytes)
+        up.BindBlob(1, bytes, size);
+    else
+        up.BindNull(1);
+    up.Bind(2, r->id);
+    if (!up.Run()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
     }

@@ -32,6 +32,7 @@ public:
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     bool Ok() const { return m_stmt != nullptr; }
+    sqlite3_stmt* Raw() const { return m_stmt; }
     Stmt& Bind(int i, std::u16string_view s);
     Stmt& Bind(int i, int64_t v);
     Stmt& BindBlob(int i, const void* p, size_t n);
@@ -62,6 +63,7 @@ enum class HandleKind { Server, Printer, XcvPort };
 struct JobState {
     DWORD id = 0;
     int fd = -1;             // the spool file, -1 when writes go to the memory sink
+    int lockFd = -1;         // the spool file again, holding the lock that marks the job live until it ends
     bool pageOpen = false;
     DWORD pages = 0;
     uint64_t bytes = 0;
@@ -138,6 +140,14 @@ std::u16string DriverDirectory(std::u16string_view environment);
 // Windows knows (at least up to dmFields, at most DEVMODEW) and the private part
 // of dmDriverExtra bytes that follows it, taken whole.
 bool CopyDevmode(const DEVMODEW* dm, std::vector<uint8_t>* out);
+// The same rule for a devmode read back from the store: a blob whose header
+// claims more bytes than it holds (or a header Windows does not know) is no
+// devmode and becomes empty; bytes past the devmode are dropped.
+void CheckStoredDevmode(std::vector<uint8_t>* blob);
+
+// Marks failed the jobs still spooling that no live process writes (their
+// spool files unlocked or gone), and removes their files (jobs.cpp).
+void RecoverDeadJobs(sqlite3* db);
 
 // ---------------------------------------------------------------- driver events
 

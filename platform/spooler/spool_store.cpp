@@ -80,8 +80,18 @@ sqlite3* Db() {
         return nullptr;
     }
     if (g_ready) return db;
+    // A read-only database is read as it is: its tables were made when it was written.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        g_ready = true;
+        return db;
+    }
     QuillStoreTxn txn(db);
-    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db) || !txn.Commit()) {
+    if (!txn.Ok() || !QuillStoreExec(db, kSchema) || !SeedForms(db)) {
+        SetLastError(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    RecoverDeadJobs(db);
+    if (!txn.Commit()) {
         SetLastError(ERROR_CANTOPEN);
         return nullptr;
     }
@@ -193,11 +203,32 @@ std::optional<std::u16string> LocalPrinterName(std::u16string_view name) {
 
 // ---------------------------------------------------------------- devmodes
 
+namespace {
+
+constexpr size_t kDevmodeMinimum = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+}  // namespace
+
+void CheckStoredDevmode(std::vector<uint8_t>* blob) {
+    if (blob->size() < kDevmodeMinimum) {
+        blob->clear();
+        return;
+    }
+    // dmSize and dmDriverExtra, little-endian at their offsets.
+    const uint8_t* p = blob->data();
+    const size_t size = p[offsetof(DEVMODEW, dmSize)] | (p[offsetof(DEVMODEW, dmSize) + 1] << 8);
+    const size_t extra = p[offsetof(DEVMODEW, dmDriverExtra)] | (p[offsetof(DEVMODEW, dmDriverExtra) + 1] << 8);
+    if (size < kDevmodeMinimum || size > sizeof(DEVMODEW) || size + extra > blob->size()) {
+        blob->clear();
+        return;
+    }
+    blob->resize(size + extra);
+}
+
 bool CopyDevmode(const DEVMODEW* dm, std::vector<uint8_t>* out) {
     out->clear();
     if (!dm) return true;
-    size_t minimum = offsetof(DEVMODEW, dmFields) + sizeof(dm->dmFields);
-    if (dm->dmSize < minimum || dm->dmSize > sizeof(DEVMODEW)) return false;
+    if (dm->dmSize < kDevmodeMinimum || dm->dmSize > sizeof(DEVMODEW)) return false;
     size_t total = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(dm);
     out->assign(p, p + total);

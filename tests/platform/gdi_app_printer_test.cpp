@@ -7,6 +7,8 @@
 #include <quillctl/gdi_trace.h>
 #include <quillctl/spooler.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -372,6 +374,58 @@ TEST_F(GdiAppPrinterTest, DeleteDcInsideADocumentAbortsIt) {
     EXPECT_EQ(Calls().back(), "DrvDisableDriver");
 }
 
+TEST_F(GdiAppPrinterTest, ADocumentWhoseEndFailsIsAbortedInTheSpooler) {
+    Configure(FALSE, 128, RECFAIL_ENDDOC);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Unfinished", nullptr, nullptr, 0};
+    int job = StartDocW(dc, &di);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, 1);
+    ASSERT_GT(EndPage(dc), 0);
+    char path[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(static_cast<DWORD>(job), path, sizeof path));
+    EXPECT_LE(EndDoc(dc), 0) << "a failed end is reported";
+    DeleteDC(dc);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr));
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, static_cast<DWORD>(job), 1, nullptr, 0, &need)) << "the job is not kept as printed";
+    ClosePrinter(h);
+    EXPECT_FALSE(std::ifstream(path).good()) << "its spool file is removed";
+}
+
+TEST_F(GdiAppPrinterTest, AnApplicationDevmodeShorterThanTheHeaderIsAnInvalidParameter) {
+    Configure(FALSE);
+    struct Case {
+        WORD size, extra;
+    } cases[] = {{0, 0}, {0, 68}, {60, 16}, {offsetof(DEVMODEW, dmFields) + 3, 200}};
+    for (const Case& c : cases) {
+        // A buffer exactly as long as the devmode says (at least up to dmDriverExtra).
+        size_t held = std::max<size_t>(offsetof(DEVMODEW, dmDriverExtra) + 2, size_t{c.size} + c.extra);
+        std::vector<BYTE> buf(held, 0);
+        auto* dm = reinterpret_cast<DEVMODEW*>(buf.data());
+        dm->dmSize = c.size;
+        dm->dmDriverExtra = c.extra;
+        SetLastError(0);
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm);
+        EXPECT_EQ(dc, nullptr) << "dmSize " << c.size << ", dmDriverExtra " << c.extra;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "dmSize " << c.size;
+        if (dc) DeleteDC(dc);
+    }
+    // A whole devmode, and none, are taken; ResetDCW refuses a short one too.
+    DEVMODEW whole = {};
+    whole.dmSize = sizeof(DEVMODEW);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &whole);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    std::vector<BYTE> shortOne(offsetof(DEVMODEW, dmDriverExtra) + 2, 0);
+    SetLastError(0);
+    EXPECT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(shortOne.data())), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    DeleteDC(dc);
+}
+
 TEST_F(GdiAppPrinterTest, ClipAndColourReachTheDriverAsGdiBuildsThem) {
     Configure(FALSE);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
@@ -447,6 +501,39 @@ TEST_F(GdiAppPrinterTest, StretchDibitsOfAPageImageReachesDrvStretchBltOrTheBand
                                                     "DrvNextBand band=256 ink=0"};
             EXPECT_EQ(Starting(lines, "DrvNextBand"), bands) << Joined();
         }
+    }
+}
+
+TEST_F(GdiAppPrinterTest, AnUnscaledImageInHalftoneModeIsTheDriversStretch) {
+    // A grey 2x2 image copied 1:1: in HALFTONE mode it is a stretch for the
+    // driver to halftone, in the other modes a plain copy of the bits.
+    BYTE bits[2][8] = {{128, 128, 128, 128, 128, 128, 0, 0}, {128, 128, 128, 128, 128, 128, 0, 0}};
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    struct Case {
+        int mode;
+        const char* call;
+    } cases[] = {{HALFTONE, "DrvStretchBlt dest=10,20,12,22 src=0,0,2,2 mode=4"},
+                 {COLORONCOLOR, "DrvCopyBits rect=10,20,12,22"},
+                 {BLACKONWHITE, "DrvCopyBits rect=10,20,12,22"}};
+    for (const Case& c : cases) {
+        m_clear();
+        Configure(FALSE, 128);
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di = {sizeof(DOCINFOW), u"Image", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        SetStretchBltMode(dc, c.mode);
+        ASSERT_EQ(StretchDIBits(dc, 10, 20, 2, 2, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+        ASSERT_GT(EndPage(dc), 0);
+        EndDoc(dc);
+        DeleteDC(dc);
+        std::vector<std::string> lines = Lines();
+        std::vector<std::string> blits = Starting(lines, "DrvStretchBlt"), copies = Starting(lines, "DrvCopyBits");
+        blits.insert(blits.end(), copies.begin(), copies.end());
+        ASSERT_EQ(blits.size(), 1u) << "mode " << c.mode << ": " << Joined();
+        EXPECT_EQ(blits[0].rfind(c.call, 0), 0u) << "mode " << c.mode << ": " << blits[0];
     }
 }
 

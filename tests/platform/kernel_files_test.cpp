@@ -3,12 +3,17 @@
 #include <windows.h>
 
 #include <quillctl/kernel.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "kernel/paths.h"
 #include "kernel/text.h"
 #include "system_root.h"
 
@@ -284,6 +289,51 @@ TEST_F(KernelFilesTest, TempPathAndTempFileNames) {
     EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES) << "a given number creates no file";
     EXPECT_EQ(GetTempFileNameW(u"C:\\NoSuchDir", u"SFN", 0, name), 0u);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
+}
+
+TEST_F(KernelFilesTest, TemporaryFilesAreTheirCreatorsAloneAndAFileOpenElsewhereIsNotDeleted) {
+    WCHAR path[MAX_PATH], name[MAX_PATH];
+    GetTempPathW(MAX_PATH, path);
+    ASSERT_NE(GetTempFileNameW(path, u"SFN", 0, name), 0u);
+    std::string posix;
+    ASSERT_TRUE(QuillMapWindowsPath(name, &posix));
+    struct stat st = {};
+    ASSERT_EQ(stat(posix.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "GetTempFileNameW";
+    // CREATE_ALWAYS over it as temporary keeps it so; a new temporary file is made so.
+    for (const char16_t* file : {static_cast<const char16_t*>(name), u"C:\\Work\\new.tmp"}) {
+        HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        ASSERT_TRUE(QuillMapWindowsPath(file, &posix));
+        ASSERT_EQ(stat(posix.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << QuillUtf16ToUtf8(file);
+    }
+
+    // Another process holds the file open without delete sharing: it stays until that process is gone.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        char c = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(c, 'y');
+    SetLastError(0);
+    EXPECT_FALSE(DeleteFileW(name)) << "deleted while another process has it open";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(DeleteFileW(name)) << "error " << GetLastError();
 }
 
 TEST_F(KernelFilesTest, NameOperations) {

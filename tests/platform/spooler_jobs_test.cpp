@@ -4,6 +4,11 @@
 #include <iterator>
 
 #include <quillctl/kernel.h>
+#include <quillctl/root.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 #include "spooler_fixture.h"
 
@@ -132,6 +137,115 @@ TEST_F(SpoolerTest, JobCallsNeedAStartedDocument) {
     EXPECT_FALSE(GetJobW(h, id, 1, nullptr, 0, &need)) << "an aborted job is gone";
     EXPECT_FALSE(std::ifstream(path).good()) << "its spool file too";
     ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, AJobWhoseSpoolFileCannotBeClosedIsAbortedNotPrinted) {
+    HANDLE h = AddTestPrinter(u"P");
+    DWORD id = StartJob(h, u"doc");
+    ASSERT_NE(id, 0u);
+    char byte = 'x';
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, &byte, 1, &written));
+    char path[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(id, path, sizeof path));
+    QuillSpoolerFailNextClose();
+    SetLastError(0);
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    DWORD need = 0;
+    EXPECT_FALSE(GetJobW(h, id, 1, nullptr, 0, &need)) << "the job is not kept as printed";
+    EXPECT_FALSE(std::ifstream(path).good()) << "its spool file is removed";
+    // The handle is free for the next document.
+    DWORD next = StartJob(h, u"next");
+    EXPECT_NE(next, 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, JobIdsStayPositiveAndPassOverJobsStillQueued) {
+    HANDLE h = AddTestPrinter(u"P");
+    // Jobs 1 and 2 stay in the queue (printed).
+    DWORD first = StartJob(h, u"one");
+    ASSERT_EQ(first, 1u);
+    ASSERT_TRUE(EndDocPrinter(h));
+    ASSERT_EQ(StartJob(h, u"two"), 2u);
+    ASSERT_TRUE(EndDocPrinter(h));
+    struct Case {
+        DWORD last, expected;
+    } cases[] = {
+        {0x7FFFFFFD, 0x7FFFFFFE},
+        {0x7FFFFFFE, 0x7FFFFFFF},  // the largest positive int
+        {0x7FFFFFFF, 3},           // wraps, passing over 1 and 2
+        {0xFFFFFFFF, 4},           // a setting past the range counts as its end
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QuillSpoolerSetLastJobId(c.last));
+        DWORD id = StartJob(h, u"doc");
+        EXPECT_EQ(id, c.expected) << "after " << c.last;
+        EXPECT_TRUE(EndDocPrinter(h)) << "after " << c.last;
+        EXPECT_EQ(SpoolFile(id).size(), 0u) << "job " << id << " has its own file";
+    }
+    // The job after the wrap did not take the place of job 1.
+    std::vector<BYTE> b = ReadJob(h, first, 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<JOB_INFO_1W*>(b.data())->pDocument), u"one");
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, AJobLeftSpoolingByADeadProcessIsMarkedFailedAtTheNextStart) {
+    ClosePrinter(AddTestPrinter(u"P"));
+    const std::string root = RootPath();
+    // This process's own job stays as it is through a restart.
+    HANDLE mine = Open(u"P", PRINTER_ACCESS_USE);
+    DWORD live = StartJob(mine, u"live");
+    ASSERT_NE(live, 0u);
+    char livePath[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(live, livePath, sizeof livePath));
+
+    // Another process starts a job and is killed in the middle of it.
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        QuillSetSystemRoot((root + "/elsewhere").c_str());  // no connection of the parent's is used
+        QuillSetSystemRoot(root.c_str());
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW def = {nullptr, nullptr, PRINTER_ACCESS_USE};
+        DWORD id = 0;
+        if (OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, &def)) {
+            DOC_INFO_1W di = {const_cast<LPWSTR>(u"killed"), nullptr, nullptr};
+            id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+            DWORD written = 0;
+            char bytes[] = "partial";
+            WritePrinter(h, bytes, 7, &written);
+        }
+        if (write(pipefd[1], &id, sizeof id) != sizeof id) _exit(2);
+        kill(getpid(), SIGKILL);
+    }
+    close(pipefd[1]);
+    DWORD dead = 0;
+    ASSERT_EQ(read(pipefd[0], &dead, sizeof dead), static_cast<ssize_t>(sizeof dead));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_NE(dead, 0u);
+    char deadPath[512];
+    ASSERT_TRUE(QuillSpoolerJobFile(dead, deadPath, sizeof deadPath));
+    ASSERT_TRUE(std::ifstream(deadPath).good()) << deadPath;
+
+    // The next start of the spooler in this process.
+    QuillSetSystemRoot((root + "/elsewhere").c_str());
+    QuillSetSystemRoot(root.c_str());
+    HANDLE h = Open(u"P", 0);
+    std::vector<BYTE> b = ReadJob(h, dead, 1);
+    auto* j = reinterpret_cast<JOB_INFO_1W*>(b.data());
+    EXPECT_FALSE(j->Status & JOB_STATUS_SPOOLING) << "status " << j->Status;
+    EXPECT_TRUE(j->Status & JOB_STATUS_ERROR) << "status " << j->Status;
+    EXPECT_FALSE(std::ifstream(deadPath).good()) << "the partial file is removed";
+    std::vector<BYTE> l = ReadJob(h, live, 1);
+    EXPECT_TRUE(reinterpret_cast<JOB_INFO_1W*>(l.data())->Status & JOB_STATUS_SPOOLING) << "a live job is left alone";
+    EXPECT_TRUE(std::ifstream(livePath).good());
+    ClosePrinter(h);
+    ClosePrinter(mine);
 }
 
 TEST_F(SpoolerTest, JobCarriesTheDevmodeItsHandleWasOpenedWith) {

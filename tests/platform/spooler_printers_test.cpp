@@ -200,6 +200,58 @@ TEST_F(SpoolerTest, SetPrinterReplacesTheDefaultDevmodeAndRenames) {
     ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, AStoredDevmodeIsHandedOutOnlyWhenItHoldsWhatItsHeaderClaims) {
+    struct Case {
+        size_t held;
+        WORD size, extra;
+        size_t handedOut;  // 0: no devmode
+    } cases[] = {
+        {4572, 0xFFFF, 0xFFFF, 0},                         // claims far more than it holds
+        {300, sizeof(DEVMODEW), 200, 0},                    // a private part cut short
+        {sizeof(DEVMODEW) + 7, sizeof(DEVMODEW), 8, 0},     // one byte short
+        {60, sizeof(DEVMODEW), 0, 0},                       // shorter than the header itself
+        {100, 10, 0, 0},                                    // a header Windows does not know
+        {sizeof(DEVMODEW) + 8, sizeof(DEVMODEW), 8, sizeof(DEVMODEW) + 8},
+        {sizeof(DEVMODEW) + 20, sizeof(DEVMODEW), 8, sizeof(DEVMODEW) + 8},  // bytes past it dropped
+        {188, 188, 0, 188},                                 // an older, smaller devmode
+    };
+    HANDLE h = AddTestPrinter(u"P");
+    for (const Case& c : cases) {
+        std::vector<BYTE> blob = MakeDevmode(0, 1);
+        blob.resize(c.held, 0x5A);
+        if (c.held >= offsetof(DEVMODEW, dmDriverExtra) + 2) {
+            memcpy(blob.data() + offsetof(DEVMODEW, dmSize), &c.size, 2);
+            memcpy(blob.data() + offsetof(DEVMODEW, dmDriverExtra), &c.extra, 2);
+        }
+        ASSERT_TRUE(QuillSpoolerStoreRawDevmode(u"P", blob.data(), blob.size()));
+        std::vector<BYTE> b = GetPrinterLevel(h, 2);
+        const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(b.data())->pDevMode;
+        if (c.handedOut == 0) {
+            EXPECT_EQ(dm, nullptr) << "held " << c.held << ", dmSize " << c.size << ", dmDriverExtra " << c.extra;
+            continue;
+        }
+        ASSERT_NE(dm, nullptr) << "held " << c.held;
+        EXPECT_EQ(static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra, c.handedOut);
+        EXPECT_LE(reinterpret_cast<const BYTE*>(dm) + c.handedOut, b.data() + b.size()) << "held " << c.held;
+        EXPECT_EQ(memcmp(dm, blob.data(), c.handedOut), 0) << "held " << c.held;
+    }
+    // A job takes the printer's devmode only when it is whole.
+    std::vector<BYTE> cut(300, 0);
+    WORD size = sizeof(DEVMODEW), extra = 200;
+    memcpy(cut.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+    memcpy(cut.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
+    ASSERT_TRUE(QuillSpoolerStoreRawDevmode(u"P", cut.data(), cut.size()));
+    DOC_INFO_1W di = {const_cast<LPWSTR>(u"doc"), nullptr, nullptr};
+    DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+    ASSERT_NE(id, 0u);
+    DWORD need = SizeOf([&](LPBYTE bb, DWORD cb, LPDWORD n) { return GetJobW(h, id, 2, bb, cb, n); });
+    std::vector<BYTE> jb(need);
+    ASSERT_TRUE(GetJobW(h, id, 2, jb.data(), need, &need));
+    EXPECT_EQ(reinterpret_cast<JOB_INFO_2W*>(jb.data())->pDevMode, nullptr);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, UserWithoutAdministerRightGetsOnlyUseHandles) {
     HANDLE h = AddTestPrinter(u"P");
     ClosePrinter(h);

@@ -6,7 +6,11 @@
 #include <quillctl/kernel.h>
 #include <quillctl/spooler.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "page_control.h"
@@ -162,6 +166,41 @@ TEST_F(DocControlTest, TwoCopiesCollatedResendTheStoredBodyInsideOneJob) {
     const size_t half = (to - from) / 2;
     EXPECT_TRUE(std::equal(s.data.begin() + from, s.data.begin() + from + half, s.data.begin() + from + half))
         << "the second copy repeats the first";
+}
+
+TEST_F(DocControlTest, TheStoreFileIsItsOwnersAloneAndStoreFilesOfDeadJobsAreRemoved) {
+    // A store file a killed job left behind, holding its pages.
+    const std::filesystem::path temp = std::filesystem::path(RootPath()) / "drive_c" / "Windows" / "Temp";
+    std::filesystem::create_directories(temp);
+    std::ofstream(temp / "SFN1234.TMP") << "pages of a dead job";
+    auto storeFiles = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(temp))
+            if (e.path().filename().string().rfind("SFN", 0) == 0) found.push_back(e.path());
+        return found;
+    };
+
+    DRVDEVMODE dm = Banded();
+    dm.dm.dmCopies = 2;
+    dm.ext.dwFeatures |= DXF_COLLATE;
+    dm.ext.aDevSlots[SLOT_HDD].wFlags &= static_cast<WORD>(~DEVSLOT_INSTALLED);
+    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dm);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW di = {};
+    di.cbSize = sizeof di;
+    ASSERT_GT(StartDocW(hdc, &di), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    PatBlt(hdc, 100, 100, 2000, 300, BLACKNESS);
+    std::vector<std::filesystem::path> during = storeFiles();
+    ASSERT_EQ(during.size(), 1u) << "the dead job's file is removed, this job's is there";
+    EXPECT_NE(during[0].filename(), "SFN1234.TMP");
+    struct stat st = {};
+    ASSERT_EQ(stat(during[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the store file holds the document's pages";
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    EXPECT_TRUE(storeFiles().empty()) << "the job removes its own store file";
 }
 
 TEST_F(DocControlTest, WithTheHardDiskThePrinterMakesTheCopies) {

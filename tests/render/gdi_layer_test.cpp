@@ -41,4 +41,37 @@ TEST_P(GdiLayerTest, APdevInEachModeLeavesNoAllocationBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Models, GdiLayerTest, ::testing::Values("K4A20", "K4A40", "K4A60"));
 
+class GdiLayerPageShapeTest : public RenderPrinterTest {};
+
+TEST_F(GdiLayerPageShapeTest, ALandscapePageIsLandscapeShapedForTheApplication) {
+    // A4 at 600 dpi: portrait 4233 um margins; landscape 297 mm across with
+    // 4233 um at the left and 5 mm at the top (the model's landscape row turned).
+    ASSERT_TRUE(InstallModel("K4A40"));
+    const struct {
+        SHORT orientation;
+        int horzRes, vertRes, physWidth, physHeight, offX, offY;
+    } cases[] = {
+        {DMORIENT_PORTRAIT, 4763, 6818, 4963, 7018, 100, 100},
+        {DMORIENT_LANDSCAPE, 6800, 4745, 7018, 4963, 100, 120},
+    };
+    for (const auto& c : cases) {
+        for (BOOL bBanding : {FALSE, TRUE}) {
+            SCOPED_TRACE(std::string(c.orientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait") +
+                         (bBanding ? ", banding" : ", vector"));
+            DRVDEVMODE dm = JobDevmode(600, bBanding);
+            dm.dm.dmOrientation = c.orientation;
+            dm.dm.dmFields |= DM_ORIENTATION;
+            HDC hdc = CreateDCW(nullptr, u"ZEV Quillstream K4A40 QRIX", nullptr, &dm.dm);
+            ASSERT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
+            EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), c.horzRes);
+            EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), c.vertRes);
+            EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALWIDTH), c.physWidth);
+            EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALHEIGHT), c.physHeight);
+            EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALOFFSETX), c.offX);
+            EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALOFFSETY), c.offY);
+            EXPECT_TRUE(DeleteDC(hdc));
+        }
+    }
+}
+
 }  // namespace

@@ -91,6 +91,41 @@ TEST_F(JobAccountingTest, AStoredPasswordFromBeforeProtectionIsReadAsItStands) {
     EXPECT_EQ(std::u16string(dm.ext.szSetPassword), u"T0xEUEFTUw==");
 }
 
+TEST_F(JobAccountingTest, AClearPasswordOnceReadIsStoredAgainProtected) {
+    struct Case {
+        bool perUser;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        PutDword(u"DAT_Account_Mode", c.perUser ? DXO_ACCOUNTPERUSER : 0);
+        const std::vector<BYTE> pw = Text(u"T0xEUEFTUw==", 52);
+        HKEY hKey = UserKey();
+        ASSERT_NE(hKey, nullptr);
+        if (c.perUser)
+            ASSERT_EQ(RegSetValueExW(hKey, u"DAT_Set_Password", 0, REG_BINARY, pw.data(), 52), ERROR_SUCCESS);
+        else
+            ASSERT_TRUE(PutPrinterData(u"DAT_Set_Password", REG_BINARY, pw.data(), 52));
+        DRVDEVMODE dm = Stale();
+        ReadJobAccountingSettings(&dm, m_hPrinter);
+        EXPECT_EQ(std::u16string(dm.ext.szSetPassword), u"T0xEUEFTUw==") << "per user " << c.perUser;
+
+        BYTE stored[1024] = {};
+        DWORD cb = sizeof stored, type = 0;
+        if (c.perUser)
+            ASSERT_EQ(RegQueryValueExW(hKey, u"DAT_Set_Password", nullptr, &type, stored, &cb), ERROR_SUCCESS);
+        else
+            ASSERT_EQ(GetPrinterDataW(m_hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), &type, stored, cb, &cb),
+                      static_cast<DWORD>(ERROR_SUCCESS));
+        RegCloseKey(hKey);
+        EXPECT_GT(cb, 52u) << "per user " << c.perUser << ": the value is still in the clear";
+        std::u16string text(reinterpret_cast<const char16_t*>(stored), std::min<size_t>(cb, 52) / 2);
+        EXPECT_EQ(text.find(u"T0xEUEFTUw=="), std::u16string::npos) << "per user " << c.perUser;
+        // Read again, it unprotects to the same password.
+        dm = Stale();
+        ReadJobAccountingSettings(&dm, m_hPrinter);
+        EXPECT_EQ(std::u16string(dm.ext.szSetPassword), u"T0xEUEFTUw==") << "per user " << c.perUser;
+    }
+}
+
 TEST_F(JobAccountingTest, ALongValueThatDoesNotUnprotectGivesNoPassword) {
     PutDword(u"DAT_Account_Mode", 0);
     std::vector<BYTE> pw = Protect(u"UVdFUg==", CRYPTPROTECT_LOCAL_MACHINE);

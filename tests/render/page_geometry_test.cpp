@@ -11,7 +11,8 @@ namespace {
 // A4 of the model's portrait table: 210000 x 297000, printable 4233..205767
 // by 4233..292767 micrometres.
 const RECTL kA4Portrait = {4233, 4233, 205767, 292767};
-const RECTL kA4Landscape = {4233, 5000, 205767, 292000};
+// The landscape page: the model's landscape row turned, 297 mm across.
+const RECTL kA4Landscape = {4233, 5000, 292000, 205767};
 
 std::string Rect(const RECTL& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
@@ -41,12 +42,13 @@ protected:
 TEST_F(PageGeometryTest, A4PortraitAndLandscape) {
     const struct {
         WORD wOrientation;
+        DWORD cx, cy;  // the page's size, micrometres
         RECTL rclPrintable;
         MODELTABLE iTable;
         DWORD cxPrintDots, cyPrintDots;  // printable size in dots + 1
     } cases[] = {
-        {DMORIENT_PORTRAIT, kA4Portrait, MT_FORMPORT, 4764, 6819},
-        {DMORIENT_LANDSCAPE, kA4Landscape, MT_FORMLAND, 4764, 6781},
+        {DMORIENT_PORTRAIT, 210000, 297000, kA4Portrait, MT_FORMPORT, 4764, 6819},
+        {DMORIENT_LANDSCAPE, 297000, 210000, kA4Landscape, MT_FORMLAND, 6801, 4746},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wOrientation == DMORIENT_PORTRAIT ? "portrait" : "landscape");
@@ -57,8 +59,8 @@ TEST_F(PageGeometryTest, A4PortraitAndLandscape) {
         for (const PAPERRECORD* pr : {&pPdev->prForm, &pPdev->prSheet}) {
             EXPECT_EQ(std::u16string(pr->szName), u"A4");
             EXPECT_EQ(pr->dwPaperCode, 101u);
-            EXPECT_EQ(pr->sizPaper.cx, 210000u);
-            EXPECT_EQ(pr->sizPaper.cy, 297000u);
+            EXPECT_EQ(pr->sizPaper.cx, c.cx);
+            EXPECT_EQ(pr->sizPaper.cy, c.cy);
             EXPECT_EQ(Rect(pr->rclPrintable), Rect(c.rclPrintable));
         }
         EXPECT_EQ(pPdev->wZoomPct, 100);
@@ -293,6 +295,30 @@ TEST_F(PageGeometryTest, LayoutShiftsOfFrontAndBackPages) {
     pPdev->prSheet.dwPaperCode = 129;  // a turned paper of a *Version 4 model
     ComputePageGeometry(pPdev);
     EXPECT_EQ(pPdev->ptlShiftFront.y, 120);
+}
+
+TEST_F(PageGeometryTest, LayoutMarginsBeyondThePaperShiftAsFarAsItsEdge) {
+    PDEV* pPdev = Make();
+    ASSERT_NE(pPdev, nullptr);
+    DWORD* m = pPdev->dm.ext.aLayoutMargins;
+    // A4 is 210 x 297 mm: a margin of the paper's whole width or height.
+    const DWORD kTop = 2970, kLeft = 2100;
+    for (WORD nup : {1, 4}) {
+        pPdev->dm.ext.wNup = nup;
+        m[0] = kTop, m[1] = kLeft, m[2] = kTop, m[3] = kLeft;
+        ComputePageGeometry(pPdev);
+        const POINTL edge = pPdev->ptlShiftFront;
+        EXPECT_GT(edge.x, 4000) << "N-up " << nup;
+        EXPECT_GT(edge.y, 6000) << "N-up " << nup;
+        for (DWORD huge : {2971u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 21474837u}) {
+            m[0] = huge, m[1] = huge, m[2] = huge, m[3] = huge;
+            ComputePageGeometry(pPdev);
+            EXPECT_EQ(pPdev->ptlShiftFront.x, edge.x) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftFront.y, edge.y) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftBack.x, edge.x) << "N-up " << nup << " margin " << huge;
+            EXPECT_EQ(pPdev->ptlShiftBack.y, edge.y) << "N-up " << nup << " margin " << huge;
+        }
+    }
 }
 
 TEST_F(PageGeometryTest, TheSubstitutionTableIsBuiltInUnlessPrinterDataGivesOne) {

@@ -72,10 +72,13 @@ void DevmodePrinterTest::TearDown()
     }
     // The language modules sit beside the rendering module; the driver modules
     // themselves are only named here, so a placeholder does when they are not built.
+    // The interface module is a placeholder unless a test asks for the built
+    // one: its printer events write printer data and forms that most of these
+    // tests set up themselves.
     for (const char* module : {"qv7TK4J.so", "qv7TK4E.so", "qv7TK4d.so", "qv7TK4u.so"}) {
         const std::string built = BuiltModulesDir() + "/" + module;
         const std::string target = dir + "/" + module;
-        if (fs::exists(built)) {
+        if (fs::exists(built) && (module[6] != 'u' || m_bRealInterfaceModule)) {
             fs::copy_file(built, target, fs::copy_options::overwrite_existing, ec);
         } else if (module[6] == 'd' || module[6] == 'u') {
             std::ofstream(target).put('\0');

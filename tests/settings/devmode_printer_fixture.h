@@ -49,6 +49,9 @@ protected:
 
     HANDLE m_hPrinter = nullptr;
     MODELDATA* m_pModel = nullptr;
+    // Install the built interface module, so the spooler runs its printer
+    // events and answers DeviceCapabilitiesW through it.
+    bool m_bRealInterfaceModule = false;
 };
 
 // Text helpers for messages.

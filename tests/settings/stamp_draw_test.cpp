@@ -252,6 +252,43 @@ TEST_F(StampDrawTest, ABitmapStampReachesTheHelperWithItsPathScaleAndPageArea)
     EXPECT_STREQ(Last().function, "DrvStampBitmap");
 }
 
+TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWithinThePage)
+{
+    UseHelper();
+    HMODULE h = HoldCompanion(u"qvstmpx.dll");
+    ASSERT_NE(h, nullptr);
+    using StampBitmapFn = INT(WINAPI*)(HDC, LPCSTR, DWORD, INT, DWORD, INT, LONG, LONG, DWORD);
+    auto stamp = Proc<StampBitmapFn>(h, "DrvStampBitmap");
+    ASSERT_NE(stamp, nullptr);
+
+    // biHeight INT_MIN: no bitmap, nothing drawn.
+    std::string f = BlackBitmapFile(4, 4);
+    const DWORD kMin = 0x80000000u;
+    for (int i = 0; i < 4; ++i) f[22 + i] = static_cast<char>((kMin >> (8 * i)) & 0xFF);
+    PutFile(u"C:\\stamps\\odd.bmp", f);
+    {
+        Canvas page(200, 300);
+        EXPECT_EQ(stamp(page.dc, "C:\\stamps\\odd.bmp", 4, 100, 1, 0, 200, 300, 96), 0);
+        EXPECT_EQ(page.Count(RGB(0, 0, 0)), 0);
+    }
+    // A 2 x 1 bitmap at the largest scale is drawn as large as the page allows, proportions kept.
+    struct Case {
+        int w, h;
+        LONG pageW, pageH;
+        LONG drawnW, drawnH;
+    } cases[] = {{2, 1, 200, 300, 200, 100}, {1, 3, 200, 300, 100, 300}, {1, 1, 200, 300, 200, 200}};
+    for (const Case& c : cases) {
+        PutFile(u"C:\\stamps\\odd.bmp", BlackBitmapFile(c.w, c.h));
+        Canvas page(c.pageW, c.pageH);
+        EXPECT_EQ(stamp(page.dc, "C:\\stamps\\odd.bmp", 4, 65535, 1, 0, c.pageW, c.pageH, 600), 1)
+            << c.w << " x " << c.h;
+        QUILL_STAMP_CALL call = Last();
+        EXPECT_EQ(call.drawn.right - call.drawn.left, c.drawnW) << c.w << " x " << c.h;
+        EXPECT_EQ(call.drawn.bottom - call.drawn.top, c.drawnH) << c.w << " x " << c.h;
+        EXPECT_EQ(page.Count(RGB(0, 0, 0)), static_cast<int>(c.drawnW * c.drawnH)) << c.w << " x " << c.h;
+    }
+}
+
 TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper)
 {
     UseHelper();

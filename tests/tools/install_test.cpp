@@ -55,8 +55,14 @@ protected:
 
     // Runs the copied quill with QUILL_ROOT set to the test's Windows root.
     Result Quill(const std::vector<std::string>& args) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
+        pid_t pid = Start(args, "");
+        return Wait(pid, "");
+    }
+
+    // Starts the copied quill without waiting; its output goes to files named by `tag`.
+    pid_t Start(const std::vector<std::string>& args, const std::string& tag) {
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         pid_t pid = fork();
         if (pid == 0) {
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -72,6 +78,13 @@ protected:
             execv(bin.c_str(), argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Result Wait(pid_t pid, const std::string& tag) {
+        Result r;
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -151,6 +164,27 @@ TEST_F(InstallTest, ASecondPrinterIsAddedButNotMadeTheDefault) {
         << list.out;
     // Installing again over the same printer updates it rather than failing.
     EXPECT_EQ(Quill({"install"}).status, 0);
+}
+
+TEST_F(InstallTest, InstallsRunningAtOnceOnAFreshRootAllSucceed) {
+    // A module large enough that the copies overlap in time.
+    std::ofstream(m_build / "modules" / "qv7TK4d.so", std::ios::binary) << std::string(8 << 20, 'd');
+    const int kRuns = 6;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) pids.push_back(Start({"install"}, std::to_string(i)));
+    for (int i = 0; i < kRuns; ++i) {
+        Result r = Wait(pids[static_cast<size_t>(i)], std::to_string(i));
+        EXPECT_EQ(r.status, 0) << "install " << i << ": " << r.err;
+    }
+    UseWindowsRoot();
+    std::string posix;
+    ASSERT_TRUE(QuillMapWindowsPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qv7TK4d.so", &posix));
+    EXPECT_EQ(Slurp(posix), std::string(8 << 20, 'd'));
+    // No temporary copy is left beside the modules.
+    for (const auto& e : fs::directory_iterator(fs::path(posix).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".so."), std::string::npos) << e.path();
+    Result list = Quill({"printers"});
+    EXPECT_NE(list.out.find("* ZEV Quillstream K4A40 QRIX"), std::string::npos) << list.out;
 }
 
 TEST_F(InstallTest, AMissingModelFileIsReportedButNotFatal) {

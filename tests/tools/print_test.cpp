@@ -34,21 +34,19 @@ std::string Slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A PDF of A4 pages, each with one filled rectangle (x, y, w, h in points from
-// the bottom left), with a correct cross-reference table.
-std::string MakePdf(const std::vector<std::vector<int>>& rects) {
+// A PDF of pages of the given size in points, each drawn by its content
+// stream, with a correct cross-reference table.
+std::string MakePdfPages(const std::vector<std::string>& contents, int width = 595, int height = 842) {
     std::vector<std::string> objects;
     std::string kids;
-    const size_t pages = rects.size();
+    const size_t pages = contents.size();
     for (size_t i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (size_t i = 0; i < pages; ++i) {
-        const std::vector<int>& r = rects[i];
-        std::string content = std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " +
-                              std::to_string(r[3]) + " re f\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
-                          std::to_string(4 + 2 * i) + " 0 R >>");
+        const std::string& content = contents[i];
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                          std::to_string(height) + "] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
     }
     std::string pdf = "%PDF-1.4\n";
@@ -67,6 +65,26 @@ std::string MakePdf(const std::vector<std::vector<int>>& rects) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A rectangle (x, y, w, h in points from the bottom left) in a content stream.
+std::string Rect(int x, int y, int w, int h) {
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + " re f\n";
+}
+
+// A PDF of A4 pages, each with one filled black rectangle.
+std::string MakePdf(const std::vector<std::vector<int>>& rects) {
+    std::vector<std::string> contents;
+    for (const std::vector<int>& r : rects) contents.push_back(Rect(r[0], r[1], r[2], r[3]));
+    return MakePdfPages(contents);
+}
+
+// Ink coverage (0..1) of a canvas over w x h pixels from (x, y).
+double Coverage(const QrixCanvas& c, int x, int y, int w, int h) {
+    int ink = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) ink += c.Ink(i, j);
+    return static_cast<double>(ink) / (static_cast<double>(w) * h);
 }
 
 class PrintTest : public SystemRootTest {
@@ -220,6 +238,44 @@ TEST_F(PrintTest, ATwoPagePdfPrintsTwoSheetsInBandingMode) {
     EXPECT_GT(second.At(x, yTop), 128) << "page 1's box is on page 2";
 }
 
+TEST_F(PrintTest, PagesRenderedAheadPrintInOrderAsOneAtATime) {
+    // Four pages, each with its box at its own height: with three workers
+    // the sheets come out in page order, and the stream is the one a single
+    // worker makes but for the time it was made.
+    fs::path pdf = WritePdf("four.pdf", MakePdf({{72, 700, 100, 50},
+                                                  {72, 550, 100, 50},
+                                                  {72, 250, 100, 50},
+                                                  {72, 100, 100, 50}}));
+    Result one = Quill({"print", pdf.string(), "-o", "one.prn", "--jobs", "1"});
+    Result three = Quill({"print", pdf.string(), "-o", "three.prn", "--jobs", "3"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(three.status, 0) << three.err;
+    QrixStream a = Decode((m_work / "one.prn").string()), b = Decode((m_work / "three.prn").string());
+    std::vector<QrixSheet> sa = QrixSheets(a), sb = QrixSheets(b);
+    ASSERT_EQ(sa.size(), 4u);
+    ASSERT_EQ(sb.size(), 4u);
+    const int x = (72 + 50) * 600 / 72;
+    const int heights[] = {700, 550, 250, 100};
+    for (int i = 0; i < 4; ++i) {
+        QrixCanvas c = QrixRenderSheet(b, i);
+        for (int j = 0; j < 4; ++j) {
+            const int y = (842 - heights[j] - 25) * 600 / 72;
+            if (i == j)
+                EXPECT_LT(c.At(x, y), 128) << "page " << i + 1 << "'s box is missing with three workers";
+            else
+                EXPECT_GT(c.At(x, y), 128) << "page " << j + 1 << "'s box is on sheet " << i + 1;
+        }
+    }
+    auto timeless = [](std::string s) {
+        for (const char* line : {"@PJL COMMENT DATE=", "@PJL COMMENT TIME="}) {
+            size_t at = s.find(line);
+            if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
+        }
+        return s;
+    };
+    EXPECT_EQ(timeless(Slurp(m_work / "one.prn")), timeless(Slurp(m_work / "three.prn")));
+}
+
 TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
     Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
@@ -241,6 +297,73 @@ TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     EXPECT_EQ(vector.err.find("gdi: DrvStartBanding"), std::string::npos) << "bitmapmode=off still bands";
 }
 
+TEST_F(PrintTest, GreyStepsPrintAsHalftonesOfTheirCoverage) {
+    // Five squares of 100 pt in the greys 0.1 to 0.9 (PDF grey: 1 is white).
+    const double greys[] = {0.1, 0.3, 0.5, 0.7, 0.9};
+    std::string content;
+    for (int i = 0; i < 5; ++i) {
+        char g[32];
+        snprintf(g, sizeof g, "%.1f g\n", greys[i]);
+        content += g + Rect(40 + 105 * i, 600, 100, 100);
+    }
+    fs::path pdf = WritePdf("greys.pdf", MakePdfPages({content}));
+    Result r = Quill({"print", pdf.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    ASSERT_EQ(QrixSheets(s).size(), 1u);
+    ASSERT_EQ(QrixSheets(s)[0].dpi, 600);
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    // Each square measured over whole halftone cells well inside it: 224 dots
+    // is a whole number of 14- and 16-dot cells. The canvas is the sheet, so
+    // page dots are canvas pixels.
+    for (int i = 0; i < 5; ++i) {
+        const int x = (40 + 105 * i) * 600 / 72 + 100, y = (842 - 700) * 600 / 72 + 100;
+        const double ink = Coverage(page, x, y, 224, 224);
+        EXPECT_NEAR(ink, 1.0 - greys[i], 0.03) << "grey " << greys[i];
+    }
+    // Between the squares the paper stays white.
+    EXPECT_EQ(Coverage(page, (40 + 100) * 600 / 72 + 8, (842 - 650) * 600 / 72, 20, 100), 0.0);
+}
+
+TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
+    // An A4 landscape page (842 x 595 pt) with a 20 pt mark 30 pt in from
+    // each corner, at 300 dpi.
+    const int marks[4][2] = {{30, 30}, {792, 30}, {30, 545}, {792, 545}};
+    std::string content;
+    for (const auto& m : marks) content += Rect(m[0], m[1], 20, 20);
+    fs::path pdf = WritePdf("landscape.pdf", MakePdfPages({content}, 842, 595));
+    Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "printquality=300"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+    std::vector<QrixSheet> sheets = QrixSheets(s);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].paper.orientation, 'L');
+    EXPECT_EQ(sheets[0].paper.paper, "A4");
+    // A 300-dpi job declares 600 dpi and sends its images doubled.
+    ASSERT_EQ(sheets[0].dpi, 600);
+    // The page goes out in rows as wide as the landscape printable area
+    // (297 mm less 4233 um and 5 mm: 3400 dots; a portrait band has 2381).
+    for (const QrixCommand* c : s.FindAll("Image")) {
+        EXPECT_GE(c->bitmap.width, 3400) << "image at " << c->offset;
+        EXPECT_EQ(c->Int(3), 2 * c->bitmap.width) << "image at " << c->offset;
+    }
+    QrixCanvas page = QrixRenderSheet(s, 0);
+    ASSERT_EQ(page.width, 7016) << "297 mm across at 600 dpi";
+    ASSERT_EQ(page.height, 4961);
+    // Each mark where the page has it (page dots are canvas pixels), whole.
+    // The default layout margins are the portrait printable area's (4.3 mm
+    // from the top), so the image stands 0.7 mm (9 dots of 300 dpi) above the
+    // landscape printable top of 5 mm.
+    const int layoutShiftY = -18, side = 20 * 600 / 72;
+    for (const auto& m : marks) {
+        const int x = m[0] * 600 / 72, y = (595 - m[1] - 20) * 600 / 72 + layoutShiftY;
+        EXPECT_GT(Coverage(page, x + 3, y + 3, side - 6, side - 6), 0.99) << "mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x - 12, y + 3, 8, side - 6), 0.0) << "left of the mark at " << m[0] << ", " << m[1];
+        EXPECT_EQ(Coverage(page, x + 3, y - 12, side - 6, 8), 0.0) << "above the mark at " << m[0] << ", " << m[1];
+    }
+    EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
+}
+
 TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     struct Case {
         std::vector<std::string> args;
@@ -254,6 +377,8 @@ TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
         {{"print", "--set", "orientation"}, "FIELD=VALUE"},
         {{"print", "--copies", "0"}, "--copies"},
         {{"print", "--copies"}, "--copies"},
+        {{"print", "--jobs", "0"}, "--jobs"},
+        {{"print", "--jobs", "many"}, "many"},
         {{"print", "--colour"}, "--colour"},
         {{"print", "a.pdf", "b.pdf"}, "b.pdf"},
         {{"print", "notes.pdf"}, "notes.pdf"},  // a file that is no PDF
@@ -272,6 +397,34 @@ TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     char16_t def[256];
     DWORD cch = 256;
     EXPECT_FALSE(GetDefaultPrinterW(def, &cch)) << "a failed print installed a printer";
+}
+
+TEST_F(PrintTest, DashORefusesTheDocumentItselfAndTheSpoolFolder) {
+    const std::string pdfBytes = MakePdf({{72, 650, 200, 100}});
+    fs::path pdf = WritePdf("doc.pdf", pdfBytes);
+    fs::create_directories(m_work / "sub");
+    fs::create_hard_link(pdf, m_work / "hard.pdf");
+    fs::path spool = m_windowsRoot / "spool";
+    fs::create_directories(spool);
+    fs::create_directory_symlink(spool, m_work / "to-spool");
+    struct Case {
+        std::string output, what;
+    } cases[] = {
+        {"doc.pdf", "the document"},
+        {"sub/../doc.pdf", "the document by another path"},
+        {"hard.pdf", "a hard link to the document"},
+        {(spool / "00001.SPL").string(), "a spool file"},
+        {(spool / "copy.prn").string(), "a new file in the spool folder"},
+        {"to-spool/copy.prn", "the spool folder through a link"},
+    };
+    for (const Case& c : cases) {
+        Result r = Quill({"print", pdf.string(), "-o", c.output});
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("quill: print: ", 0), 0u) << c.what << ": " << r.err;
+    }
+    EXPECT_EQ(Slurp(pdf), pdfBytes) << "the document was overwritten";
+    EXPECT_TRUE(fs::is_empty(spool)) << "something was written into the spool folder";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // listing and its exit status, pictures named by sheet, and one-line errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,33 @@ TEST_F(QrixCli, RenderErrorsAreOneLine) {
         EXPECT_NE(Run(c.args), 0) << c.what;
         EXPECT_EQ(std::count(m_err.begin(), m_err.end(), '\n'), 1) << c.what << ": " << m_err;
         EXPECT_EQ(m_err.rfind("quill: render: ", 0), 0u) << c.what << ": " << m_err;
+    }
+}
+
+TEST_F(QrixCli, AFolderADeviceOrAPipeIsRefusedWithOneLine) {
+    fs::path folder = m_dir / "folder.prn";
+    fs::create_directories(folder);
+    fs::path fifo = m_dir / "pipe.prn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string command, file, prefix;
+    } cases[] = {
+        {"dump", folder.string(), "quill: dump: "},
+        {"dump", "/dev/zero", "quill: dump: "},
+        {"dump", fifo.string(), "quill: dump: "},
+        {"render", folder.string(), "quill: render: "},
+        {"render", "/dev/zero", "quill: render: "},
+        {"model dump", folder.string(), "quill: model dump: "},
+        {"model dump", "/dev/zero", "quill: model dump: "},
+        {"model dump", fifo.string(), "quill: model dump: "},
+    };
+    for (const Case& c : cases) {
+        std::string args = c.command + " '" + c.file + "'";
+        if (c.command == "render") args += " -o '" + (m_dir / "P-%d.png").string() + "'";
+        EXPECT_EQ(Run(args), 1) << args;
+        EXPECT_EQ(std::count(m_err.begin(), m_err.end(), '\n'), 1) << args << ": " << m_err;
+        EXPECT_EQ(m_err.rfind(c.prefix, 0), 0u) << args << ": " << m_err;
+        EXPECT_NE(m_err.find("not a regular file"), std::string::npos) << args << ": " << m_err;
     }
 }
 

@@ -110,8 +110,63 @@ TEST(QrixRender, CanvasTakesTheSheetsPaper) {
     QrixCanvas c = QrixRenderSheet(s, 0);
     EXPECT_EQ(c.width, 583) << "148 mm at 100 dpi";
     EXPECT_EQ(c.height, 827) << "210 mm at 100 dpi";
-    EXPECT_EQ(c.At(0, 0), 0);
+    // The printer's (0, 0) is the printable area's top-left, 1/6 inch inside
+    // the edges: 17 dots at 100 dpi.
+    EXPECT_EQ(c.originX, 17);
+    EXPECT_EQ(c.originY, 17);
+    EXPECT_EQ(c.At(17, 17), 0) << "the dot at printer (0, 0)";
+    EXPECT_EQ(c.CountInk(), 1);
     EXPECT_EQ(QrixRenderSheet(s, 1).width, 0) << "no second sheet";
+}
+
+TEST(QrixRender, PrinterOriginOnTheSheet) {
+    // Portrait sheets keep 1/6 inch at the left and top; a landscape sheet 5 mm
+    // at its top. Rounded up to 1/240 inch, then to dots.
+    struct Case {
+        char orientation;
+        int dpi, x, y;
+    } cases[] = {{'P', 600, 100, 100}, {'L', 600, 100, 120}, {'P', 300, 50, 50},
+                 {'L', 1200, 200, 240}, {'P', 240, 40, 40},  {'L', 400, 67, 80},
+                 {'P', 200, 33, 33}};
+    for (const Case& c : cases) {
+        int x = -1, y = -1;
+        QrixPrinterOrigin(c.orientation, c.dpi, &x, &y);
+        EXPECT_EQ(x, c.x) << c.orientation << " at " << c.dpi << " dpi";
+        EXPECT_EQ(y, c.y) << c.orientation << " at " << c.dpi << " dpi";
+    }
+    // A landscape A4 sheet is 297 x 210 mm with the image 100 and 120 dots in.
+    Bytes b = Cat(Hex("1C"), Ascii("&600."), Hex("1C"), Ascii("fLC1A4."), Hex("A5 01 10 00 DB 01 00 01 00 00 00 00 0D 0C"));
+    QrixStream s = QrixDecode(b);
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    QrixCanvas c = QrixRenderSheet(s, 0);
+    EXPECT_EQ(c.width, 7016);
+    EXPECT_EQ(c.height, 4961);
+    EXPECT_EQ(c.At(100, 120), 0);
+    EXPECT_EQ(c.CountInk(), 1);
+}
+
+TEST(QrixRender, SolidBrushOfGrayZeroOutlinesOnly) {
+    // The N-up frame's brush A5 01 00 00 with a filled and outlined rectangle:
+    // only the outline of 10 x 6 at (4, 4) is black, its inside stays white.
+    Bytes b = Hex("A6 00 F0 F0 AD 00 10 4F AF 00 00 01 A5 01 00 00 DC 06 00 0A 00 04 00 04");
+    QrixStream s = QrixDecode(b);
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    QrixRenderOptions opt;
+    opt.canvasWidth = 20;
+    opt.canvasHeight = 16;
+    QrixCanvas c = QrixRenderSheet(s, 0, opt);
+    EXPECT_EQ(c.At(4, 4), 0) << "top-left corner";
+    EXPECT_EQ(c.At(13, 9), 0) << "bottom-right corner";
+    EXPECT_EQ(c.At(8, 4), 0) << "top edge";
+    EXPECT_EQ(c.At(4, 7), 0) << "left edge";
+    EXPECT_EQ(c.At(8, 7), 255) << "inside";
+    EXPECT_EQ(c.At(14, 9), 255) << "right of the outline";
+    EXPECT_EQ(c.CountInk(), 2 * 10 + 2 * 4);
+    // A black solid brush (operand 16) fills the same rectangle.
+    b = Hex("A6 00 F0 F0 AD 00 10 4F A5 01 10 00 DC 06 00 0A 00 04 00 04");
+    QrixCanvas filled = QrixRenderSheet(QrixDecode(b), 0, opt);
+    EXPECT_EQ(filled.At(8, 7), 0);
+    EXPECT_EQ(filled.CountInk(), 60);
 }
 
 TEST(QrixRender, PngFileOfACanvas) {

@@ -1,6 +1,8 @@
-// PDF pages through poppler's C++ library. A page is rendered at the device's
-// resolution only where it meets the printable area, in strips so that a page
-// at 1200 dpi never needs its whole bitmap at once; white strips are skipped.
+// PDF pages through poppler's C++ library. A page is rendered once, at the
+// device's resolution, only where it meets the printable area, and drawn in
+// runs of rows that are not white (white runs are skipped). Pages after the
+// one drawn render on worker threads, each with its own poppler document, at
+// most as many pages ahead as there are workers.
 #include "pdf_pages.h"
 
 #include <poppler-document.h>
@@ -12,30 +14,106 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Rows rendered at once: about 20 MB of grey at 1200 dpi on A3 width.
-const int kStripRows = 1024;
+// White rows at least this many in a row split a page into separate images.
+const int kWhiteGapRows = 64;
 
 // Poppler's own complaints about a damaged file would scatter lines over the
 // terminal; the host reports one line of its own instead.
 void QuietPoppler(const std::string&, void*) {}
 
-bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::string* error) {
-    const int w = img.width(), h = img.height();
-    const int stride = (w + 3) & ~3;
-    std::vector<BYTE> bits(static_cast<size_t>(stride) * h, 0xFF);
-    bool blank = true;
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = reinterpret_cast<const BYTE*>(img.const_data()) + static_cast<size_t>(y) * img.bytes_per_row();
-        memcpy(&bits[static_cast<size_t>(y) * stride], row, w);
-        for (int x = 0; x < w && blank; ++x) blank = row[x] == 0xFF;
+// What a page is rendered for: the DC's resolution, printable area and its
+// offset on the paper.
+struct Geometry {
+    int dpiX = 0, dpiY = 0, offX = 0, offY = 0, cx = 0, cy = 0;
+    bool operator==(const Geometry& o) const {
+        return dpiX == o.dpiX && dpiY == o.dpiY && offX == o.offX && offY == o.offY && cx == o.cx && cy == o.cy;
     }
-    if (blank) return true;
+};
+
+bool ReadGeometry(HDC hdc, Geometry* g, std::string* error) {
+    g->dpiX = GetDeviceCaps(hdc, LOGPIXELSX);
+    g->dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+    g->offX = GetDeviceCaps(hdc, PHYSICALOFFSETX);
+    g->offY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+    g->cx = GetDeviceCaps(hdc, HORZRES);
+    g->cy = GetDeviceCaps(hdc, VERTRES);
+    if (g->dpiX <= 0 || g->dpiY <= 0 || g->cx <= 0 || g->cy <= 0) {
+        *error = "the printer DC answers no resolution or page size";
+        return false;
+    }
+    return true;
+}
+
+// One rendered page: the part on the printable area and where it goes on the DC.
+struct RenderedPage {
+    bool ok = false;
+    bool empty = false;  // nothing of the page falls on the printable area
+    std::string error;
+    poppler::image img;
+    int xDest = 0, yDest = 0;
+};
+
+RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
+    RenderedPage r;
+    std::unique_ptr<poppler::page> page(doc != nullptr ? doc->create_page(index) : nullptr);
+    if (!page) {
+        r.error = "page " + std::to_string(index + 1) + " cannot be read";
+        return r;
+    }
+    // The page's size in dots as poppler lays it out (its own rotation applied).
+    const poppler::rectf box = page->page_rect();
+    double wPt = box.width(), hPt = box.height();
+    const poppler::page::orientation_enum o = page->orientation();
+    if (o == poppler::page::landscape || o == poppler::page::seascape) std::swap(wPt, hPt);
+    const int pageW = static_cast<int>(std::lround(wPt * g.dpiX / 72.0));
+    const int pageH = static_cast<int>(std::lround(hPt * g.dpiY / 72.0));
+
+    // The part of the page that falls on the printable area, in page dots.
+    const int x0 = std::max(g.offX, 0), x1 = std::min(g.offX + g.cx, pageW);
+    const int y0 = std::max(g.offY, 0), y1 = std::min(g.offY + g.cy, pageH);
+    if (x1 <= x0 || y1 <= y0) {
+        r.ok = r.empty = true;
+        return r;
+    }
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_gray8);
+    renderer.set_paper_color(0xFFFFFFFF);
+    r.img = renderer.render_page(page.get(), g.dpiX, g.dpiY, x0, y0, x1 - x0, y1 - y0);
+    if (!r.img.is_valid() || r.img.format() != poppler::image::format_gray8 || r.img.width() != x1 - x0 ||
+        r.img.height() != y1 - y0) {
+        r.img = poppler::image();
+        r.error = "page " + std::to_string(index + 1) + " cannot be rendered";
+        return r;
+    }
+    r.xDest = x0 - g.offX;
+    r.yDest = y0 - g.offY;
+    r.ok = true;
+    return r;
+}
+
+// Rows [y, y + h) of a grey image onto the DC at (xDest, yDest + y).
+bool DrawRows(HDC hdc, const poppler::image& img, int y, int h, int xDest, int yDest, std::string* error) {
+    const int w = img.width();
+    const int stride = (w + 3) & ~3;
+    const BYTE* first = reinterpret_cast<const BYTE*>(img.const_data()) + static_cast<size_t>(y) * img.bytes_per_row();
+    std::vector<BYTE> copy;
+    if (img.bytes_per_row() != stride) {
+        // Rows as a DIB has them: DWORD-aligned.
+        copy.assign(static_cast<size_t>(stride) * h, 0xFF);
+        for (int r = 0; r < h; ++r)
+            memcpy(&copy[static_cast<size_t>(r) * stride], first + static_cast<size_t>(r) * img.bytes_per_row(), w);
+        first = copy.data();
+    }
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[256];
@@ -50,7 +128,7 @@ bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::st
     for (int i = 0; i < 256; ++i) {
         bmi.colors[i].rgbRed = bmi.colors[i].rgbGreen = bmi.colors[i].rgbBlue = static_cast<BYTE>(i);
     }
-    if (StretchDIBits(hdc, xDest, yDest, w, h, 0, 0, w, h, bits.data(), reinterpret_cast<const BITMAPINFO*>(&bmi),
+    if (StretchDIBits(hdc, xDest, yDest + y, w, h, 0, 0, w, h, first, reinterpret_cast<const BITMAPINFO*>(&bmi),
                       DIB_RGB_COLORS, SRCCOPY) <= 0) {
         *error = "the printer DC refused the page image (error " + std::to_string(GetLastError()) + ")";
         return false;
@@ -58,7 +136,95 @@ bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::st
     return true;
 }
 
+// The page's runs of rows that are not white, each drawn as one image.
+bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error) {
+    const poppler::image& img = r.img;
+    const int w = img.width(), h = img.height();
+    const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
+    auto isWhite = [&](int y) {
+        return memcmp(img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(), white.data(), w) == 0;
+    };
+    int y = 0;
+    while (y < h) {
+        while (y < h && isWhite(y)) ++y;
+        if (y == h) break;
+        // A run ends at a gap of white rows long enough to be worth skipping.
+        int end = y + 1, gap = 0;
+        while (end < h && gap < kWhiteGapRows) {
+            gap = isWhite(end) ? gap + 1 : 0;
+            ++end;
+        }
+        const int last = end - gap;  // one past the run's last row that is not white
+        if (!DrawRows(hdc, img, y, last - y, r.xDest, r.yDest, error)) return false;
+        y = end;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Pages rendered ahead on worker threads, handed out in page order.
+class PdfRenderQueue {
+public:
+    PdfRenderQueue(const std::string& path, int count, int first, const Geometry& g, int jobs)
+        : m_path(path), m_count(count), m_next(first), m_taken(first), m_geometry(g), m_window(std::max(jobs, 1)) {
+        for (int i = 0; i < m_window && first + i < count; ++i) m_workers.emplace_back([this] { Work(); });
+    }
+    ~PdfRenderQueue() {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        for (std::thread& t : m_workers) t.join();
+    }
+    const Geometry& Geom() const { return m_geometry; }
+    int NextToTake() const { return m_taken; }
+
+    // Waits for page index (the next in order) and takes it.
+    RenderedPage Take(int index) {
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_cv.wait(lock, [&] { return m_done.count(index) != 0; });
+        RenderedPage r = std::move(m_done[index]);
+        m_done.erase(index);
+        m_taken = index + 1;
+        lock.unlock();
+        m_cv.notify_all();
+        return r;
+    }
+
+private:
+    void Work() {
+        std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(m_path));
+        for (;;) {
+            int index;
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                m_cv.wait(lock, [&] { return m_stop || m_next >= m_count || m_next < m_taken + m_window; });
+                if (m_stop || m_next >= m_count) return;
+                index = m_next++;
+            }
+            RenderedPage r = RenderPage(doc.get(), index, m_geometry);
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                m_done[index] = std::move(r);
+            }
+            m_cv.notify_all();
+        }
+    }
+
+    const std::string m_path;
+    const int m_count;
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    int m_next;   // the next page a worker takes up
+    int m_taken;  // pages before this one were handed out
+    const Geometry m_geometry;
+    const int m_window;  // pages rendering or rendered and not yet taken, at most
+    bool m_stop = false;
+    std::map<int, RenderedPage> m_done;
+    std::vector<std::thread> m_workers;
+};
 
 std::unique_ptr<PdfDocument> PdfDocument::Open(const std::string& path, std::string* error) {
     poppler::set_debug_error_function(QuietPoppler, nullptr);
@@ -78,51 +244,47 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(const std::string& path, std::str
         *error = "'" + path + "' is protected by a password";
         return nullptr;
     }
-    return std::unique_ptr<PdfDocument>(new PdfDocument(doc));
+    return std::unique_ptr<PdfDocument>(new PdfDocument(doc, path));
 }
 
-PdfDocument::~PdfDocument() { delete m_doc; }
+PdfDocument::PdfDocument(poppler::document* doc, const std::string& path) : m_doc(doc), m_path(path) {}
+
+PdfDocument::~PdfDocument() {
+    m_queue.reset();
+    delete m_doc;
+}
 
 int PdfDocument::PageCount() const { return m_doc->pages(); }
 
-bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) const {
-    std::unique_ptr<poppler::page> page(m_doc->create_page(index));
-    if (!page) {
-        *error = "page " + std::to_string(index + 1) + " cannot be read";
-        return false;
-    }
-    const int dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
-    const int offX = GetDeviceCaps(hdc, PHYSICALOFFSETX), offY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
-    const int cx = GetDeviceCaps(hdc, HORZRES), cy = GetDeviceCaps(hdc, VERTRES);
-    if (dpiX <= 0 || dpiY <= 0 || cx <= 0 || cy <= 0) {
-        *error = "the printer DC answers no resolution or page size";
-        return false;
-    }
-    // The page's size in dots as poppler lays it out (its own rotation applied).
-    const poppler::rectf box = page->page_rect();
-    double wPt = box.width(), hPt = box.height();
-    const poppler::page::orientation_enum o = page->orientation();
-    if (o == poppler::page::landscape || o == poppler::page::seascape) std::swap(wPt, hPt);
-    const int pageW = static_cast<int>(std::lround(wPt * dpiX / 72.0));
-    const int pageH = static_cast<int>(std::lround(hPt * dpiY / 72.0));
+void PdfDocument::SetJobs(int jobs) { m_jobs = std::max(jobs, 1); }
 
-    // The part of the page that falls on the printable area, in page dots.
-    const int x0 = std::max(offX, 0), x1 = std::min(offX + cx, pageW);
-    const int y0 = std::max(offY, 0), y1 = std::min(offY + cy, pageH);
-    if (x1 <= x0 || y1 <= y0) return true;
+int PdfDocument::DefaultJobs() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n, 1u, 8u));
+}
 
-    poppler::page_renderer renderer;
-    renderer.set_image_format(poppler::image::format_gray8);
-    renderer.set_paper_color(0xFFFFFFFF);
-    for (int y = y0; y < y1; y += kStripRows) {
-        const int rows = std::min(kStripRows, y1 - y);
-        poppler::image img = renderer.render_page(page.get(), dpiX, dpiY, x0, y, x1 - x0, rows);
-        if (!img.is_valid() || img.format() != poppler::image::format_gray8 || img.width() != x1 - x0 ||
-            img.height() != rows) {
-            *error = "page " + std::to_string(index + 1) + " cannot be rendered";
-            return false;
+bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
+    Geometry g;
+    if (!ReadGeometry(hdc, &g, error)) return false;
+    RenderedPage r;
+    if (PageCount() - index <= 1 && !m_queue) {
+        // The last (or only) page: no worker to wait for.
+        r = RenderPage(m_doc, index, g);
+    } else {
+        // Pages drawn in order keep the queue; any other start begins a new one.
+        if (!m_queue || !(m_queue->Geom() == g) || m_queue->NextToTake() != index) {
+            m_queue.reset();
+            m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs));
         }
-        if (!DrawStrip(hdc, img, x0 - offX, y - offY, error)) return false;
+        r = m_queue->Take(index);
     }
-    return true;
+    if (!r.ok) {
+        *error = r.error;
+        return false;
+    }
+    if (r.empty) return true;
+    // Greys are halftoned by the driver's stretch, at 1:1 too; without
+    // HALFTONE a grey image would be cut to black and white at 50 %.
+    SetStretchBltMode(hdc, HALFTONE);
+    return DrawRendered(hdc, r, error);
 }

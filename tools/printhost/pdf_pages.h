@@ -1,6 +1,9 @@
 // PDF documents for the print host: read with poppler's C++ library, each page
-// rendered at the printer DC's resolution in strips of 8-bit grey and drawn
-// onto the DC with StretchDIBits, the page's top left on the paper's.
+// rendered once at the printer DC's resolution as 8-bit grey and drawn onto the
+// DC with StretchDIBits, the page's top left on the paper's. The next pages
+// render on worker threads (each with a document of its own) while the host
+// plays the current one into the DC; every DC call stays on the caller's
+// thread.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +15,8 @@ namespace poppler {
 class document;
 }
 
+class PdfRenderQueue;
+
 class PdfDocument {
 public:
     // Opens a document; nullptr with *error a one-line reason when the file
@@ -20,11 +25,21 @@ public:
     ~PdfDocument();
 
     int PageCount() const;
+    // Worker threads that render pages ahead of the one drawn (1: each page
+    // is rendered when it is drawn). At most jobs pages are held rendered.
+    void SetJobs(int jobs);
     // Draws page index (from 0) between StartPage and EndPage; FALSE with
-    // *error when poppler or the DC fails.
-    bool DrawPage(int index, HDC hdc, std::string* error) const;
+    // *error when poppler or the DC fails. Pages drawn in order from the
+    // first are rendered ahead on the workers.
+    bool DrawPage(int index, HDC hdc, std::string* error);
+
+    // The default number of workers: the machine's cores, at most 8.
+    static int DefaultJobs();
 
 private:
-    explicit PdfDocument(poppler::document* doc) : m_doc(doc) {}
+    PdfDocument(poppler::document* doc, const std::string& path);
     poppler::document* m_doc;
+    std::string m_path;
+    int m_jobs = 1;
+    std::unique_ptr<PdfRenderQueue> m_queue;
 };

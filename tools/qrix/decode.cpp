@@ -924,16 +924,8 @@ QrixStream QrixDecode(const std::vector<uint8_t>& data, const QrixDecodeOptions&
 }
 
 bool QrixDecodeFile(const std::string& path, QrixStream* out, std::string* error, const QrixDecodeOptions& options) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *error = "cannot open " + path + ": " + strerror(errno);
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
+    std::vector<uint8_t> bytes;
+    if (!QrixReadInputFile(path, kQrixMaxStreamBytes, &bytes, error)) return false;
     *out = QrixDecode(bytes, options);
     return true;
 }

@@ -227,6 +227,11 @@ struct QrixDecodeOptions {
 
 QrixStream QrixDecode(const uint8_t* data, size_t size, const QrixDecodeOptions& options = {});
 QrixStream QrixDecode(const std::vector<uint8_t>& data, const QrixDecodeOptions& options = {});
+// Reads a regular file of at most maxBytes whole; false with a one-line
+// reason in *error for anything else (a folder, a device, a pipe, too large).
+bool QrixReadInputFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out, std::string* error);
+// The largest print stream the tools read.
+constexpr size_t kQrixMaxStreamBytes = size_t{1} << 30;
 // Reads a file; false with a one-line reason in *error when it cannot be read.
 bool QrixDecodeFile(const std::string& path, QrixStream* out, std::string* error,
                     const QrixDecodeOptions& options = {});
@@ -289,6 +294,8 @@ bool QrixPaperSize(std::string_view paper, int* width, int* length);
 struct QrixCanvas {
     int width = 0;
     int height = 0;
+    int originX = 0;    // where printer position (0, 0) lies on the canvas
+    int originY = 0;
     std::vector<uint8_t> gray;
 
     uint8_t At(int x, int y) const;   // 255 outside
@@ -304,13 +311,18 @@ struct QrixRenderOptions {
 };
 
 // Renders every sheet in order (the printer state runs on from sheet to sheet) and
-// hands each picture to `onSheet`; onSheet returning false stops. Coordinates are
-// printer dots with (0, 0) at the sheet's top-left corner. Raster images and
+// hands each picture to `onSheet`; onSheet returning false stops. A canvas of the
+// sheet's paper is the whole sheet, and the printer's position (0, 0), the top-left
+// of its printable area, lies at QrixPrinterOrigin; a canvas of a given size has
+// the printer's (0, 0) at its top-left. Raster images and
 // downloaded glyphs are drawn exactly (with the raster operation in force);
 // rectangles, polygons, paths, clip rectangles and clip paths as far as the commands
 // say; resident-font characters as boxes of the character cell.
 void QrixRender(const QrixStream& s, const QrixRenderOptions& options,
                 const std::function<bool(const QrixSheet&, const QrixCanvas&)>& onSheet);
+// The printer's origin on a sheet, in dots from the sheet's top-left corner:
+// the printable area's top-left, for orientation 'P' or 'L'.
+void QrixPrinterOrigin(char orientation, int dpi, int* x, int* y);
 // The picture of one sheet (empty canvas when there is no such sheet).
 QrixCanvas QrixRenderSheet(const QrixStream& s, int sheetIndex, const QrixRenderOptions& options = {});
 

@@ -2,7 +2,8 @@
 // brushes, pen, clip, fonts, downloaded glyphs) command by command and draws each
 // sheet into an 8-bit gray canvas. Raster images and downloaded glyphs are drawn
 // pixel for pixel; vector objects as the commands describe them; resident-font
-// characters as boxes of their character cells.
+// characters as boxes of their character cells. Printer coordinates start at
+// the printable area's top-left, which lies inside the sheet's edges.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -73,13 +74,15 @@ private:
 
     void NewCanvas(const QrixSheet& sh) {
         int w = o_.canvasWidth, h = o_.canvasHeight;
+        ox_ = oy_ = 0;
         if (!w || !h) {
+            int dpi = sh.dpi > 0 ? sh.dpi : o_.defaultDpi;
             w = sh.widthDots, h = sh.heightDots;
             if (!w || !h) {
-                int dpi = sh.dpi > 0 ? sh.dpi : o_.defaultDpi;
                 w = static_cast<int>((2100LL * dpi + 127) / 254);
                 h = static_cast<int>((2970LL * dpi + 127) / 254);
             }
+            QrixPrinterOrigin(sh.paper.orientation, dpi, &ox_, &oy_);
         }
         // The largest sheet (A3 at 1200 dpi) has 278 million pixels; larger claims are cut.
         w = std::clamp(w, 1, 30000);
@@ -87,6 +90,8 @@ private:
         if (static_cast<int64_t>(w) * h > 300000000) h = static_cast<int>(300000000 / w);
         canvas_.width = w;
         canvas_.height = h;
+        canvas_.originX = ox_;
+        canvas_.originY = oy_;
         canvas_.gray.assign(static_cast<size_t>(w) * h, 255);
         clipPath_.clear();
         if (!clipSet_) clip_ = {0, 0, w, h};
@@ -102,11 +107,13 @@ private:
         return true;
     }
 
-    // One pixel: ink p of the brush or pen, s the source bit, code the raster
-    // operation for it.
+    // One pixel at printer position (x, y): ink p of the brush or pen, s the
+    // source bit, code the raster operation for it.
     void Put(int x, int y, uint8_t code, uint8_t p, bool s) {
-        if (x < 0 || y < 0 || x >= canvas_.width || y >= canvas_.height || !InClip(x, y)) return;
-        uint8_t& g = canvas_.gray[static_cast<size_t>(y) * canvas_.width + x];
+        if (!InClip(x, y)) return;
+        const int cx = x + ox_, cy = y + oy_;
+        if (x < 0 || y < 0 || cx >= canvas_.width || cy >= canvas_.height) return;
+        uint8_t& g = canvas_.gray[static_cast<size_t>(cy) * canvas_.width + cx];
         uint8_t d = static_cast<uint8_t>(255 - g);
         g = static_cast<uint8_t>(255 - ApplyRop(code, p, s ? 0xFF : 0x00, d));
     }
@@ -138,6 +145,9 @@ private:
     }
 
     void FillSpan(int y, int x0, int x1) {
+        // A solid brush of gray operand 0 (below black's 16) is the empty
+        // brush of outlines: a filled and outlined figure shows its outline only.
+        if (brush_ == BrushKind::Solid && brushGray_ < 16) return;
         x0 = std::max(x0, 0);
         x1 = std::min(x1, canvas_.width);
         for (int x = x0; x < x1; ++x) {
@@ -525,6 +535,7 @@ private:
     const QrixStream& s_;
     QrixRenderOptions o_;
     QrixCanvas canvas_;
+    int ox_ = 0, oy_ = 0;  // the printer's origin on the canvas
     int dpi_ = 0;
     bool ropKnown_ = false;
     uint8_t ropFg_ = 0xF0, ropBg_ = 0xF0;
@@ -563,4 +574,19 @@ QrixCanvas QrixRenderSheet(const QrixStream& s, int sheetIndex, const QrixRender
         return false;
     });
     return out;
+}
+
+void QrixPrinterOrigin(char orientation, int dpi, int* x, int* y) {
+    // 1/6 inch (4233 micrometres) from the left and top edges; a landscape
+    // sheet keeps 5 mm at its top. Rounded up to the printer's 1/240-inch grid
+    // and then to dots, as the driver rounds its printable area.
+    // 200 and 300 dpi are halves of 400 and 600.
+    auto up = [](int64_t a, int64_t b, int64_t c) { return (a * b + c - 1) / c; };
+    auto dots = [&](int64_t microns) {
+        int64_t u = up(microns, 240, 25400);
+        if (dpi == 200 || dpi == 300) return static_cast<int>(up(u, 2 * dpi, 240) / 2);
+        return static_cast<int>(up(u, dpi > 0 ? dpi : 0, 240));
+    };
+    *x = dots(4233);
+    *y = dots(orientation == 'L' ? 5000 : 4233);
 }

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,7 +31,23 @@ const char* const kModels[] = {"K4A20", "K4A40", "K4A60"};
 const char* const kRequiredModules[] = {"qv7TK4d", "qv7TK4u"};
 const char* const kLanguageModules[] = {"qv7TK4J", "qv7TK4E"};
 // Companions the driver loads from its own folder (the rendering module's folder).
-const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI", "qv7TK4SN"};
+const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI"};
+// The SNMP helper's own settings file (its "SN" companion), written when absent
+// so that a person's settings survive a new install.
+const char kSnmpSettingsFile[] = "qv7TK4SN.dll";
+const char kSnmpSettingsText[] =
+    "# Settings of the SNMP helper (qv7TK4SI) the device query uses.\n"
+    "# port: the printer agent's UDP port; timeout: milliseconds per request;\n"
+    "# retries: per request; version: 1 or 2c.\n"
+    "port = 161\n"
+    "timeout = 2000\n"
+    "retries = 1\n"
+    "version = 2c\n";
+// The driver's read-community setting (HKLM) and its documented default, set
+// when absent; a community per driver goes under SOFTWARE\ZEV\customCommunity.
+const char16_t kSnmpSettingsKey[] = u"SOFTWARE\\ZEV\\SNMP";
+const char16_t kSnmpDefaultCommunityValue[] = u"DefaultCommunity";
+const char16_t kSnmpDefaultCommunity[] = u"kelvar";
 // Companions loaded by bare name from C:\Windows\System32.
 const char* const kSystemCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7TK4JI"};
 
@@ -63,19 +81,57 @@ bool ValidPrinterName(const std::u16string& n) {
     return true;
 }
 
-// Copies a file into place through a temporary beside it, so a reader never
-// sees half a module.
+// True when the file at `to` holds exactly the bytes of `from`.
+bool SameContents(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (!fs::is_regular_file(to, ec) || fs::file_size(from, ec) != fs::file_size(to, ec) || ec) return false;
+    std::ifstream a(from, std::ios::binary), b(to, std::ios::binary);
+    if (!a || !b) return false;
+    char x[65536], y[65536];
+    for (;;) {
+        a.read(x, sizeof x);
+        b.read(y, sizeof y);
+        if (a.gcount() != b.gcount() || memcmp(x, y, static_cast<size_t>(a.gcount())) != 0) return false;
+        if (!a || !b) return !a && !b;
+    }
+}
+
+// Copies a file into place through a temporary of its own beside it (unique
+// per call, so installs running at once never rename away each other's copy),
+// then an atomic rename, so a reader never sees half a module. A target that
+// already holds the same bytes is left as it is.
 bool CopyInto(const fs::path& from, const std::string& toPosix, std::string* error) {
     std::error_code ec;
     fs::path to(toPosix);
     fs::create_directories(to.parent_path(), ec);
-    fs::path tmp = to;
-    tmp += ".part";
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) {
-        fs::remove(tmp);
-        *error = "cannot copy " + from.string() + " to " + toPosix + ": " + ec.message();
+    if (SameContents(from, to)) return true;
+    std::string tmp = toPosix + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        std::ifstream in(from, std::ios::binary);
+        ok = static_cast<bool>(in);
+        char buf[65536];
+        while (ok && in) {
+            in.read(buf, sizeof buf);
+            size_t n = static_cast<size_t>(in.gcount());
+            for (size_t done = 0; ok && done < n;) {
+                ssize_t w = write(fd, buf + done, n - done);
+                if (w < 0 && errno == EINTR) continue;
+                ok = w > 0;
+                if (ok) done += static_cast<size_t>(w);
+            }
+        }
+        ok = ok && in.eof();
+        // The copy keeps the source's mode bits, less anything writable by others.
+        struct stat st = {};
+        if (ok && stat(from.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 0755) == 0;
+        if (close(fd) != 0) ok = false;
+        if (ok && rename(tmp.c_str(), toPosix.c_str()) != 0) ok = false;
+        if (!ok) unlink(tmp.c_str());
+    }
+    if (!ok) {
+        *error = "cannot copy " + from.string() + " to " + toPosix + ": " + strerror(errno);
         return false;
     }
     return true;
@@ -161,6 +217,24 @@ int Run(const std::vector<std::string>& args) {
     for (const char* m : kSystemCompanions) {
         if (!copyModule(m, u"C:\\Windows\\System32", false, false)) return QuillFail("install: %s", error.c_str());
     }
+    if (!MapForCreate(driverFolder + u"\\" + Wide(kSnmpSettingsFile), &target))
+        return QuillFail("install: no path for the SNMP helper's settings");
+    if (!fs::exists(target)) {
+        std::ofstream out(target);
+        out << kSnmpSettingsText;
+        if (!out) return QuillFail("install: cannot write %s", target.c_str());
+    }
+    dependent.push_back(Wide(kSnmpSettingsFile));
+    HKEY hSnmp = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSnmpSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &hSnmp,
+                        nullptr) != ERROR_SUCCESS)
+        return QuillFail("install: cannot open HKLM\\%s", Narrow(kSnmpSettingsKey).c_str());
+    DWORD cbCommunity = 0;
+    if (RegQueryValueExW(hSnmp, kSnmpDefaultCommunityValue, nullptr, nullptr, nullptr, &cbCommunity) !=
+        ERROR_SUCCESS)
+        RegSetValueExW(hSnmp, kSnmpDefaultCommunityValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kSnmpDefaultCommunity),
+                       sizeof(kSnmpDefaultCommunity));
+    RegCloseKey(hSnmp);
     // The model data file: as the build encodes it (<build>/models), else as the
     // source tree may hold it.
     const std::string dataFile = "QV" + model + ".QMD";
@@ -229,6 +303,8 @@ int Run(const std::vector<std::string>& args) {
         pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_ENABLE_BIDI;
         pi.Priority = 1;
         h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+        // Another install may have added the same printer since it was looked up.
+        if (!h && GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all);
         if (!h) return QuillFail("install: cannot add the printer '%s' (error %u)", Narrow(name).c_str(), GetLastError());
     }
     ClosePrinter(h);

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "model_data.h"
+#include "qrix.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ struct GlobalBlock {
 
 // The block of a file: a QXB file's bytes when they form a sound block,
 // else the parse of a model data file.
-bool LoadBlock(const std::string& path, GlobalBlock* out, bool* fromCache) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+bool LoadBlock(const std::string& path, GlobalBlock* out, bool* fromCache, std::string* error) {
+    // Model data files are some hundred kilobytes; 64 MB is far past any.
+    std::vector<uint8_t> bytes;
+    if (!QrixReadInputFile(path, size_t{64} << 20, &bytes, error)) return false;
     const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
     *fromCache = ValidateModelBlock(data, bytes.size()) != FALSE;
     if (*fromCache) {
@@ -127,14 +127,22 @@ int Run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "dump") {
         GlobalBlock block;
         bool fromCache = false;
-        if (!LoadBlock(args[1], &block, &fromCache)) return QuillFail("model dump: cannot read %s", args[1].c_str());
+        std::string why;
+        if (!LoadBlock(args[1], &block, &fromCache, &why)) {
+            if (!why.empty()) return QuillFail("model dump: %s", why.c_str());
+            return QuillFail("model dump: %s holds no model data this can read", args[1].c_str());
+        }
         Dump(block.p);
         return 0;
     }
     if (args.size() == 4 && args[0] == "compile" && args[2] == "-o") {
         GlobalBlock block;
         bool fromCache = false;
-        if (!LoadBlock(args[1], &block, &fromCache)) return QuillFail("model compile: cannot read %s", args[1].c_str());
+        std::string why;
+        if (!LoadBlock(args[1], &block, &fromCache, &why)) {
+            if (!why.empty()) return QuillFail("model compile: %s", why.c_str());
+            return QuillFail("model compile: %s holds no model data this can read", args[1].c_str());
+        }
         std::ofstream out(args[3], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(block.p), block.p->hdr.cbSize);
         if (!out) return QuillFail("model compile: cannot write %s", args[3].c_str());

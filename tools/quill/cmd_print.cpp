@@ -5,9 +5,11 @@
 // job's spool file (or copies it to -o). On a system without printers it
 // installs the K4A40 first.
 #include <quillctl/gdi_trace.h>
+#include <quillctl/root.h>
 #include <quillctl/spooler.h>
 #include <windows.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,7 +37,7 @@ namespace {
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
-    "[--copies N] [--trace]";
+    "[--copies N] [--jobs N] [--trace]";
 
 struct OPTIONS {
     std::string printer;
@@ -43,6 +45,7 @@ struct OPTIONS {
     std::string output;
     std::vector<std::string> sets;
     int copies = 0;  // 0: as the devmode has it
+    int jobs = 0;    // threads rendering PDF pages ahead; 0: PdfDocument::DefaultJobs()
     bool trace = false;
 };
 
@@ -50,13 +53,20 @@ int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
     bool testPage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies") {
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
             if (a == "--printer") o->printer = v;
             else if (a == "-o") o->output = v;
             else if (a == "--set") o->sets.push_back(v);
-            else {
+            else if (a == "--jobs") {
+                char* end = nullptr;
+                errno = 0;
+                long n = strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 64)
+                    return QuillFail("print: --jobs takes a number from 1 to 64, not '%s'", v.c_str());
+                o->jobs = static_cast<int>(n);
+            } else {
                 char* end = nullptr;
                 errno = 0;
                 long n = strtol(v.c_str(), &end, 10);
@@ -100,7 +110,12 @@ int ChoosePrinter(const OPTIONS& o, std::u16string* name) {
     std::vector<BYTE> buf(need ? need : 1);
     if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), need, &need, &count))
         return QuillFail("print: cannot list the printers (error %u)", GetLastError());
-    if (count != 0)
+    // A lone K4A40 without a default is one another print is installing at
+    // this moment: installing again is harmless and makes it the default.
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    bool installing = count == 1 && printers[0].pPrinterName &&
+                      std::u16string(printers[0].pPrinterName) == u"ZEV Quillstream K4A40 QRIX";
+    if (count != 0 && !installing)
         return QuillFail("print: there is no default printer; name one with --printer (quill printers lists them)");
     if (int rc = QuillRunInstall({"--model", "K4A40"})) return rc;
     cch = 256;
@@ -119,7 +134,11 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
     std::vector<BYTE> buf(need ? need : 1);
     if (need != 0 && GetPrinterW(hPrinter, 2, buf.data(), need, &need)) {
         const DEVMODEW* def = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode;
-        if (def != nullptr && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
+        // Taken only when the whole devmode lies within the spooler's answer.
+        const BYTE* at = reinterpret_cast<const BYTE*>(def);
+        const bool within = def != nullptr && at >= buf.data() && at <= buf.data() + need &&
+                            static_cast<size_t>(buf.data() + need - at) >= sizeof(DRVDEVMODE);
+        if (within && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
             memcpy(pdm, def, sizeof(DRVDEVMODE));
             return true;
         }
@@ -151,6 +170,36 @@ struct DCHOLDER {
     }
 };
 
+// True when path lies inside folder (both made absolute, links resolved).
+bool LiesIn(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// An output that is the document being printed, or that lies in the spool
+// folder (this job's or another job's spool file), would be overwritten by
+// the copy of the job: refused before anything is printed.
+int CheckOutput(const OPTIONS& o) {
+    std::error_code ec;
+    const fs::path out = fs::weakly_canonical(fs::absolute(o.output, ec), ec);
+    if (ec) return QuillFail("print: cannot use '%s' as the output: %s", o.output.c_str(), ec.message().c_str());
+    if (!o.file.empty()) {
+        struct stat a = {}, b = {};
+        const fs::path in = fs::weakly_canonical(fs::absolute(o.file, ec), ec);
+        const bool same = (!ec && in == out) || (stat(o.file.c_str(), &a) == 0 && stat(o.output.c_str(), &b) == 0 &&
+                                                 a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+        if (same) return QuillFail("print: the output '%s' is the document being printed", o.output.c_str());
+    }
+    const fs::path spool = fs::weakly_canonical(fs::absolute(fs::path(QuillGetSystemRoot()) / "spool", ec), ec);
+    if (!ec && LiesIn(out, spool))
+        return QuillFail("print: the output '%s' lies in the spool folder %s", o.output.c_str(), spool.c_str());
+    return 0;
+}
+
 int RunPrint(const std::vector<std::string>& args) {
     OPTIONS o;
     if (int rc = ParseArgs(args, &o)) return rc;
@@ -167,11 +216,15 @@ int RunPrint(const std::vector<std::string>& args) {
         }
     }
     GlobalFree(scratch);
+    if (!o.output.empty()) {
+        if (int rc = CheckOutput(o)) return rc;
+    }
     std::unique_ptr<PdfDocument> pdf;
     if (!o.file.empty()) {
         pdf = PdfDocument::Open(o.file, &error);
         if (!pdf) return QuillFail("print: %s", error.c_str());
         if (pdf->PageCount() <= 0) return QuillFail("print: '%s' has no pages", o.file.c_str());
+        pdf->SetJobs(o.jobs > 0 ? o.jobs : PdfDocument::DefaultJobs());
     }
     if (o.trace) QuillGdiTrace(true);
 

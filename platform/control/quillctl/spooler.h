@@ -37,9 +37,27 @@ QUILL_CTL_API const unsigned char* QuillSpoolerCapturedBytes(size_t* size);
 // The byte counts WritePrinter was asked to write, one per call, in order.
 QUILL_CTL_API size_t QuillSpoolerWriteCount();
 QUILL_CTL_API DWORD QuillSpoolerWriteSize(size_t index);
+// Sets the id the spooler gave its last job, as a spooler that has run a long
+// time reaches high ids; the next job takes the next free id after it.
+QUILL_CTL_API BOOL QuillSpoolerSetLastJobId(DWORD id);
+// The next closing of a job's spool file (at EndDocPrinter) fails, as a full
+// disk can make it fail.
+QUILL_CTL_API void QuillSpoolerFailNextClose();
 // Back to the spool-file sink with no fault, an empty capture and write log.
 QUILL_CTL_API void QuillSpoolerResetSinks();
+
+// Writes a printer's stored default devmode as the given bytes, unchecked (NULL:
+// none), as a damaged or hand-edited store may hold it.
+QUILL_CTL_API BOOL QuillSpoolerStoreRawDevmode(const char16_t* printerName, const void* bytes, size_t size);
 
 // The POSIX path of a job's spool file (<root>/spool/NNNNN.SPL), for tools that
 // hand the printed bytes on. FALSE when there is no such job or cb is too small.
 QUILL_CTL_API BOOL QuillSpoolerJobFile(DWORD jobId, char* path, size_t cb);
+
+// Printer-data writes. With logging on, the value name of every successful
+// SetPrinterDataW/SetPrinterDataExW is recorded in order, so that a test can
+// tell what a call wrote and what it left alone. Turning it on clears the log.
+QUILL_CTL_API void QuillSpoolerLogDataWrites(BOOL on);
+QUILL_CTL_API size_t QuillSpoolerDataWriteCount();
+// The index-th name written, or NULL past the end; valid until the log changes.
+QUILL_CTL_API const char16_t* QuillSpoolerDataWriteName(size_t index);

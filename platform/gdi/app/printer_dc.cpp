@@ -62,15 +62,19 @@ std::vector<BYTE> DefaultDevmode(HANDLE hPrinter) {
     std::vector<BYTE> out;
     if (need == 0 || !GetPrinterW(hPrinter, 2, buf.data(), need, &need)) return out;
     const PRINTER_INFO_2W* pi = (const PRINTER_INFO_2W*)buf.data();
-    if (pi->pDevMode) {
-        const BYTE* p = (const BYTE*)pi->pDevMode;
-        out.assign(p, p + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
-    }
+    if (!pi->pDevMode) return out;
+    // Taken only when its header and the bytes it claims lie within the answer.
+    const BYTE* p = (const BYTE*)pi->pDevMode;
+    const BYTE* end = buf.data() + buf.size();
+    if (p < buf.data() || p > end || (size_t)(end - p) < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return out;
+    const size_t size = (size_t)pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
+    if (!AppDevmodeUsable(pi->pDevMode) || size > (size_t)(end - p)) return out;
+    out.assign(p, p + size);
     return out;
 }
 
 HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
-    if (!device || !*device) {
+    if (!device || !*device || !AppDevmodeUsable(pdm)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -337,6 +341,10 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
         }
         if (dev->InPage()) {
             SetLastError(ERROR_CAN_NOT_COMPLETE);
+            return nullptr;
+        }
+        if (!AppDevmodeUsable(lpdm)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
     }

@@ -91,6 +91,19 @@ void ReleaseDriverModule(std::shared_ptr<DriverModule>& mod) {
 
 // ---------------------------------------------------------------- PDEV
 
+bool AppDevmodeUsable(const DEVMODEW* dm) {
+    return dm == nullptr || dm->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof(dm->dmFields);
+}
+
+std::vector<BYTE> CopyDevmodeForDriver(const DEVMODEW* dm) {
+    std::vector<BYTE> out;
+    if (!dm) return out;
+    const size_t size = (size_t)dm->dmSize + dm->dmDriverExtra;
+    out.assign((const BYTE*)dm, (const BYTE*)dm + size);
+    if (out.size() < sizeof(DEVMODEW)) out.resize(sizeof(DEVMODEW), 0);
+    return out;
+}
+
 
 PrinterDriverDevice::~PrinterDriverDevice() { Close(); }
 
@@ -103,10 +116,11 @@ std::unique_ptr<PrinterDriverDevice> PrinterDriverDevice::Open(std::shared_ptr<D
     dev->m_hPrinter = hPrinter;
     dev->m_deviceName = deviceName;
     dev->m_info = info;
-    if (dm) {
-        size_t size = (size_t)dm->dmSize + dm->dmDriverExtra;
-        dev->m_devmode.assign((const BYTE*)dm, (const BYTE*)dm + size);
+    if (!AppDevmodeUsable(dm)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
+    dev->m_devmode = CopyDevmodeForDriver(dm);
     bool ok = dev->EnablePdev(dev->m_devmode.empty() ? nullptr : (const DEVMODEW*)dev->m_devmode.data(),
                               &dev->m_dhpdev, &dev->m_gi, &dev->m_di);
     if (ok && !info && !dev->EnableSurface()) {
@@ -135,7 +149,7 @@ bool PrinterDriverDevice::EnablePdev(const DEVMODEW* dm, DHPDEV* dhpdev, GDIINFO
     HSURF patterns[HS_DDI_MAX] = {};
     std::u16string name = m_deviceName;
     std::vector<BYTE> dmCopy;
-    if (dm) dmCopy.assign((const BYTE*)dm, (const BYTE*)dm + dm->dmSize + dm->dmDriverExtra);
+    if (dm) dmCopy = CopyDevmodeForDriver(dm);
     eng::DeviceSetup setup;
     setup.fns = m_mod->fns;
     setup.hPrinter = m_hPrinter;
@@ -221,9 +235,11 @@ bool PrinterDriverDevice::Reset(const DEVMODEW* dm) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return false;
     }
-    std::vector<BYTE> newDm;
-    if (dm) newDm.assign((const BYTE*)dm, (const BYTE*)dm + dm->dmSize + dm->dmDriverExtra);
-    else newDm = m_devmode;
+    if (!AppDevmodeUsable(dm)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::vector<BYTE> newDm = dm ? CopyDevmodeForDriver(dm) : m_devmode;
     DHPDEV newPdev = nullptr;
     GDIINFO gi;
     DEVINFO di;
@@ -396,7 +412,14 @@ int PrinterDriverDevice::EndDoc() {
     Trace("DrvEndDoc");
     if (end && !end(m_pso, 0)) ok = false;
     m_inDoc = false;
-    if (m_hPrinter && !EndDocPrinter(m_hPrinter)) ok = false;
+    // A document whose end failed lacks its last bytes: the job is aborted,
+    // not handed to the printer as it is.
+    if (m_hPrinter) {
+        if (ok)
+            ok = EndDocPrinter(m_hPrinter) != FALSE;
+        else
+            AbortPrinter(m_hPrinter);
+    }
     return ok ? 1 : SP_ERROR;
 }
 

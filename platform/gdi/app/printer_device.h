@@ -45,6 +45,13 @@ struct RecordedOp {
     TextRun text;
 };
 
+// An application's devmode is refused (ERROR_INVALID_PARAMETER) when its
+// header is shorter than the fields every devmode has, through dmFields.
+bool AppDevmodeUsable(const DEVMODEW* dm);
+// The copy of a devmode a driver is given: its own dmSize + dmDriverExtra
+// bytes, zero-filled up to a whole DEVMODEW so no field read passes its end.
+std::vector<BYTE> CopyDevmodeForDriver(const DEVMODEW* dm);
+
 class PrinterDriverDevice : public PrinterDevice, public Target {
 public:
     ~PrinterDriverDevice() override;

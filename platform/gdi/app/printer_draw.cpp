@@ -327,6 +327,10 @@ bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
     LONG sw = s.right - s.left, sh = s.bottom - s.top;
     bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
     bool stretch = op.stretch && (std::abs(dw) != std::abs(sw) || std::abs(dh) != std::abs(sh) || mirrorX || mirrorY);
+    // On a printer DC a copy in HALFTONE mode is the driver's stretch (and so
+    // the halftone) whatever its size: a grey source at 1:1 must not reach
+    // DrvCopyBits through a nearest-colour translation.
+    if (op.stretch && st.stretchMode == HALFTONE && rop3 == 0xCC && !op.mask) stretch = true;
     std::shared_ptr<PixelBuffer> scaled;
     if (stretch && (rop3 != 0xCC || op.mask)) {
         // Scale first, then combine without stretching.
@@ -347,7 +351,8 @@ bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
         RECTL dst{op.dst.left - m_band.x, op.dst.top - m_band.y, op.dst.right - m_band.x, op.dst.bottom - m_band.y};
         RECTL srcR{s.left, s.top, s.right, s.bottom};
         COLORADJUSTMENT ca = DefaultColorAdjustment();
-        POINTL htOrg{0, 0};
+        // The halftone cells stay fixed to the page from band to band.
+        POINTL htOrg{-m_band.x, -m_band.y};
         ULONG mode = (ULONG)st.stretchMode;
         auto fn = m_mod->Fn<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
         if (fn && Hooked(HOOK_STRETCHBLT)) {

@@ -124,6 +124,95 @@ static bool MaskBit(const BltArgs& a, LONG dx, LONG dy, LONG devX, LONG devY) {
     return true;
 }
 
+// A ROP3 without a mask onto a 1-bpp canvas by rows: the source's pixels
+// translated through a table of every index (sources of up to 8 bits a
+// pixel) or a cache of recent colours, packed eight to a byte, and the ROP
+// worked on whole bytes, which gives each bit what the per-pixel ROP gives
+// it. Only for a solid brush or none; false leaves the blit to the caller.
+static bool BltRowsMono(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a, SURFOBJ* src, POINTL ptSrc,
+                        bool useSrc, bool usePat) {
+    SURFOBJ* t = cv.bmp;
+    const BYTE rop = (BYTE)(a.rop4 & 0xFF);
+    if (usePat && (!a.pbo || a.pbo->iSolidColor == 0xFFFFFFFF)) return false;
+    const BYTE pat = usePat && (a.pbo->iSolidColor & 1) ? 0xFF : 0x00;
+    const ULONG fmt = useSrc ? src->iBitmapFormat : 0;
+    const int sbits = useSrc ? FormatBits(fmt) : 0;
+    if (useSrc && sbits == 0) return false;
+    // The translated bit of each source index, for indexed sources.
+    BYTE bitOf[256] = {};
+    if (useSrc && sbits <= 8)
+        for (ULONG i = 0; i < (1u << sbits); ++i) bitOf[i] = (BYTE)(Translate(a.xlo, i) & 1);
+    struct Entry {
+        ULONG key = 0;
+        BYTE bit = 0;
+        bool used = false;
+    };
+    std::vector<Entry> cache(useSrc && sbits > 8 ? 4096 : 0);
+    auto bitFor = [&](ULONG v) -> BYTE {
+        Entry& e = cache[(size_t)((v * 2654435761u) >> 20) & 4095];
+        if (!e.used || e.key != v) {
+            e.key = v;
+            e.bit = (BYTE)(Translate(a.xlo, v) & 1);
+            e.used = true;
+        }
+        return e.bit;
+    };
+    std::vector<BYTE> packed;
+    for (const RECTL& c0 : clips) {
+        RECTL c = Intersect(Intersect(c0, Normalized(a.trg)), cv.rect);
+        if (Empty(c)) continue;
+        const RECTL trg = Normalized(a.trg);
+        if (useSrc) {
+            RECTL srcArea{trg.left - ptSrc.x, trg.top - ptSrc.y, trg.left - ptSrc.x + src->sizlBitmap.cx,
+                          trg.top - ptSrc.y + src->sizlBitmap.cy};
+            c = Intersect(c, srcArea);
+            if (Empty(c)) continue;
+        }
+        // Bits of the canvas row from bx0 (rounded down to a byte) to bx1.
+        const LONG bx0 = c.left - cv.ox, bx1 = c.right - cv.ox;
+        const LONG firstByte = bx0 >> 3, lastByte = (bx1 - 1) >> 3;
+        packed.assign((size_t)(lastByte - firstByte + 1), 0);
+        for (LONG y = c.top; y < c.bottom; ++y) {
+            BYTE* out = Row(t, y - cv.oy);
+            if (useSrc) {
+                std::fill(packed.begin(), packed.end(), (BYTE)0);
+                const LONG sy = ptSrc.y + (y - trg.top);
+                const BYTE* r = Row(src, sy);
+                LONG sx = ptSrc.x + (c.left - trg.left);
+                for (LONG bx = bx0; bx < bx1; ++bx, ++sx) {
+                    BYTE bit;
+                    switch (fmt) {
+                        case BMF_8BPP: bit = bitOf[r[sx]]; break;
+                        case BMF_1BPP: bit = bitOf[(r[sx >> 3] >> (7 - (sx & 7))) & 1]; break;
+                        case BMF_4BPP: bit = bitOf[(sx & 1) ? (r[sx >> 1] & 0x0F) : (r[sx >> 1] >> 4)]; break;
+                        case BMF_16BPP: bit = bitFor((ULONG)r[2 * sx] | ((ULONG)r[2 * sx + 1] << 8)); break;
+                        case BMF_24BPP: {
+                            const BYTE* p = r + 3 * (size_t)sx;
+                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16));
+                            break;
+                        }
+                        default: {
+                            const BYTE* p = r + 4 * (size_t)sx;
+                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24));
+                            break;
+                        }
+                    }
+                    if (bit) packed[(size_t)((bx >> 3) - firstByte)] |= (BYTE)(0x80 >> (bx & 7));
+                }
+            }
+            for (LONG k = firstByte; k <= lastByte; ++k) {
+                BYTE keep = 0;  // bits outside [bx0, bx1) stay
+                if (k == firstByte) keep |= (BYTE)~(0xFF >> (bx0 & 7));
+                if (k == lastByte && (bx1 & 7)) keep |= (BYTE)(0xFF >> (bx1 & 7));
+                const BYTE d = out[k];
+                const BYTE r = (BYTE)Rop3(rop, pat, useSrc ? packed[(size_t)(k - firstByte)] : 0, d);
+                out[k] = (BYTE)((d & keep) | (r & ~keep));
+            }
+        }
+    }
+    return true;
+}
+
 bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) {
     SURFOBJ* t = cv.bmp;
     BYTE fg = (BYTE)(a.rop4 & 0xFF), bg = (BYTE)((a.rop4 >> 8) & 0xFF);
@@ -168,6 +257,14 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
     // Solid fills of whole bytes.
     bool solidFill = !useMask && !useSrc && a.pbo && a.pbo->iSolidColor != 0xFFFFFFFF &&
                      (a.rop4 == 0xF0F0 || a.rop4 == 0x0000 || a.rop4 == 0xFFFF) && (bpp == 1 || bpp == 8);
+
+    // Everything else onto one bit a pixel by rows, when the ROP needs no
+    // mask and no pattern but a solid one.
+    if (bpp == 1 && !useMask && !fast && !fastBits && !solidFill && SpanPaths() &&
+        BltRowsMono(cv, clips, a, src, ptSrc, useSrc, usePat)) {
+        FreeScratch(copy);
+        return true;
+    }
 
     for (const RECTL& c0 : clips) {
         RECTL c = Intersect(Intersect(c0, trg), cv.rect);

@@ -49,6 +49,12 @@ HDEV SurfaceDevice(HSURF hsurf);
 SURFOBJ* CreateBitmapSurface(SIZEL size, ULONG iFormat, void* bits, LONG stride);
 void DeleteBitmapSurface(SURFOBJ* pso);
 
+// The engine's row-wise paths for the blits, stretches and fills printing
+// uses (on by default). Off, every pixel goes through the general per-pixel
+// path: tests compare the two.
+void SetSpanPaths(bool on);
+bool SpanPaths();
+
 // ---------------------------------------------------------------- palettes
 
 // The nearest entry of an indexed palette, or the colour in the palette's

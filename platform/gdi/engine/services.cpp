@@ -3,6 +3,7 @@
 // and EngComputeGlyphSet over the kernel's code pages, the printer through
 // the spooler, modules and resources, local time, last error, semaphores.
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,10 @@ static Registry<EngSemaphore>& Semaphores() {
     static Registry<EngSemaphore> r;
     return r;
 }
+
+static std::atomic<bool> g_spanPaths{true};
+void SetSpanPaths(bool on) { g_spanPaths = on; }
+bool SpanPaths() { return g_spanPaths.load(std::memory_order_relaxed); }
 
 size_t LiveObjectCount() {
     return Surfaces().Size() + Palettes().Size() + Clips().Size() + Paths().Size() + Brushes().Size() +

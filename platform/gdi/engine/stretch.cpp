@@ -7,6 +7,8 @@
 // driver's DrvCopyBits.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "gdi/engine/engine_internal.h"
 
@@ -167,6 +169,321 @@ void SourceSpan(LONG u, LONG n, LONG m, LONG* lo, LONG* hi) {
 
 LONG CentreSample(LONG u, LONG n, LONG m) { return (LONG)(((int64_t)(2 * u + 1) * m) / (2 * (int64_t)n)); }
 
+// What a source pixel reads as, resolved once per call: its colour as the
+// destination shows it (SourceColor) and its translated index (Translate),
+// from tables of every index for sources of up to 8 bits a pixel and through
+// a small cache of recent values for deeper ones.
+class SourceLookup {
+public:
+    SourceLookup(const StretchArgs& a, const EngPalette* dstPal) : m_a(a), m_dstPal(dstPal) {
+        m_bits = FormatBits(a.src->iBitmapFormat);
+        if (!a.xlo || (a.xlo->flXlate & XO_TRIVIAL)) {
+            m_kind = kTrivial;
+            m_srcPal = SurfacePalette(a.src);
+        } else if (EngXlate* x = XlateOf(a.xlo)) {
+            if (!x->src.empty()) {
+                m_kind = kTable;
+                m_table = &x->src;
+            } else if (x->srcPal) {
+                m_kind = kPalette;
+                m_srcPal = x->srcPal;
+            }
+        }
+        if (m_bits > 0 && m_bits <= 8) {
+            const ULONG n = 1u << m_bits;
+            m_colors.resize(n);
+            m_indices.resize(n);
+            for (ULONG i = 0; i < n; ++i) {
+                m_colors[i] = Resolve(i);
+                m_indices[i] = Translate(a.xlo, i);
+            }
+        }
+        for (auto& e : m_colorCache) e.key = 0xFFFFFFFFu;
+        for (auto& e : m_indexCache) e.key = 0xFFFFFFFFu;
+    }
+    bool Indexed() const { return !m_colors.empty(); }
+    COLORREF ColorOf(ULONG idx) {
+        if (Indexed()) return m_colors[idx & ((ULONG)m_colors.size() - 1)];
+        Entry& e = m_colorCache[Hash(idx)];
+        if (e.key != idx || !e.used) {
+            e.key = idx;
+            e.value = Resolve(idx);
+            e.used = true;
+        }
+        return e.value;
+    }
+    ULONG IndexOf(ULONG idx) {
+        if (Indexed()) return m_indices[idx & ((ULONG)m_indices.size() - 1)];
+        Entry& e = m_indexCache[Hash(idx)];
+        if (e.key != idx || !e.used) {
+            e.key = idx;
+            e.value = Translate(m_a.xlo, idx);
+            e.used = true;
+        }
+        return e.value;
+    }
+
+private:
+    enum Kind { kTrivial, kTable, kPalette, kTranslate };
+    struct Entry {
+        ULONG key;
+        ULONG value;
+        bool used = false;
+    };
+    static size_t Hash(ULONG v) { return (size_t)((v * 2654435761u) >> 20) & 4095; }
+    // The same answer as SourceColor.
+    COLORREF Resolve(ULONG idx) const {
+        switch (m_kind) {
+            case kTrivial: return IndexToColor(m_srcPal, idx);
+            case kTable: return (*m_table)[idx < m_table->size() ? idx : idx % m_table->size()];
+            case kPalette: return IndexToColor(m_srcPal, idx);
+            default: return IndexToColor(m_dstPal, Translate(m_a.xlo, idx));
+        }
+    }
+    const StretchArgs& m_a;
+    const EngPalette* m_dstPal;
+    const EngPalette* m_srcPal = nullptr;
+    const std::vector<COLORREF>* m_table = nullptr;
+    Kind m_kind = kTranslate;
+    int m_bits = 0;
+    std::vector<COLORREF> m_colors;
+    std::vector<ULONG> m_indices;
+    std::vector<Entry> m_colorCache = std::vector<Entry>(4096);
+    std::vector<Entry> m_indexCache = std::vector<Entry>(4096);
+};
+
+// 1 - AdjustedLuminance of a colour (the halftone's darkness), remembered for
+// the colours met lately.
+class DarknessCache {
+public:
+    explicit DarknessCache(const COLORADJUSTMENT* pca) : m_pca(pca) {
+        for (auto& e : m_entries) e.key = 0xFFFFFFFFu;
+    }
+    double Of(COLORREF c) {
+        c &= 0xFFFFFF;
+        Entry& e = m_entries[(size_t)((c * 2654435761u) >> 20) & 4095];
+        if (e.key != c) {
+            e.key = c;
+            e.dark = 1.0 - AdjustedLuminance(c, m_pca);
+        }
+        return e.dark;
+    }
+
+private:
+    struct Entry {
+        ULONG key;
+        double dark;
+    };
+    const COLORADJUSTMENT* m_pca;
+    std::vector<Entry> m_entries = std::vector<Entry>(4096);
+};
+
+// The source pixel reader for one row of the source, its format decided once.
+inline ULONG ReadPixel(ULONG fmt, const BYTE* r, LONG x) {
+    switch (fmt) {
+        case BMF_8BPP: return r[x];
+        case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+        case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
+        case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
+        case BMF_24BPP: {
+            const BYTE* p = r + 3 * (size_t)x;
+            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
+        }
+        case BMF_32BPP: {
+            const BYTE* p = r + 4 * (size_t)x;
+            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
+        }
+        default: return 0;
+    }
+}
+
+// The stretch onto a 1-bpp bitmap by rows: the source spans of each column
+// worked out once per clip rectangle, colours, translations and darkness from
+// tables, the dither thresholds walked along the row, the bits set in place.
+// Gives the same pixels as the general loop of StretchOnto.
+void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchArgs& a, bool monoOut,
+                     const DitherCell& cell, ULONG blackIdx, ULONG whiteIdx) {
+    SURFOBJ* t = cv.bmp;
+    const EngPalette* dstPal = SurfacePalette(monoOut ? cv.dev : t);
+    LONG dw = a.dst.right - a.dst.left, dh = a.dst.bottom - a.dst.top;
+    LONG sw = a.srcRect.right - a.srcRect.left, sh = a.srcRect.bottom - a.srcRect.top;
+    const bool halftone = a.mode == HALFTONE;
+    const bool nearest = a.mode == COLORONCOLOR || (!halftone && sw <= dw && sh <= dh);
+    const bool isAnd = a.mode != WHITEONBLACK;
+    const bool useMask = a.mask && HasBits(a.mask);
+    const ULONG fmt = a.src->iBitmapFormat;
+    const LONG srcW = a.src->sizlBitmap.cx, srcH = a.src->sizlBitmap.cy;
+    SourceLookup look(a, dstPal);
+    DarknessCache dark(a.pca);
+    // Darkness of each index when one source pixel makes a destination pixel.
+    std::vector<double> darkOf;
+    if (halftone && look.Indexed()) {
+        const ULONG n = 1u << FormatBits(fmt);
+        darkOf.resize(n);
+        for (ULONG i = 0; i < n; ++i) {
+            COLORREF c = look.ColorOf(i);
+            darkOf[i] = dark.Of(RGB(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    }
+    double minT = 1, maxT = 0;
+    for (double th : cell.t) minT = std::min(minT, th), maxT = std::max(maxT, th);
+    struct Column {
+        LONG csx, x0, x1, step;
+        bool inside;
+    };
+    std::vector<Column> cols;
+    for (const RECTL& c0 : clips) {
+        RECTL c = Intersect(Intersect(c0, a.dst), cv.rect);
+        if (Empty(c)) continue;
+        cols.resize((size_t)(c.right - c.left));
+        for (LONG x = c.left; x < c.right; ++x) {
+            LONG u = x - a.dst.left;
+            if (a.mirrorX) u = dw - 1 - u;
+            Column& col = cols[(size_t)(x - c.left)];
+            col.csx = a.srcRect.left + CentreSample(u, dw, sw);
+            col.inside = col.csx >= 0 && col.csx < srcW;
+            SourceSpan(u, dw, sw, &col.x0, &col.x1);
+            col.x0 = std::max<LONG>(col.x0 + a.srcRect.left, 0);
+            col.x1 = std::min(col.x1 + a.srcRect.left, srcW);
+            col.step = std::max<LONG>(1, (col.x1 - col.x0) / 16);
+        }
+        // Every column one source pixel, no mask: a halftone row is a table
+        // look-up and a comparison a pixel.
+        bool oneToOne = halftone && !useMask && !darkOf.empty();
+        for (size_t i = 0; oneToOne && i < cols.size(); ++i)
+            oneToOne = cols[i].inside && cols[i].x1 - cols[i].x0 == 1;
+        // And the columns one after the other in an 8-bpp source: eight
+        // pixels a byte, a run of one grey all white or all black at once.
+        bool contiguous = oneToOne && fmt == BMF_8BPP;
+        for (size_t i = 0; contiguous && i < cols.size(); ++i) contiguous = cols[i].x0 == cols[0].x0 + (LONG)i;
+        for (LONG y = c.top; y < c.bottom; ++y) {
+            LONG v = y - a.dst.top;
+            if (a.mirrorY) v = dh - 1 - v;
+            const LONG csy = a.srcRect.top + CentreSample(v, dh, sh);
+            if (csy < 0 || csy >= srcH) continue;
+            LONG y0, y1;
+            SourceSpan(v, dh, sh, &y0, &y1);
+            y0 = std::max<LONG>(y0 + a.srcRect.top, 0);
+            y1 = std::min(y1 + a.srcRect.top, srcH);
+            const LONG stepY = std::max<LONG>(1, (y1 - y0) / 16);
+            const BYTE* centreRow = Row(a.src, csy);
+            BYTE* out = Row(t, y - cv.oy);
+            // The dither cell's row and the column of the first pixel in it.
+            const double* tRow = nullptr;
+            LONG tu = 0;
+            if (halftone) {
+                LONG tv = (y - a.htOrg.y) % cell.cy;
+                if (tv < 0) tv += cell.cy;
+                tRow = &cell.t[(size_t)tv * cell.cx];
+                tu = (c.left - a.htOrg.x) % cell.cx;
+                if (tu < 0) tu += cell.cx;
+            }
+            const bool singleRow = y1 - y0 == 1;
+            if (oneToOne && singleRow) {
+                const BYTE* r = Row(a.src, y0);
+                const double* dk = darkOf.data();
+                LONG x = c.left;
+                if (contiguous) {
+                    const BYTE* sp = r + cols[0].x0 - c.left;  // source byte of destination pixel x
+                    const BYTE white = (BYTE)((whiteIdx & 1) ? 0xFF : 0x00), black = (BYTE)((blackIdx & 1) ? 0xFF : 0x00);
+                    auto one = [&](LONG px) {
+                        const LONG bx = px - cv.ox;
+                        const BYTE m = (BYTE)(0x80 >> (bx & 7));
+                        if (((dk[sp[px]] > tRow[tu]) ? blackIdx : whiteIdx) & 1)
+                            out[bx >> 3] |= m;
+                        else
+                            out[bx >> 3] &= (BYTE)~m;
+                        tu = tu + 1 == cell.cx ? 0 : tu + 1;
+                    };
+                    for (; x < c.right && ((x - cv.ox) & 7); ++x) one(x);
+                    for (; x + 8 <= c.right; x += 8) {
+                        uint64_t w;
+                        memcpy(&w, sp + x, 8);
+                        const BYTE b0 = (BYTE)w;
+                        BYTE byte = 0;
+                        if (w == 0x0101010101010101ull * b0 && dk[b0] <= minT) {
+                            byte = white;
+                            tu = (tu + 8) % cell.cx;
+                        } else if (w == 0x0101010101010101ull * b0 && dk[b0] > maxT) {
+                            byte = black;
+                            tu = (tu + 8) % cell.cx;
+                        } else {
+                            for (int k = 0; k < 8; ++k) {
+                                byte = (BYTE)(byte << 1);
+                                if (((dk[sp[x + k]] > tRow[tu]) ? blackIdx : whiteIdx) & 1) byte |= 1;
+                                tu = tu + 1 == cell.cx ? 0 : tu + 1;
+                            }
+                        }
+                        out[(x - cv.ox) >> 3] = byte;
+                    }
+                    for (; x < c.right; ++x) one(x);
+                    continue;
+                }
+                for (; x < c.right; ++x, tu = (tu + 1 == cell.cx ? 0 : tu + 1)) {
+                    const LONG sx = cols[(size_t)(x - c.left)].x0;
+                    const ULONG idx = fmt == BMF_8BPP ? r[sx] : ReadPixel(fmt, r, sx);
+                    const ULONG value = dk[idx] > tRow[tu] ? blackIdx : whiteIdx;
+                    const LONG bx = x - cv.ox;
+                    const BYTE m = (BYTE)(0x80 >> (bx & 7));
+                    if (value & 1)
+                        out[bx >> 3] |= m;
+                    else
+                        out[bx >> 3] &= (BYTE)~m;
+                }
+                continue;
+            }
+            for (LONG x = c.left; x < c.right; ++x, tu = (tu + 1 == cell.cx ? 0 : tu + 1)) {
+                const Column& col = cols[(size_t)(x - c.left)];
+                if (!col.inside) continue;
+                if (useMask) {
+                    LONG mx = a.ptMask.x + (col.csx - a.srcRect.left), my = a.ptMask.y + (csy - a.srcRect.top);
+                    if (mx >= 0 && my >= 0 && mx < a.mask->sizlBitmap.cx && my < a.mask->sizlBitmap.cy &&
+                        !(GetPixel(a.mask, mx, my) & 1))
+                        continue;
+                }
+                ULONG value;
+                if (nearest) {
+                    value = look.IndexOf(ReadPixel(fmt, centreRow, col.csx));
+                } else if (!halftone) {
+                    ULONG acc = isAnd ? 0xFFFFFFFF : 0;
+                    for (LONG sy = y0; sy < y1; sy += stepY) {
+                        const BYTE* r = Row(a.src, sy);
+                        for (LONG sx = col.x0; sx < col.x1; sx += col.step) {
+                            ULONG i = look.IndexOf(ReadPixel(fmt, r, sx));
+                            acc = isAnd ? (acc & i) : (acc | i);
+                        }
+                    }
+                    value = acc;
+                } else {
+                    double d;
+                    if (singleRow && col.x1 - col.x0 == 1 && !darkOf.empty()) {
+                        d = darkOf[ReadPixel(fmt, Row(a.src, y0), col.x0)];
+                    } else {
+                        double r = 0, g = 0, b = 0;
+                        int n = 0;
+                        for (LONG sy = y0; sy < y1; sy += stepY) {
+                            const BYTE* row = Row(a.src, sy);
+                            for (LONG sx = col.x0; sx < col.x1; sx += col.step) {
+                                COLORREF cr = look.ColorOf(ReadPixel(fmt, row, sx));
+                                r += GetRValue(cr), g += GetGValue(cr), b += GetBValue(cr);
+                                ++n;
+                            }
+                        }
+                        d = dark.Of(RGB((int)std::lround(r / n), (int)std::lround(g / n), (int)std::lround(b / n)));
+                    }
+                    value = d > tRow[tu] ? blackIdx : whiteIdx;
+                }
+                const LONG bx = x - cv.ox;
+                const BYTE m = (BYTE)(0x80 >> (bx & 7));
+                if (value & 1)
+                    out[bx >> 3] |= m;
+                else
+                    out[bx >> 3] &= (BYTE)~m;
+            }
+        }
+    }
+}
+
 // Carries a stretch onto a bitmap: cv.bmp, whose pixel (0,0) is device pixel
 // (cv.ox, cv.oy). monoOut: the bitmap is a 1-bpp halftone output (0 black,
 // 1 white) whatever its palette.
@@ -183,6 +500,10 @@ void StretchOnto(Canvas& cv, const std::vector<RECTL>& clips, const StretchArgs&
     if (ditherMono) cell = DeviceDither(cv.dev);
     ULONG blackIdx = monoOut ? 0 : ColorToIndex(tPal, RGB(0, 0, 0));
     ULONG whiteIdx = monoOut ? 1 : ColorToIndex(tPal, RGB(255, 255, 255));
+    if (bpp == 1 && SpanPaths()) {
+        StretchOntoMono(cv, clips, a, monoOut, cell, blackIdx, whiteIdx);
+        return;
+    }
     for (const RECTL& c0 : clips) {
         RECTL c = Intersect(Intersect(c0, a.dst), cv.rect);
         for (LONG y = c.top; y < c.bottom; ++y) {
@@ -208,6 +529,8 @@ void StretchOnto(Canvas& cv, const std::vector<RECTL>& clips, const StretchArgs&
                 SourceSpan(u, dw, sw, &x0, &x1);
                 SourceSpan(v, dh, sh, &y0, &y1);
                 x0 += a.srcRect.left, x1 += a.srcRect.left, y0 += a.srcRect.top, y1 += a.srcRect.top;
+                // A source rectangle reaching left of or above the source reads only what is there.
+                x0 = std::max<LONG>(x0, 0), y0 = std::max<LONG>(y0, 0);
                 x1 = std::min(x1, a.src->sizlBitmap.cx);
                 y1 = std::min(y1, a.src->sizlBitmap.cy);
                 // At most 16 samples a side keep large reductions quick.

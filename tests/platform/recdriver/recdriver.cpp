@@ -190,6 +190,7 @@ BOOL APIENTRY RecStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
 
 BOOL APIENTRY RecEndDoc(SURFOBJ* pso, FLONG fl) {
     Log("DrvEndDoc%s", (fl & ED_ABORTDOC) ? " abort" : "");
+    if (!(fl & ED_ABORTDOC) && (g_cfg.failCalls & RECFAIL_ENDDOC)) return FALSE;
     return Pdev(pso) != nullptr;
 }
 

@@ -18,6 +18,7 @@ struct RECDRIVERCONFIG {
 #define RECFAIL_STROKEPATH 0x1
 #define RECFAIL_TEXTOUT 0x2
 #define RECFAIL_BITBLT 0x4
+#define RECFAIL_ENDDOC 0x8  // DrvEndDoc of a document that is not aborted
 
 typedef void (*RECDRIVERCONFIGUREFN)(const RECDRIVERCONFIG*);  // "RecDriverConfigure"
 typedef const char* (*RECDRIVERLOGFN)();                        // "RecDriverLog"

@@ -1,0 +1,70 @@
+// The printer-interface module's side of the driver interface: the functions
+// the spooler and applications call in it without showing a sheet, and the
+// records they pass. Written from the public DDI reference.
+#pragma once
+
+#include "windef.h"
+#include "winbase.h"
+#include "wingdi.h"
+#include "winspool.h"
+
+#include <cstddef>
+
+// DrvConvertDevMode modes.
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+
+// DrvPrinterEvent events and flags.
+#define PRINTER_EVENT_CONFIGURATION_CHANGE 0
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_CACHE_REFRESH 5
+#define PRINTER_EVENT_CACHE_DELETE 6
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
+#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
+
+// DevQueryPrintEx's query.
+typedef struct _DEVQUERYPRINT_INFO {
+    WORD cbSize;
+    WORD Level;
+    HANDLE hPrinter;
+    DEVMODEW* pDevMode;
+    LPWSTR pszErrorStr;
+    DWORD cchErrorStr;
+    DWORD cchNeeded;
+} DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40, "DEVQUERYPRINT_INFO is 40 bytes on x64");
+static_assert(offsetof(DEVQUERYPRINT_INFO, hPrinter) == 8 && offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
+
+// DrvUpgradePrinter's level-1 information.
+typedef struct _DRIVER_UPGRADE_INFO_1W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+} DRIVER_UPGRADE_INFO_1W, *PDRIVER_UPGRADE_INFO_1W;
+
+typedef DWORD(WINAPI* PFNDRVDEVICECAPABILITIES)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                                 PDEVMODEW pDevMode);
+typedef BOOL(WINAPI* PFNDRVCONVERTDEVMODE)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut,
+                                            LONG* pcbNeeded, DWORD fMode);
+typedef BOOL(WINAPI* PFNDRVPRINTEREVENT)(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
+typedef BOOL(WINAPI* PFNDRVUPGRADEPRINTER)(DWORD Level, LPBYTE pDriverUpgradeInfo);
+typedef BOOL(WINAPI* PFNDEVQUERYPRINTEX)(PDEVQUERYPRINT_INFO pDQPInfo);
+
+// GDI_ERROR as DrvDeviceCapabilities answers it.
+#ifndef GDI_ERROR
+#define GDI_ERROR (0xFFFFFFFFL)
+#endif
+
+// The functions a printer-interface module exports.
+extern "C" {
+DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                   PDEVMODEW pDevMode);
+BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded,
+                              DWORD fMode);
+BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
+BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
+BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
+}
