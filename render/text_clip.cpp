@@ -1,17 +1,10 @@
-// The clip regions of a text call: the whole page for no clip, the bounds of
-// a rectangle clip, and each rectangle of a complex clip in turn, every one
-// sent as the printer's clip rectangle before the text is drawn in it.
+// The clip regions of a text call, through the clip iterator: each region
+// the text touches is set up on the printer before the text is drawn in it,
+// so nothing outside the first region is lost.
+#include "clip_region.h"
 #include "command_mode.h"
 #include "pdev.h"
-#include "raster_deps.h"
 #include "text_clip.h"
-
-void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter) {
-    (void)pPdev;
-    pIter->pco = pco;
-    pIter->bStarted = FALSE;
-    pIter->bDone = FALSE;
-}
 
 namespace {
 
@@ -22,35 +15,29 @@ BOOL Touches(const RECTL& r, const RECTL* prclTouch) {
 
 }  // namespace
 
+void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter) {
+    (void)pPdev;
+    pIter->pco = pco;
+    pIter->dwEnum = 1;
+    pIter->bDone = FALSE;
+}
+
 BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, const RECTL* prclTouch, RECTL* prcl) {
-    if (pIter->bDone) return FALSE;
-    CLIPOBJ* pco = pIter->pco;
-    if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL || pco->iDComplexity == DC_RECT) {
-        pIter->bDone = TRUE;
-        *prcl = (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) ? pPdev->rclPageDots : pco->rclBounds;
-        if (!Touches(*prcl, prclTouch)) return FALSE;
-        SetClipRectangle(pPdev, prcl);
-        return TRUE;
+    while (!pIter->bDone) {
+        // N-up cells keep their own clip: rectangle fills are not cut to the region there.
+        pPdev->dwDevState |= PDEVSTATE_CLIPTOREGION;
+        if (pPdev->dm.ext.wNup == 1)
+            pPdev->dwDevState |= PDEVSTATE_FILLONLY;
+        else
+            pPdev->dwDevState &= ~PDEVSTATE_FILLONLY;
+        const DWORD dwResult = NextClipRegion(pPdev, pIter->pco, prcl, &pIter->dwEnum);
+        if (!(dwResult & CLIPREGION_MORE)) pIter->bDone = TRUE;
+        if (!(dwResult & CLIPREGION_PRODUCED)) break;
+        if (Touches(*prcl, prclTouch)) return TRUE;
     }
-    if (!pIter->bStarted) {
-        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-        pIter->bStarted = TRUE;
-    }
-    for (;;) {
-        struct {
-            ULONG c;
-            RECTL arcl[1];
-        } er = {};
-        const BOOL bMore = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
-        if (!bMore) pIter->bDone = TRUE;
-        if (er.c != 0 && er.arcl[0].left < er.arcl[0].right && er.arcl[0].top < er.arcl[0].bottom &&
-            Touches(er.arcl[0], prclTouch)) {
-            *prcl = er.arcl[0];
-            SetClipRectangle(pPdev, prcl);
-            return TRUE;
-        }
-        if (!bMore) return FALSE;
-    }
+    pIter->bDone = TRUE;
+    pPdev->dwDevState &= ~(PDEVSTATE_FILLONLY | PDEVSTATE_CLIPTOREGION);
+    return FALSE;
 }
 
 // Until the path writers bring theirs: the brush, and the fill when a fill is due.

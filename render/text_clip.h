@@ -10,7 +10,7 @@ typedef struct _PDEV PDEV;
 
 typedef struct _TEXTCLIPITER {
     CLIPOBJ* pco;
-    BOOL bStarted;
+    DWORD dwEnum;  // the clip iterator's enumeration word
     BOOL bDone;
 } TEXTCLIPITER;
 

@@ -10,7 +10,7 @@
 #include "last_sent.h"
 #include "page_control.h"
 #include "pdev.h"
-#include "raster_deps.h"
+#include "mnemonic_vector.h"
 #include "spool_stream.h"
 #include "text_clip.h"
 #include "text_output.h"
@@ -130,7 +130,6 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
     XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
     if (pxo == nullptr) return FALSE;
     tc.bEvenSpacing = tc.bDeviceFont ? AnalyzeRunSpacing(pPdev, pfo, pstro, &tc) : FALSE;
-    if (pPdev->dm.ext.wNup != 1) pPdev->dwDevState &= ~PDEVSTATE_FILLONLY;
 
     // What the call paints: regions it does not touch are skipped.
     RECTL rclAll = {};

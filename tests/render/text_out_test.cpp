@@ -287,17 +287,23 @@ TEST_F(TextOutTest, TextIsDrawnInEveryClipRegion) {
         DeleteObject(d);
         EXPECT_TRUE(DrawText(hdc, 100, 1000, u"Courier", -84, u"K"));
     });
+    // Each clip goes out as one clip path that holds both rectangles, and
+    // the run is drawn in it; so is the lone character in its own clip.
     std::vector<std::string> seq;
     for (const QrixCommand& c : s.commands)
-        if (c.Is("ClipRect") || c.Is("Char")) seq.push_back(c.name);
+        if (c.Is("ClipRect") || c.Is("ClipPath") || c.Is("Char")) seq.push_back(c.name);
         else if (c.Is("CharRun") || c.Is("PositionedRun")) seq.push_back("run");
-    EXPECT_EQ(seq, (std::vector<std::string>{"ClipRect", "run", "ClipRect", "run", "ClipRect", "Char"}))
-        << Listing(s);
+    EXPECT_EQ(seq, (std::vector<std::string>{"ClipPath", "run", "ClipPath", "Char"})) << Listing(s);
+    // The sheet's picture has the printable area's margin on the left: the
+    // second rectangle's characters lie right of the gap at 400-600.
     const QrixCanvas page = QrixRenderSheet(s, 0);
-    int inkRight = 0;
-    for (int y = 200; y < 400; ++y)
-        for (int x = 600; x < 900; ++x) inkRight += page.Ink(x, y);
+    int inkRight = 0, inkGap = 0;
+    for (int y = 0; y < 1000; ++y) {
+        for (int x = 750; x < 1300; ++x) inkRight += page.Ink(x, y);
+        for (int x = 560; x < 640; ++x) inkGap += page.Ink(x, y);
+    }
     EXPECT_GT(inkRight, 0) << "the characters in the second region reach the page";
+    EXPECT_EQ(inkGap, 0) << "nothing between the two regions";
 }
 
 TEST_F(TextOutTest, GlyphCacheSecondUseCostsOnlyItsCode) {
