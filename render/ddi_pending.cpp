@@ -41,30 +41,6 @@ PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ
 PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
 
 // ---------------------------------------------------------------------------
-// Paths and paint
-// ---------------------------------------------------------------------------
-
-// The engine strokes the path.
-PENDING BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-    return FALSE;
-}
-// The engine fills the path.
-PENDING BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                                  MIX mix, FLONG flOptions) {
-    return FALSE;
-}
-// The engine strokes and fills the path.
-PENDING BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
-                                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
-    return FALSE;
-}
-// The engine paints the region.
-PENDING BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-    return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
-}
-// ---------------------------------------------------------------------------
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 

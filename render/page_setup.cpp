@@ -194,9 +194,13 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
         dwTray = TRAY_AUTO;
     }
 
-    // The envelope is fed the other way round.
+    // The envelope is fed the other way round; so is the turned envelope,
+    // which is the same sheet and whose orientation code the page setup has
+    // already inverted (without the reversal the printer would take its
+    // landscape-shaped page as a portrait envelope).
+    const BOOL fEnvelope = dwCode == PAPER_ENVELOPE_Y4 || dwCode == PAPER_ENVELOPE_Y4_TURNED;
     BOOL fLandscape = wOrientCode == 2;
-    if (dwCode == PAPER_ENVELOPE_Y4) {
+    if (fEnvelope) {
         fLandscape = !fLandscape;
     }
     // The paper select carries the orientation as the letter L or P.
@@ -215,9 +219,10 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
         }
     }
     Append(&cmd, GetPaperWord(dwCode, ModelVersion(pModel)));
-    if (dwCode == PAPER_LONG || dwCode == PAPER_OTHER || dwCode == PAPER_ENVELOPE_Y4) {
+    if (dwCode == PAPER_LONG || dwCode == PAPER_OTHER || fEnvelope) {
         // Width and length in 0.1 mm in portrait, exchanged in landscape; the
-        // envelope takes the reversed test, as its letter does.
+        // envelopes take the reversed test, as their letter does. A paper word
+        // "," without its size would leave the command open.
         const BOOL fSwap = fLandscape;
         const LONG lWidth = static_cast<LONG>(sheet.sizPaper.cx / 100);
         const LONG lLength = static_cast<LONG>(sheet.sizPaper.cy / 100);

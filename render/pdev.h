@@ -73,6 +73,7 @@ struct _FONTMETRICSRES;
 #define PAPER_OTHER 124            // custom paper or another spooler form
 #define PAPER_TURNED_FIRST 125     // 125-141: models of *Version 4 and later
 #define PAPER_TURNED_LAST 141
+#define PAPER_ENVELOPE_Y4_TURNED 141  // the envelope as a landscape-shaped paper
 
 // ---------------------------------------------------------------------------
 // Records

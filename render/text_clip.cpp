@@ -39,14 +39,3 @@ BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, const RECTL* prclTouch, RECT
     pPdev->dwDevState &= ~(PDEVSTATE_FILLONLY | PDEVSTATE_CLIPTOREGION);
     return FALSE;
 }
-
-// Until the path writers bring theirs: the brush, and the fill when a fill is due.
-__attribute__((weak)) BOOL SelectBrushAndFillRect(SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix,
-                                                  RECTL* prcl) {
-    PDEV* pPdev = PdevFromSurface(pso);
-    if (pPdev == nullptr) return FALSE;
-    if (!SelectBrush(pPdev, dwMix, pbo, pptlBrush, prcl, pso)) return FALSE;
-    if (dwMix == 0xB8B8 || !(pPdev->dwDevState & (PDEVSTATE_FILLRECT | PDEVSTATE_TEXTFILL))) return TRUE;
-    FillRectangle(pPdev, prcl, FALSE);
-    return TRUE;
-}

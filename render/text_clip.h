@@ -1,6 +1,5 @@
 // The clip regions a text call is drawn in, one after the other: each step
-// sends the region's clip to the printer and gives its rectangle. Also the
-// brush-and-fill step of the opaque and extra rectangles.
+// sends the region's clip to the printer and gives its rectangle.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +17,3 @@ void StartTextClip(PDEV* pPdev, CLIPOBJ* pco, TEXTCLIPITER* pIter);
 // The next region that meets *prclTouch (any region when it is null): its
 // clip sent and its rectangle (page dots) in *prcl; FALSE when no region is left.
 BOOL NextTextClip(PDEV* pPdev, TEXTCLIPITER* pIter, const RECTL* prclTouch, RECTL* prcl);
-
-// Selects the brush for a fill and, while PDEVSTATE_FILLRECT or
-// PDEVSTATE_TEXTFILL is set, fills the page rectangle with it.
-BOOL SelectBrushAndFillRect(SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix, RECTL* prcl);

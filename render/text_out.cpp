@@ -9,6 +9,7 @@
 #include "job_settings.h"
 #include "last_sent.h"
 #include "page_control.h"
+#include "path_paint.h"
 #include "pdev.h"
 #include "mnemonic_vector.h"
 #include "spool_stream.h"
@@ -146,7 +147,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
     while (NextTextClip(pPdev, &it, bAny ? &rclAll : nullptr, &rclRegion)) {
         if (prclOpaque != nullptr) {
             pPdev->dwDevState |= PDEVSTATE_TEXTFILL;
-            const BOOL bFilled = SelectBrushAndFillRect(pso, pboOpaque, pptlOrg, mix, prclOpaque);
+            const BOOL bFilled = SelectBrushAndFillRect(pPdev, pso, pboOpaque, pptlOrg, mix, prclOpaque);
             pPdev->dwDevState &= ~PDEVSTATE_TEXTFILL;
             if (!bFilled) return FALSE;
         }
@@ -165,7 +166,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
         if (prclExtra != nullptr) {
             pPdev->dwDevState |= PDEVSTATE_TEXTFILL;
             for (RECTL* r = prclExtra; r->left || r->top || r->right || r->bottom; ++r) {
-                if (!SelectBrushAndFillRect(pso, pboFore, pptlOrg, mix, r)) {
+                if (!SelectBrushAndFillRect(pPdev, pso, pboFore, pptlOrg, mix, r)) {
                     pPdev->dwDevState &= ~PDEVSTATE_TEXTFILL;
                     return FALSE;
                 }

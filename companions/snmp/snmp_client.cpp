@@ -6,6 +6,8 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,14 +22,23 @@ namespace {
 
 constexpr size_t kMaxOidLength = 128;
 
+// net-snmp keeps process-wide state (its transports, its stores) that it cannot
+// fully free, so the library stays loaded once this module has loaded it, and
+// is set up once per process: a later load of this module (from another driver
+// folder, or after FreeLibrary) finds it set up and leaves it so.
 void InitLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
+        Dl_info info = {};
+        if (dladdr(reinterpret_cast<void*>(&snmp_sess_init), &info) && info.dli_fname)
+            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (netsnmp_ds_get_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES)) return;
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+        // Set last: it marks the library as set up. (snmp_sess_init sets up
+        // the transports itself, once.)
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-        netsnmp_tdomain_init();
     });
 }
 

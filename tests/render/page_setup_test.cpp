@@ -171,6 +171,12 @@ TEST_F(PageSetupTest, CustomAndLongPapers)
         // The envelope is fed the other way: its letter and its size test are reversed.
         {7, 108, 105000, 235000, 1, "\x1C" "fLC0.\x1C" "fL,2350,1050,1/10,m."},
         {7, 108, 105000, 235000, 2, "\x1C" "fPC0.\x1C" "fP,1050,2350,1/10,m."},
+        // The turned envelope is the same sheet, landscape-shaped: it sends its
+        // size too (the paper word "," alone would leave the command open), with
+        // the envelope's letter and size test. Its orientation code comes
+        // inverted from the page setup: 2 for a portrait page.
+        {7, 141, 235000, 105000, 2, "\x1C" "fPC0.\x1C" "fP,2350,1050,1/10,m."},
+        {7, 141, 105000, 235000, 1, "\x1C" "fLC0.\x1C" "fL,2350,1050,1/10,m."},
     };
     for (const Case& c : cases) {
         SetSheet(c.code, c.cx, c.cy);

@@ -30,6 +30,7 @@ protected:
         m_bin = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
         for (const fs::path& p : {m_bin, fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4SI.so",
                                   fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4u.so",
+                                  fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4d.so",
                                   fs::path(QUILL_BINARY_DIR) / "models" / "QVK4A40.QMD"}) {
             if (!fs::is_regular_file(p)) GTEST_SKIP() << p << " is not built";
         }

@@ -364,6 +364,98 @@ TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
     EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
 }
 
+TEST_F(PrintTest, CollateSetsWhatThePropertyPageSets) {
+    // Two copies of a one-page document: collated, the driver sends the page
+    // twice itself and asks the printer for one copy; not collated, the
+    // printer makes the two copies of the one page.
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const struct {
+        const char* value;
+        const char* copies;
+        size_t sheets;
+    } cases[] = {{"on", "1", 2}, {"off", "2", 1}, {"1", "1", 2}, {"0", "2", 1}};
+    for (const auto& c : cases) {
+        Result r = Quill({"print", pdf.string(), "--copies", "2", "--set", std::string("collate=") + c.value});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+        EXPECT_EQ(s.PjlSet("COPIES").value_or("(none)"), c.copies) << "collate=" << c.value;
+        EXPECT_EQ(QrixSheets(s).size(), c.sheets) << "collate=" << c.value;
+    }
+}
+
+TEST_F(PrintTest, AResolutionTheModelLacksIsAnError) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--set", "printquality=450"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("450"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("200, 240, 300, 400, 600, 1200"), std::string::npos) << "lists what the K4A40 offers: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out.find("printed"), std::string::npos) << r.out;
+    // One the model offers prints at it (300 dpi is declared as 600, doubled).
+    Result ok = Quill({"print", pdf.string(), "--set", "printquality=1200"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(QrixSheets(Decode(NamedFile(ok.out, "spool file: ")))[0].dpi, 1200);
+}
+
+TEST_F(PrintTest, TheModelsPapersAreFormsAChosenOnePrints) {
+    // The install that the first print makes registers the model's papers as
+    // spooler forms: a conversion form and the long paper can be chosen by
+    // name and are printed as themselves, not on A4.
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const struct {
+        const char* form;
+        const char* paper;
+        int width, length;
+    } cases[] = {{"A4->A3", "A4A3", 0, 0}, {"長尺紙", ",", 2970, 9000}, {"A4", "A4", 0, 0}};
+    for (const auto& c : cases) {
+        Result r = Quill({"print", pdf.string(), "--set", std::string("formname=") + c.form});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<QrixSheet> sheets = QrixSheets(Decode(NamedFile(r.out, "spool file: ")));
+        ASSERT_EQ(sheets.size(), 1u) << c.form;
+        EXPECT_EQ(sheets[0].paper.paper, c.paper) << c.form;
+        EXPECT_EQ(sheets[0].paper.width, c.width) << c.form;
+        EXPECT_EQ(sheets[0].paper.length, c.length) << c.form;
+    }
+}
+
+TEST_F(PrintTest, EnvelopesPrintOnTheEnvelopeWithTheirSize) {
+    // The envelope (105 x 235 mm, 298 x 666 pt) in portrait, and the turned
+    // envelope in portrait, which is the same sheet landscape-shaped: both
+    // name their size, so the paper command is closed and what follows it
+    // decodes; each page's mark lands on a sheet of its shape.
+    const struct {
+        const char* form;
+        int width, height;  // the page in points
+        char letter;
+        int canvasW, canvasH;
+    } cases[] = {
+        {"封筒 洋形 4 号", 298, 666, 'L', 2480, 5551},
+        {"封筒 洋形 4 号 横", 666, 298, 'P', 5551, 2480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        // A 20 pt mark 40 pt in from the top-left corner.
+        fs::path pdf = WritePdf("envelope.pdf", MakePdfPages({Rect(40, c.height - 60, 20, 20)}, c.width, c.height));
+        Result r = Quill({"print", pdf.string(), "--set", std::string("formname=") + c.form});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QrixStream s = Decode(NamedFile(r.out, "spool file: "));
+        std::vector<QrixSheet> sheets = QrixSheets(s);
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].paper.paper, ",") << "a sized paper";
+        EXPECT_EQ(sheets[0].paper.orientation, c.letter);
+        EXPECT_EQ(sheets[0].paper.width, 2350);
+        EXPECT_EQ(sheets[0].paper.length, 1050);
+        EXPECT_GT(s.Count("Image"), 0u) << "the commands after the paper command decode";
+        QrixCanvas page = QrixRenderSheet(s, 0);
+        EXPECT_EQ(page.width, c.canvasW);
+        EXPECT_EQ(page.height, c.canvasH);
+        const int x = 40 * 600 / 72, y = 40 * 600 / 72, side = 20 * 600 / 72;
+        // Within the layout shift of a dot or two of where the page has it.
+        EXPECT_GT(Coverage(page, x + 24, y + 24, side - 48, side - 48), 0.99);
+        EXPECT_NEAR(page.CountInk(), side * side, 4 * (side + 2));
+    }
+}
+
 TEST_F(PrintTest, ErrorsAreOneLineAndANonZeroStatus) {
     struct Case {
         std::vector<std::string> args;

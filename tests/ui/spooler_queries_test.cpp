@@ -197,6 +197,41 @@ TEST_F(SpoolerQueriesTest, OfferedSourcesFollowTheSlotsAndTheTrayNumbering)
     FreeLanguageDll(hLanguage);
 }
 
+// Ready papers: each tray's form once, for trays with a form inside the
+// list, that are neither the MSF nor the manual feed and neither empty nor of
+// unknown level; nothing unless the device information came from the device.
+TEST_F(SpoolerQueriesTest, MediaReadyFromTheTrays)
+{
+    ASSERT_TRUE(InstallUiModel("K4A40", true));
+    HMODULE hLanguage = LoadLanguageDll(m_hPrinter);
+    ASSERT_NE(hLanguage, nullptr);
+    DEVICEINFO info = {};
+    info.dwFlags = DEVINFO_DEVICEDATA;
+    const TRAYINFO trays[] = {
+        {1, 2, 9, 100, 0, 1},     // A4
+        {2, 2, 9, 50, 0, 1},      // A4 again
+        {3, 2, 8, 0, 0, 1},       // A3, empty
+        {4, 2, 12, 253, 0, 1},    // B4, level unknown
+        {2001, 2001, 13, 100, 0, 1},  // the manual feed
+        {1001, 1001, 11, 100, 0, 1},  // the MSF
+        {5, 2, 0, 100, 0, 1},     // no form
+        {5, 3, 43, 254, 0, 2},    // はがき
+    };
+    info.cTrays = sizeof trays / sizeof trays[0];
+    memcpy(info.aTrays, trays, sizeof trays);
+    DRVDEVMODE dm = Defaults();
+    const DWORD count = AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, nullptr, &dm, &info, m_pModel, hLanguage);
+    ASSERT_EQ(count, 2u);
+    std::vector<WCHAR> names(64 * count);
+    EXPECT_EQ(AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, names.data(), &dm, &info, m_pModel, hLanguage),
+              count);
+    EXPECT_EQ(std::u16string(&names[0]), u"A4");
+    EXPECT_EQ(std::u16string(&names[64]), u"はがき");
+    info.dwFlags = 0;
+    EXPECT_EQ(AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, nullptr, &dm, &info, m_pModel, hLanguage), 0u);
+    FreeLanguageDll(hLanguage);
+}
+
 TEST_F(SpoolerQueriesTest, WithoutTheLanguageModuleEveryCapabilityFails)
 {
     ASSERT_TRUE(InstallUiModel("K4A40", true));

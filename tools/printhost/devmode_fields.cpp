@@ -33,6 +33,11 @@ struct FIELD {
     long minimum, maximum;  // range of a number; units of a text
     std::vector<long> allowed;  // when not empty: the only values allowed
     std::vector<VALUENAME> names;
+    // What the property page changes with the field: dmFields bits it clears
+    // (a form chosen by name is no longer chosen by number or size), and a
+    // DXF_ bit of the driver's own that follows the value (set when not 0).
+    DWORD clearsFields = 0;
+    DWORD followingFeature = 0;
 };
 
 #define AT(member) offsetof(DRVDEVMODE, member)
@@ -43,15 +48,17 @@ const std::vector<FIELD>& Fields() {
          {{"portrait", DMORIENT_PORTRAIT}, {"landscape", DMORIENT_LANDSCAPE}}},
         // Positions in the spooler's form list, from 1.
         {"papersize", "dmPaperSize", FIELD_SHORT, AT(dm.dmPaperSize), DM_PAPERSIZE, 1, 32767, {}, {}},
-        {"formname", "dmFormName", FIELD_TEXT, AT(dm.dmFormName), DM_FORMNAME, 0, CCHFORMNAME, {}, {}},
+        {"formname", "dmFormName", FIELD_TEXT, AT(dm.dmFormName), DM_FORMNAME, 0, CCHFORMNAME, {}, {},
+         DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH},
         {"copies", "dmCopies", FIELD_SHORT, AT(dm.dmCopies), DM_COPIES, 1, 999, {}, {}},
         {"defaultsource", "dmDefaultSource", FIELD_SHORT, AT(dm.dmDefaultSource), DM_DEFAULTSOURCE, 1, 32767, {}, {}},
         {"printquality", "dmPrintQuality", FIELD_SHORT, AT(dm.dmPrintQuality), DM_PRINTQUALITY, 1, 32767, {}, {}},
         {"duplex", "dmDuplex", FIELD_SHORT, AT(dm.dmDuplex), DM_DUPLEX, 1, 3, {},
          {{"simplex", DMDUP_SIMPLEX}, {"vertical", DMDUP_VERTICAL}, {"horizontal", DMDUP_HORIZONTAL},
           {"long", DMDUP_VERTICAL}, {"short", DMDUP_HORIZONTAL}}},
+        // The driver collates by its own flag, which the property page sets with dmCollate.
         {"collate", "dmCollate", FIELD_SHORT, AT(dm.dmCollate), DM_COLLATE, 0, 1, {},
-         {{"off", DMCOLLATE_FALSE}, {"on", DMCOLLATE_TRUE}}},
+         {{"off", DMCOLLATE_FALSE}, {"on", DMCOLLATE_TRUE}}, 0, DXF_COLLATE},
         {"nup", "wNup", FIELD_SHORT, AT(ext.wNup), 0, 1, 16, {1, 2, 4, 6, 8, 9, 16}, {}},
         {"nupframe", "wNupFrame", FIELD_SHORT, AT(ext.wNupFrame), 0, 0, 4, {}, {}},
         {"rotate180", "dwRotate180", FIELD_DWORD, AT(ext.dwRotate180), 0, 0, 1, {}, {{"off", 0}, {"on", 1}}},
@@ -138,7 +145,7 @@ bool ApplyDevmodeSetting(DRVDEVMODE* pdm, const std::string& setting, std::strin
         }
         memset(pb, 0, f->maximum * sizeof(WCHAR));
         memcpy(pb, wide.data(), wide.size() * sizeof(WCHAR));
-        pdm->dm.dmFields |= f->bit;
+        pdm->dm.dmFields = (pdm->dm.dmFields & ~f->clearsFields) | f->bit;
         return true;
     }
     long v = 0;
@@ -165,7 +172,31 @@ bool ApplyDevmodeSetting(DRVDEVMODE* pdm, const std::string& setting, std::strin
     case FIELD_TEXT:
         break;
     }
+    pdm->dm.dmFields &= ~f->clearsFields;
+    if (f->followingFeature != 0) {
+        if (v) pdm->ext.dwFeatures |= f->followingFeature;
+        else pdm->ext.dwFeatures &= ~f->followingFeature;
+    }
     return true;
+}
+
+bool CheckDevmodeSettingForModel(const std::string& setting, const MODELDATA* pModel, std::string* error) {
+    const size_t eq = setting.find('=');
+    if (eq == std::string::npos || pModel == nullptr) return true;
+    const FIELD* f = FindField(setting.substr(0, eq));
+    if (f == nullptr || f->offset != AT(dm.dmPrintQuality)) return true;
+    long v = 0;
+    if (!ParseNumber(*f, setting.substr(eq + 1), &v)) return true;  // reported by ApplyDevmodeSetting
+    std::string offered;
+    const DWORD cRows = ModelTableCount(pModel, MT_RESOLUTION);
+    for (DWORD i = 0; i < cRows; ++i) {
+        const MODELRESOLUTION* pRow = GetModelResolution(pModel, i);
+        if (pRow == nullptr) continue;
+        if (static_cast<long>(pRow->dwDpi) == v) return true;
+        offered += (offered.empty() ? "" : ", ") + std::to_string(pRow->dwDpi);
+    }
+    *error = "the printer does not print at " + std::to_string(v) + " dpi (" + f->name + ": one of " + offered + ")";
+    return false;
 }
 
 std::vector<std::string> DevmodeSettingNames() {

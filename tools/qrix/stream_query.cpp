@@ -215,8 +215,11 @@ std::vector<QrixSheet> QrixSheets(const QrixStream& s) {
         cur.widthDots = cur.heightDots = 0;
         if (hasPaper && dpi > 0) {
             int w = 0, l = 0;
+            // A sized paper is sent as a named one's size is known: as fed,
+            // turned by 'L'.
             if (paper.paper == ",") {
-                w = paper.width, l = paper.length;  // sent across and down as fed
+                w = paper.width, l = paper.length;
+                if (paper.orientation == 'L') std::swap(w, l);
             } else if (QrixPaperSize(paper.paper, &w, &l)) {
                 if (paper.orientation == 'L') std::swap(w, l);
             }

@@ -155,6 +155,17 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
     return true;
 }
 
+// The --set values the printer's model must offer (a resolution, say).
+bool CheckSettingsForModel(HANDLE hPrinter, const std::vector<std::string>& sets, std::string* error) {
+    InitModelDataCache();
+    MODELDATA* pModel = AcquireModelData(hPrinter);
+    bool ok = true;
+    for (size_t i = 0; ok && i < sets.size(); ++i) ok = CheckDevmodeSettingForModel(sets[i], pModel, error);
+    if (pModel != nullptr) ReleaseModelData(pModel);
+    FreeModelDataCache();
+    return ok;
+}
+
 bool CopyFileTo(const std::string& from, const std::string& to, std::string* error) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
@@ -241,6 +252,11 @@ int RunPrint(const std::vector<std::string>& args) {
         return QuillFail("print: out of memory");
     }
     const bool haveDevmode = PrinterDevmode(hPrinter, pdm);
+    if (haveDevmode && !CheckSettingsForModel(hPrinter, o.sets, &error)) {
+        GlobalFree(pdm);
+        ClosePrinter(hPrinter);
+        return QuillFail("print: %s", error.c_str());
+    }
     ClosePrinter(hPrinter);
     if (!haveDevmode) {
         GlobalFree(pdm);

@@ -137,6 +137,39 @@ DWORD AnswerPapers(WORD iDevCap, PVOID pvOutput, HANDLE hPrinter, const MODELDAT
     return cPapers;
 }
 
+// DC_MEDIAREADY: the forms the trays hold, each once, known only when the
+// device information came from the device.
+DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel)
+{
+    if (!(pInfo->dwFlags & DEVINFO_DEVICEDATA)) return 0;
+    DWORD cForms = 0;
+    PFORM_INFO_1W pForms = EnumUsableForms(hPrinter, &cForms, pModel);
+    if (pForms == nullptr) return 0;
+    WORD awCounted[DEVINFO_TRAY_MAX] = {};
+    DWORD cCounted = 0;
+    const DWORD cTrays = pInfo->cTrays < DEVINFO_TRAY_MAX ? pInfo->cTrays : DEVINFO_TRAY_MAX;
+    for (DWORD i = 0; i < cTrays; ++i) {
+        const TRAYINFO& tray = pInfo->aTrays[i];
+        if (tray.wPaper < 1 || tray.wPaper > cForms || tray.wKind == TRAYNO_MSF || tray.wKind == TRAYKIND_BYPASS ||
+            tray.bLevel == TRAYLEVEL_EMPTY || tray.bLevel == TRAYLEVEL_UNKNOWN) {
+            continue;
+        }
+        BOOL bSeen = FALSE;
+        for (DWORD k = 0; k < cCounted; ++k) bSeen = bSeen || awCounted[k] == tray.wPaper;
+        if (bSeen) continue;
+        if (pvOutput != nullptr) {
+            WCHAR* pszOut = static_cast<WCHAR*>(pvOutput) + static_cast<size_t>(cCounted) * kPaperNameUnits;
+            memset(pszOut, 0, kPaperNameUnits * sizeof(WCHAR));
+            if (pForms[tray.wPaper - 1].pName != nullptr) {
+                lstrcpynW(pszOut, pForms[tray.wPaper - 1].pName, kPaperNameUnits);
+            }
+        }
+        awCounted[cCounted++] = tray.wPaper;
+    }
+    GlobalFree(pForms);
+    return cCounted;
+}
+
 DWORD AnswerResolutions(PVOID pvOutput, const MODELDATA* pModel)
 {
     const DWORD cRows = ModelTableCount(pModel, MT_RESOLUTION);
@@ -184,10 +217,7 @@ DWORD AnswerDeviceCapability(HANDLE hPrinter, WORD iDevCap, PVOID pvOutput, cons
     case DC_PRINTRATEPPM: return pModel->hdr.dwPPM;
     case DC_PRINTRATEUNIT: return PRINTRATEUNIT_PPM;
     case DC_PRINTERMEM: return pdm->ext.dwMemoryKB;
-    case DC_MEDIAREADY:
-        // Ready papers are known only from a device query's tray table; the
-        // device information here starts reset, so none is reported.
-        return 0;
+    case DC_MEDIAREADY: return AnswerMediaReady(pvOutput, pInfo, hPrinter, pModel);
     case DC_STAPLE: return IsSlotReady(pdm, SLOT_FIN1) || IsSlotReady(pdm, SLOT_FIN2) ? 1 : 0;
     default: return kCapError;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "constraints.h"
+#include "device_config.h"
 #include "form_overlay.h"
 #include "printer_data_store.h"
 
@@ -14,8 +15,9 @@ void BuildQueryDevmode(DRVDEVMODE* pdm, DEVICEINFO* pInfo, const DEVMODEW* pdmCa
     memset(pInfo, 0, sizeof *pInfo);
     BuildDevmode(pdm, pdmCaller, hPrinter, pModel);
     LoadDeviceSettings(pdm, hPrinter, nullptr);
-    // The device information starts reset (all zero); the device query
-    // fills it when the printer reports its configuration.
+    ResetDeviceInfo(pInfo, hPrinter);
+    ProbeBidiStatus(pdm, pInfo, hPrinter);
+    ApplyDeviceInfo(pdm, pInfo, hPrinter, pModel);
     ApplyFormOverlay(pdm, hPrinter, pModel, pInfo->wTrayNumbering);
     ResolveDevmodeConstraints(pdm, pInfo, hPrinter, pModel);
 }

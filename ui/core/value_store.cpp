@@ -124,7 +124,7 @@ HKEY OpenUserPrinterKey(HANDLE hPrinter, BOOL bCreate)
                 err = RegCreateKeyExW(HKEY_CURRENT_USER, szKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &hKey,
                                       nullptr);
             } else {
-                err = RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ | KEY_WRITE, &hKey);
+                err = RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey);
             }
             if (err != ERROR_SUCCESS) hKey = nullptr;
         }

@@ -39,6 +39,7 @@ BOOL WriteStoreDwordIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dw
 BOOL StoreValueExists(const VALUESTORE& store, LPCWSTR pszName);
 
 // The printer's key under the current user's Software\ZEV\STAMP, named by the
-// printer name without a leading double backslash; opened for reading and
-// writing, created when bCreate. Null when it is missing or cannot be opened.
+// printer name without a leading double backslash: opened for reading, or
+// created (or opened) for reading and writing when bCreate. Null when it is
+// missing or cannot be opened.
 HKEY OpenUserPrinterKey(HANDLE hPrinter, BOOL bCreate);

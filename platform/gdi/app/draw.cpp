@@ -500,16 +500,9 @@ bool RegionOf(HRGN hrgn, Region* out) {
 HGDIOBJ SystemColorBrush(HBRUSH hbr, std::shared_ptr<GdiObject>* keep) {
     ULONG_PTR v = (ULONG_PTR)hbr;
     if (v == 0 || v > 31) return hbr;
-    static const COLORREF colors[31] = {
-        RGB(200, 200, 200), RGB(0, 0, 0),       RGB(0, 84, 227),    RGB(122, 150, 223), RGB(236, 233, 216),
-        RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-        RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(49, 106, 197),  RGB(255, 255, 255),
-        RGB(236, 233, 216), RGB(172, 168, 153), RGB(172, 168, 153), RGB(0, 0, 0),       RGB(216, 228, 248),
-        RGB(255, 255, 255), RGB(113, 111, 100), RGB(241, 239, 226), RGB(0, 0, 0),       RGB(255, 255, 225),
-        RGB(181, 181, 181), RGB(0, 0, 128),     RGB(61, 149, 255),  RGB(157, 185, 235), RGB(49, 106, 197),
-        RGB(236, 233, 216)};
+    // The system colours are the window system's (GetSysColor).
     auto b = std::make_shared<BrushObject>();
-    b->color = colors[v - 1];
+    b->color = GetSysColor((int)v - 1);
     HGDIOBJ h = InsertObject(b);
     *keep = b;
     return h;

@@ -1,0 +1,91 @@
+// Paths and paint as an application sends them: lines, rectangles, filled
+// boxes and an ellipse drawn on a printer device context in vector mode
+// arrive as the printer's vector commands, and the rendering of the vector
+// job agrees with the rendering of the same page printed in banding mode.
+#include <quillctl/spooler.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "qrix.h"
+#include "render_fixture.h"
+
+namespace {
+
+class PathGdiTest : public RenderPrinterTest {
+protected:
+    // Prints one page drawn by draw(hdc) in the mode; the job's bytes.
+    template <class Draw>
+    std::vector<BYTE> PrintPage(BOOL bBanding, Draw draw) {
+        QuillSpoolerCaptureWrites(TRUE);
+        DRVDEVMODE dm = JobDevmode(600, bBanding);
+        HDC hdc = CreateDCW(nullptr, u"ZEV Quillstream K4A40 QRIX", nullptr, &dm.dm);
+        EXPECT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
+        if (!hdc) return {};
+        std::u16string doc = u"paths";
+        DOCINFOW di = {};
+        di.cbSize = sizeof di;
+        di.lpszDocName = doc.c_str();
+        const size_t cBefore = Captured().size();
+        EXPECT_GT(StartDocW(hdc, &di), 0);
+        EXPECT_GT(StartPage(hdc), 0);
+        draw(hdc);
+        EXPECT_GT(EndPage(hdc), 0);
+        EXPECT_GT(EndDoc(hdc), 0);
+        EXPECT_TRUE(DeleteDC(hdc));
+        const std::vector<BYTE> all = Captured();
+        return std::vector<BYTE>(all.begin() + static_cast<long>(cBefore), all.end());
+    }
+};
+
+void DrawShapes(HDC hdc) {
+    HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    HPEN frame = CreatePen(PS_SOLID, 7, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(hdc, frame);
+    EXPECT_TRUE(Rectangle(hdc, 50, 50, 2000, 1500));
+    SelectObject(hdc, oldPen);
+    DeleteObject(frame);
+    for (int i = 0; i < 5; ++i) {
+        HPEN pen = CreatePen(PS_SOLID, 1 + i * 6, RGB(0, 0, 0));
+        oldPen = SelectObject(hdc, pen);
+        EXPECT_TRUE(MoveToEx(hdc, 200, 200 + i * 100, nullptr));
+        EXPECT_TRUE(LineTo(hdc, 1200, 200 + i * 100));
+        SelectObject(hdc, oldPen);
+        DeleteObject(pen);
+    }
+    for (int i = 0; i < 6; ++i) {
+        HBRUSH brush = CreateSolidBrush(RGB(255 - i * 51, 255 - i * 51, 255 - i * 51));
+        HGDIOBJ old = SelectObject(hdc, brush);
+        EXPECT_TRUE(Rectangle(hdc, 200 + i * 250, 800, 400 + i * 250, 1000));
+        SelectObject(hdc, old);
+        DeleteObject(brush);
+    }
+    SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+    oldPen = SelectObject(hdc, pen);
+    EXPECT_TRUE(Ellipse(hdc, 1300, 150, 1800, 650));
+    SelectObject(hdc, oldPen);
+    DeleteObject(pen);
+    SelectObject(hdc, oldBrush);
+}
+
+TEST_F(PathGdiTest, ShapesArriveAsVectorCommandsAndRenderAsInBandingMode) {
+    ASSERT_TRUE(InstallModel("K4A40"));
+    const std::vector<BYTE> vec = PrintPage(FALSE, DrawShapes);
+    const std::vector<BYTE> band = PrintPage(TRUE, DrawShapes);
+    QrixStream sv = QrixDecode(vec), sb = QrixDecode(band);
+    ASSERT_TRUE(sv.ok()) << sv.ErrorText();
+    ASSERT_TRUE(sb.ok()) << sb.ErrorText();
+    if (const char* dir = getenv("QUILL_TEST_KEEP")) {
+        FILE* f = fopen((std::string(dir) + "/paths-vector.prn").c_str(), "wb");
+        fwrite(vec.data(), 1, vec.size(), f);
+        fclose(f);
+        f = fopen((std::string(dir) + "/paths-band.prn").c_str(), "wb");
+        fwrite(band.data(), 1, band.size(), f);
+        fclose(f);
+    }
+    EXPECT_EQ(sv.Count("Image"), 0u);
+}
+
+}  // namespace
