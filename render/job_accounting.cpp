@@ -87,7 +87,7 @@ void ProtectClearPassword(const VALUESOURCE& src, BOOL bMachineScope, BYTE* pb, 
     DATA_BLOB in = {cb, pb};
     DATA_BLOB out = {};
     const DWORD dwFlags = CRYPTPROTECT_UI_FORBIDDEN | (bMachineScope ? CRYPTPROTECT_LOCAL_MACHINE : 0);
-    if (!CryptProtectData(&in, u"password", nullptr, nullptr, nullptr, dwFlags, &out)) return;
+    if (!CryptProtectData(&in, u"DAT_Set_Password", nullptr, nullptr, nullptr, dwFlags, &out)) return;
     // A protected block is always longer than a clear value, which is how a reader tells them apart.
     if (out.cbData > kPlainPasswordMax && out.cbData <= kStoredPasswordMax) {
         if (src.hKey != nullptr) {

@@ -8,8 +8,8 @@
 #include <quillctl/companions.h>
 #include <windows.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>

@@ -1,6 +1,7 @@
-// Fuzz target: arbitrary devmodes as an application may hand them in, merged
-// into the driver's default record, copied and converted in every spooler
-// mode. The merged record must keep its header, a valid N-up and copy count,
+// Fuzz target: arbitrary devmodes as an application may hand them in, in
+// buffers that may be shorter than their headers claim, checked against the
+// bytes held, merged into the driver's default record, copied and converted
+// in every spooler mode. The merged record must keep its header, a valid N-up and copy count,
 // and a terminator in every text field.
 #include <windows.h>
 
@@ -69,17 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     data += 1;
     size -= 1;
 
-    // The input devmode: the bytes given, zero-padded to the sizes its header
-    // claims (a caller hands in a buffer of dmSize + dmDriverExtra bytes).
-    std::vector<uint8_t> in(size > sizeof(DEVMODEW) ? size : sizeof(DEVMODEW), 0);
-    std::memcpy(in.data(), data, size);
-    DEVMODEW hdr;
-    std::memcpy(&hdr, in.data(), sizeof(hdr));
-    const size_t cbClaimed = static_cast<size_t>(hdr.dmSize) + hdr.dmDriverExtra;
-    if (cbClaimed > in.size()) {
-        in.resize(cbClaimed, 0);
-    }
+    // The input devmode: exactly the bytes given, in a buffer of their size,
+    // which may be fewer than its header claims (a damaged store, a careless
+    // caller). The check against the bytes held comes first and reads nothing
+    // past them; the merge, copy and conversions get only a devmode it found whole.
+    std::vector<uint8_t> in(data, data + size);
     const DEVMODEW* pdmIn = reinterpret_cast<const DEVMODEW*>(in.data());
+    if (!DevmodeWithinBlock(pdmIn, in.data(), in.size())) {
+        return 0;
+    }
 
     DRVDEVMODE rec;
     SetDefaultDevmode(&rec, nullptr, Model());

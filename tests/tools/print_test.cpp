@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,8 +108,13 @@ protected:
     // Runs quill in the work folder. With useRoot, QUILL_ROOT names the test's
     // Windows root; without, the system root is var/ in the work folder.
     Result Quill(const std::vector<std::string>& args, bool useRoot = true) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
+        return Wait(Start(args, useRoot, ""), "");
+    }
+
+    // Starts quill without waiting; its output goes to files named by `tag`.
+    pid_t Start(const std::vector<std::string>& args, bool useRoot, const std::string& tag) {
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         pid_t pid = fork();
         if (pid == 0) {
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -116,6 +122,7 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             if (chdir(m_work.c_str()) != 0) _exit(126);
+            umask(022);  // the usual creation mask, whatever the test runner's
             std::string bin = m_bin.string();
             std::vector<char*> argv = {bin.data()};
             std::vector<std::string> copy = args;
@@ -126,6 +133,13 @@ protected:
             execv(bin.c_str(), argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Result Wait(pid_t pid, const std::string& tag) {
+        Result r;
+        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -517,6 +531,52 @@ TEST_F(PrintTest, DashORefusesTheDocumentItselfAndTheSpoolFolder) {
     }
     EXPECT_EQ(Slurp(pdf), pdfBytes) << "the document was overwritten";
     EXPECT_TRUE(fs::is_empty(spool)) << "something was written into the spool folder";
+}
+
+TEST_F(PrintTest, AfterAnInstallAndAPrintNoFileOfTheRootIsOpenToOthers) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    Result r = Quill({"print", pdf.string(), "--copies", "2", "--set", "dmCollate=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // What holds the users' data (the registry and spooler database, the jobs,
+    // the keys, temporary files) is the owner's alone; nothing is writable by others.
+    const std::string root = fs::canonical(m_windowsRoot).string();
+    auto holdsUserData = [&](const std::string& rel) {
+        return rel.rfind("registry.sqlite", 0) == 0 || rel.rfind("spool/", 0) == 0 || rel.rfind("keys/", 0) == 0 ||
+               rel == "spool" || rel == "keys" || rel.rfind("drive_c/Windows/Temp/", 0) == 0;
+    };
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st = {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0) << e.path();
+        const std::string rel = e.path().string().substr(root.size() + 1);
+        const unsigned mode = st.st_mode & 0777;
+        EXPECT_EQ(mode & 022, 0u) << rel << " is writable by others (mode " << std::oct << mode << ")";
+        if (holdsUserData(rel)) EXPECT_EQ(mode & 077, 0u) << rel << " is readable by others (mode " << std::oct << mode << ")";
+        ++files;
+    }
+    EXPECT_TRUE(fs::exists(m_windowsRoot / "registry.sqlite"));
+    EXPECT_FALSE(fs::is_empty(m_windowsRoot / "spool")) << "the job's spool file";
+    EXPECT_GT(files, 10u);
+}
+
+TEST_F(PrintTest, PrintsStartedAtOnceOnAFreshRootAllSucceedInJobsOfTheirOwn) {
+    fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
+    const int kRuns = 3;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) pids.push_back(Start({"print", pdf.string()}, true, std::to_string(i)));
+    std::vector<std::string> spoolFiles;
+    for (int i = 0; i < kRuns; ++i) {
+        Result r = Wait(pids[static_cast<size_t>(i)], std::to_string(i));
+        EXPECT_EQ(r.status, 0) << "print " << i << ": " << r.err;
+        spoolFiles.push_back(NamedFile(r.out, "spool file: "));
+    }
+    std::sort(spoolFiles.begin(), spoolFiles.end());
+    EXPECT_EQ(std::unique(spoolFiles.begin(), spoolFiles.end()), spoolFiles.end()) << "two prints shared a job";
+    for (const std::string& f : spoolFiles) {
+        if (f.empty()) continue;
+        QrixStream s = Decode(f);
+        EXPECT_EQ(QrixSheets(s).size(), 1u) << f;
+    }
 }
 
 }  // namespace

@@ -171,6 +171,26 @@ TEST_F(JobAccountingTest, StoredPasswordForms)
     }
 }
 
+TEST_F(JobAccountingTest, AClearPasswordOnceReadIsStoredAgainProtected)
+{
+    const std::u16string oldForm = u"T0xEUEFTUw==";
+    ASSERT_TRUE(PutPrinterData(u"DAT_Set_Password", REG_BINARY, oldForm.data(),
+                               static_cast<DWORD>(oldForm.size() * 2)));
+    for (int pass = 0; pass < 2; ++pass) {
+        DRVDEVMODE dm = Defaults();
+        dm.ext.dwOptions &= ~DXO_ACCOUNTPERUSER;
+        LoadAccountSettings(&dm, m_hPrinter);
+        EXPECT_EQ(std::u16string(dm.ext.szSetPassword), oldForm) << "read " << pass + 1;
+        DWORD type = 0, cb = 0;
+        GetPrinterDataW(m_hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), &type, nullptr, 0, &cb);
+        std::vector<BYTE> stored(cb);
+        ASSERT_EQ(GetPrinterDataW(m_hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), &type, stored.data(), cb, &cb),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_GT(stored.size(), 52u) << "still in the clear after read " << pass + 1;
+        EXPECT_FALSE(Contains(stored, oldForm.c_str())) << "read " << pass + 1;
+    }
+}
+
 TEST_F(JobAccountingTest, FlagsAreWrittenWhenTheyDifferTheTextsAlways)
 {
     DRVDEVMODE dm = Defaults();

@@ -1,6 +1,7 @@
 // The stored form of the job-accounting passwords. The size of a stored value
 // is asked for first, so a protected block of any length is read whole; only
-// its clear text is cut to the devmode field's 52 bytes.
+// its clear text is cut to the devmode field's 52 bytes. A value stored in the
+// clear by an older version is written back protected when it is read.
 #include "stored_secret.h"
 
 #include <cstring>
@@ -38,6 +39,9 @@ BOOL ReadStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineSco
     if (bRead) {
         if (cbRead <= STORED_SECRET_BYTES) {
             PutField(pszField, pb, cbRead);
+            // A value from before protection is stored again protected once it
+            // is read; where it cannot be written it stays as it was.
+            if (pszField[0] != 0) WriteStoredSecret(store, pszName, bMachineScope, pszField);
         } else {
             DATA_BLOB in = {cbRead, pb};
             DATA_BLOB out = {};
