@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -213,9 +214,16 @@ void BM_BandPage(benchmark::State& state) {
     pdev->cyPrintDots = page.cy + 1;
 
     uint64_t bytes = 0, hash = 0;
+    // The band path against a plain copy of the page's bytes, timed side by
+    // side in the same iterations.
+    double bandSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const auto c0 = std::chrono::steady_clock::now();
         std::memcpy(band.data(), page.bits.data(), band.size());
+        const auto c1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(band.data());
+        copySeconds += std::chrono::duration<double>(c1 - c0).count();
         QuillSpoolerResetSinks();
         QuillSpoolerCaptureWrites(TRUE);
         ResetPrinterStateCache(pdev);
@@ -223,8 +231,10 @@ void BM_BandPage(benchmark::State& state) {
         pdev->wScaleDpi = 0;
         state.ResumeTiming();
 
+        const auto b0 = std::chrono::steady_clock::now();
         ScanBandRows(pdev, band.data(), page.stride, page.cy, BANDTARGET_PAGE);
         FlushSpoolData(pdev);
+        bandSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
 
         state.PauseTiming();
         size_t cb = 0;
@@ -237,6 +247,8 @@ void BM_BandPage(benchmark::State& state) {
     state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
     state.counters["bytes_out"] = static_cast<double>(bytes);
+    // The band path's speed as a share of memcpy's on the same bytes (1 = as fast).
+    state.counters["of_memcpy"] = bandSeconds > 0 ? copySeconds / bandSeconds : 0;
     state.counters["hash32"] = static_cast<double>(static_cast<uint32_t>(hash ^ (hash >> 32)));
     // The counter rounds for display; the label carries the hash exactly.
     char hex[24];

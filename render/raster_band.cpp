@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "alloc_list.h"
 #include "command_mode.h"
 #include "pdev.h"
@@ -12,8 +15,20 @@
 namespace {
 
 // A white row: every byte 0xFF, the padding beyond the image width included.
+// Eight bytes at a time, the rest one by one.
 BOOL IsWhiteRow(const BYTE* pRow, DWORD cb) {
-    for (DWORD i = 0; i < cb; ++i) {
+    DWORD i = 0;
+    for (; i + 32 <= cb; i += 32) {
+        uint64_t w[4];
+        memcpy(w, pRow + i, 32);
+        if ((w[0] & w[1] & w[2] & w[3]) != ~0ull) return FALSE;
+    }
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pRow + i, 8);
+        if (w != ~0ull) return FALSE;
+    }
+    for (; i < cb; ++i) {
         if (pRow[i] != 0xFF) return FALSE;
     }
     return TRUE;
@@ -53,9 +68,16 @@ void ScanBandRows(PDEV* pPdev, LPBYTE pBits, DWORD cbStride, DWORD cRows, DWORD 
 BOOL WriteBandBitmap(PDEV* pPdev, SURFOBJ* psoBand) {
     if (psoBand == nullptr || psoBand->pvScan0 == nullptr || psoBand->lDelta <= 0) return FALSE;
     const WORD Z = pPdev->wZoomPct;
-    if (Z >= 100) {
+    if (Z >= 100 && pPdev->dm.ext.wNup == 1) {
         ScanBandRows(pPdev, static_cast<LPBYTE>(psoBand->pvScan0), static_cast<DWORD>(psoBand->lDelta),
                      static_cast<DWORD>(psoBand->sizlBitmap.cy), BANDTARGET_PAGE);
+        return TRUE;
+    }
+    if (Z >= 100) {
+        // An N-up page enlarged into its cell: the rows go to the cell as they
+        // are and the printer scales them.
+        ScanBandRows(pPdev, static_cast<LPBYTE>(psoBand->pvScan0), static_cast<DWORD>(psoBand->lDelta),
+                     static_cast<DWORD>(psoBand->sizlBitmap.cy), IsTurnedPage(pPdev) ? BANDTARGET_TURNED : BANDTARGET_CELL);
         return TRUE;
     }
 

@@ -4,6 +4,9 @@
 // quarter turn of an image for a turned cell.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "alloc_list.h"
 #include "command_mode.h"
 #include "last_sent.h"
@@ -53,7 +56,14 @@ void MoveUnscaled(PDEV* pPdev, LONG x, LONG y) {
 }
 
 void InvertBytes(LPBYTE pb, DWORD cb) {
-    for (DWORD i = 0; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
+    DWORD i = 0;
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pb + i, 8);
+        w = ~w;
+        memcpy(pb + i, &w, 8);
+    }
+    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
 }
 
 // The command and its data for an image of cx x cRows pixels in rows of cbRow
@@ -190,7 +200,7 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
                 for (DWORD r = 0; r < cRows; ++r) {
                     const BYTE* s = pBits + static_cast<SIZE_T>(r) * cbRow;
                     LPBYTE d = pCut + static_cast<SIZE_T>(r) * cbKeep;
-                    for (DWORD i = 0; i < cbKeep; ++i) d[i] = s[i];
+                    memcpy(d, s, cbKeep);
                 }
                 pImage = pCut;
                 cbImageRow = cbKeep;
@@ -230,10 +240,10 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
         w = h;
         h = t;
     }
+    // The cell's own place on the sheet is not zoomed (w and h already are):
+    // a zoomed origin would move an enlarged page out of its cell and off
+    // the sheet.
     RECTL rcl = {cell.left + m1, cell.top + m2, cell.left + m1 + w, cell.top + m2 + h};
-    if (Z > 100) {
-        rcl = {Zoomed(rcl.left, Z), Zoomed(rcl.top, Z), Zoomed(rcl.right, Z), Zoomed(rcl.bottom, Z)};
-    }
     {
         // The clip is measured on the sheet's printable area during the call.
         const RECTL rclFormSaved = pPdev->prForm.rclPrintable;
@@ -248,19 +258,19 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
         pPdev->prForm.rclPrintable = rclFormSaved;
     }
 
+    // Above 100 % the printer enlarges the image, so its place within the
+    // cell (and its height) are zoomed too; the cell's origin is not.
     const LONG mul = pPdev->cCoordMul;
+    const WORD Zin = Z > 100 ? Z : 100;
     LONG x = mul * (cell.left + m1);
     LONG y = mul * (cell.top + m2);
     if (!bTurned) {
-        y += mul * yOffset;
+        y += Zoomed(mul * yOffset, Zin);
     } else {
         // The image ends at the cell's lower edge: the clip just set.
-        y += (pPdev->clip.rclClipSent.bottom - pPdev->clip.rclClipSent.top) - mul * static_cast<LONG>(cRows);
-        x += mul * xOffset;
-    }
-    if (Z > 100) {
-        x = Zoomed(x, Z);
-        y = Zoomed(y, Z);
+        y += (pPdev->clip.rclClipSent.bottom - pPdev->clip.rclClipSent.top) -
+             Zoomed(mul * static_cast<LONG>(cRows), Zin);
+        x += Zoomed(mul * xOffset, Zin);
     }
     MoveUnscaled(pPdev, x, y);
 

@@ -7,11 +7,7 @@
 //
 //   static LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 //   static void RegisterTrackbar() {
-//       WNDCLASSEXW wc{};
-//       wc.cbSize = sizeof(wc);
-//       wc.style = CS_DBLCLKS; wc.lpfnWndProc = TrackbarProc;
-//       wc.lpszClassName = u"msctls_trackbar32";
-//       user::RegisterSystemClass(wc);
+//       user::RegisterControlClass(u"msctls_trackbar32", TrackbarProc);
 //   }
 //   static user::ClassRegistrar s_reg(RegisterTrackbar);
 //
@@ -36,6 +32,14 @@ namespace user {
 // A class every module sees (as the system's classes: hInstance is ignored).
 // Answers the atom; 0 when the name is taken.
 ATOM RegisterSystemClass(const WNDCLASSEXW& wc);
+
+// The usual control class: CS_DBLCLKS | CS_PARENTDC, the arrow cursor, no
+// background brush (the control paints all of its client area).
+ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT style = CS_DBLCLKS | CS_PARENTDC);
+
+// WM_SETTEXT for a control that keeps its text in the window: stores it
+// (DefWindowProcW) and has the control painted again.
+LRESULT SetTextAndRedraw(HWND hwnd, WPARAM wp, LPARAM lp);
 
 // Registers classes when the window system starts and again after a reset
 // (a static object in the class's file).
@@ -79,6 +83,14 @@ POINT SurfaceOrigin(HWND hwnd);
 typedef BOOL (*PICKHOOK)(HWND control, LPCWSTR text);
 void SetPickHook(LPCWSTR className, PICKHOOK hook);
 PICKHOOK PickHookFor(HWND control);
+
+// A modal loop of a class's own (a property sheet's, a menu's): waits for
+// the next message as GetMessageW does, running the scripted user's queued
+// actions; false when nothing can come any more, which the loop reports
+// (ReportStuckLoop) and then ends, so a test without a script fails
+// instead of hanging.
+bool NextMessage(MSG* msg, HWND filter, UINT min, UINT max);
+void ReportStuckLoop(HWND hwnd);
 
 // Flat drawing the controls share.
 void DrawFlatFrame(HDC hdc, const RECT& rc, COLORREF color);

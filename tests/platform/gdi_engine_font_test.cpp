@@ -198,6 +198,43 @@ TEST_F(GdiEngineFont, TextHandedBackToADeviceArrivesAsOneImage) {
     eng::DeleteFont(pfo);
 }
 
+TEST_F(GdiEngineFont, FontFilesStayOpenForTheProcessWithinABound) {
+    // A font realised after the last one of its file was deleted finds the
+    // file still read: the same bytes, not a second reading.
+    FONTOBJ* first = Gothic(24);
+    ASSERT_NE(first, nullptr);
+    const void* bytes = FONTOBJ_pvTrueTypeFontFile(first, nullptr);
+    eng::DeleteFont(first);
+    FONTOBJ* second = Gothic(36);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(second, nullptr), bytes) << "the file was read again";
+    eng::DeleteFont(second);
+    // Many other files later it has made way for them.
+    const char* const others[] = {"C059-Bold", "C059-Italic", "C059-Roman", "D050000L", "NimbusMonoPS-Bold",
+                                  "NimbusMonoPS-Regular", "NimbusRoman-Bold", "NimbusRoman-Regular",
+                                  "NimbusSans-Bold", "NimbusSans-Regular", "P052-Roman", "URWBookman-Light"};
+    int opened = 0;
+    for (const char* name : others) {
+        eng::TrueTypeFontSetup st;
+        const std::string path = std::string("/usr/share/fonts/opentype/urw-base35/") + name + ".otf";
+        st.fontFile = path.c_str();
+        st.emHeight = 20;
+        if (FONTOBJ* pfo = eng::CreateTrueTypeFont(st)) {
+            ++opened;
+            eng::DeleteFont(pfo);
+        }
+    }
+    ASSERT_GE(opened, 9) << "the URW base 35 fonts are installed";
+    FONTOBJ* third = Gothic(24);
+    ASSERT_NE(third, nullptr);
+    ULONG cj = 0;
+    const BYTE* again = (const BYTE*)FONTOBJ_pvTrueTypeFontFile(third, &cj);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[1], 0x01) << "the file read anew is the font";
+    EXPECT_GT(cj, 1000000u);
+    eng::DeleteFont(third);
+}
+
 TEST_F(GdiEngineFont, MissingFontFileIsRefused) {
     eng::TrueTypeFontSetup st;
     st.fontFile = "/nonexistent/font.ttf";

@@ -66,6 +66,31 @@ TEST(CompressRuns, CodesGivenForLiteralsAndRepeats) {
     }
 }
 
+TEST(CompressRuns, CodesAreTheSameWhereverRunsFallInAWord) {
+    // A literal of k distinct bytes, a repeat of m, then a literal of 3: the
+    // codes are the literal's, the repeat's and the tail's, for every k and m
+    // around the edges of an 8-byte word.
+    auto count = [](uint8_t base, uint8_t longCode, size_t n) {
+        Bytes c;
+        if (n < 63) return Bytes{static_cast<uint8_t>(base + n)};
+        c.push_back(longCode);
+        size_t rest = n - 63;
+        for (; rest >= 255; rest -= 255) c.push_back(0xFF);
+        c.push_back(static_cast<uint8_t>(rest));
+        return c;
+    };
+    for (size_t k = 1; k <= 19; ++k) {
+        for (size_t m : {2, 3, 7, 8, 9, 15, 16, 17, 64, 333}) {
+            Bytes lit, in, want;
+            for (size_t i = 0; i < k; ++i) lit.push_back(static_cast<uint8_t>(0x10 + i));
+            in = Cat(Cat(lit, Repeat(m, 0xEE)), {1, 2, 3});
+            want = Cat(Cat(count(0x40, 0x7F, k), lit), Cat(count(0x80, 0xBF, m), {0xEE}));
+            want = Cat(want, {0x43, 1, 2, 3});
+            EXPECT_EQ(Hex(Runs(in)), Hex(want)) << "literal " << k << ", repeat " << m;
+        }
+    }
+}
+
 LPBYTE Delta(const Bytes& seed, const Bytes& rows, DWORD cRows, DWORD cbRow, Bytes* out) {
     out->assign(cbRow + 2 * rows.size() + 16, 0xCC);
     LPBYTE end = CompressDeltaRows(seed.data(), rows.data(), cRows, cbRow, out->data(), cbRow);
@@ -88,6 +113,25 @@ TEST(CompressDeltaRows, SpansAlternateChangedAndUnchangedAgainstTheRowAbove) {
     Bytes out;
     ASSERT_NE(Delta(seed, rows, 2, 8, &out), nullptr);
     EXPECT_EQ(Hex(out), "42 01 02 02 84 09 80 03 41 05 04 80");
+}
+
+TEST(CompressDeltaRows, SpansAreTheSameWhereverTheyFallInAWord) {
+    // One row of 40 bytes against zeros, changed in [a, b) only: an unchanged
+    // span of a, the changed bytes as one literal, the unchanged rest.
+    for (DWORD a = 0; a < 18; ++a) {
+        for (DWORD len = 1; len < 19 && a + len <= 40; ++len) {
+            Bytes seed(40, 0), row(40, 0), lit;
+            for (DWORD i = 0; i < len; ++i) lit.push_back(row[a + i] = static_cast<uint8_t>(0x20 + i));
+            Bytes want;
+            if (a > 0) want.push_back(static_cast<uint8_t>(a));
+            want = Cat(want, Runs(lit));
+            if (a + len < 40) want.push_back(static_cast<uint8_t>(40 - a - len));
+            want.push_back(0x80);
+            Bytes out;
+            ASSERT_NE(Delta(seed, row, 1, 40, &out), nullptr);
+            EXPECT_EQ(Hex(out), Hex(want)) << "changed from " << a << ", " << len << " bytes";
+        }
+    }
 }
 
 TEST(CompressDeltaRows, NoRowsGiveTheOutputPointer) {

@@ -256,11 +256,17 @@ PdfDocument::~PdfDocument() {
 
 int PdfDocument::PageCount() const { return m_doc->pages(); }
 
-void PdfDocument::SetJobs(int jobs) { m_jobs = std::max(jobs, 1); }
+void PdfDocument::SetJobs(int jobs) { m_jobs = std::max(jobs, 0); }
 
-int PdfDocument::DefaultJobs() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(n, 1u, 8u));
+// The workers when none are asked for: the cores (at most 8), as many as
+// keep the page images in flight within the budget (poppler holds two
+// images of a page at the end of its rendering).
+static int AutomaticJobs(const Geometry& g) {
+    const size_t kBudget = size_t(512) << 20;
+    const size_t perWorker = 2 * static_cast<size_t>(g.cx) * static_cast<size_t>(g.cy);
+    const size_t byMemory = std::max<size_t>(1, kBudget / std::max<size_t>(perWorker, 1));
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<int>(std::min(cores, byMemory));
 }
 
 bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
@@ -274,7 +280,7 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
         // Pages drawn in order keep the queue; any other start begins a new one.
         if (!m_queue || !(m_queue->Geom() == g) || m_queue->NextToTake() != index) {
             m_queue.reset();
-            m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs));
+            m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs > 0 ? m_jobs : AutomaticJobs(g)));
         }
         r = m_queue->Take(index);
     }

@@ -25,21 +25,21 @@ public:
     ~PdfDocument();
 
     int PageCount() const;
-    // Worker threads that render pages ahead of the one drawn (1: each page
-    // is rendered when it is drawn). At most jobs pages are held rendered.
+    // Worker threads that render pages ahead of the one drawn; at most that
+    // many pages are rendering or rendered and not yet drawn. 0 (the
+    // default): the cores, at most 8, and fewer where the pages are large,
+    // so that the page images in flight stay within about 512 MB.
     void SetJobs(int jobs);
     // Draws page index (from 0) between StartPage and EndPage; FALSE with
     // *error when poppler or the DC fails. Pages drawn in order from the
     // first are rendered ahead on the workers.
     bool DrawPage(int index, HDC hdc, std::string* error);
 
-    // The default number of workers: the machine's cores, at most 8.
-    static int DefaultJobs();
 
 private:
     PdfDocument(poppler::document* doc, const std::string& path);
     poppler::document* m_doc;
     std::string m_path;
-    int m_jobs = 1;
+    int m_jobs = 0;
     std::unique_ptr<PdfRenderQueue> m_queue;
 };

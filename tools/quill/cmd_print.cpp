@@ -45,7 +45,7 @@ struct OPTIONS {
     std::string output;
     std::vector<std::string> sets;
     int copies = 0;  // 0: as the devmode has it
-    int jobs = 0;    // threads rendering PDF pages ahead; 0: PdfDocument::DefaultJobs()
+    int jobs = 0;    // threads rendering PDF pages ahead; 0: as many as the cores and memory allow
     bool trace = false;
 };
 
@@ -235,7 +235,7 @@ int RunPrint(const std::vector<std::string>& args) {
         pdf = PdfDocument::Open(o.file, &error);
         if (!pdf) return QuillFail("print: %s", error.c_str());
         if (pdf->PageCount() <= 0) return QuillFail("print: '%s' has no pages", o.file.c_str());
-        pdf->SetJobs(o.jobs > 0 ? o.jobs : PdfDocument::DefaultJobs());
+        pdf->SetJobs(o.jobs);
     }
     if (o.trace) QuillGdiTrace(true);
 

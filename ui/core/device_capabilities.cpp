@@ -138,7 +138,9 @@ DWORD AnswerPapers(WORD iDevCap, PVOID pvOutput, HANDLE hPrinter, const MODELDAT
 }
 
 // DC_MEDIAREADY: the forms the trays hold, each once, known only when the
-// device information came from the device.
+// device information came from the device. Trays of the MSF and bypass kinds
+// do not count.
+constexpr WORD kKindMsf = 1001;
 DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel)
 {
     if (!(pInfo->dwFlags & DEVINFO_DEVICEDATA)) return 0;
@@ -150,7 +152,7 @@ DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter,
     const DWORD cTrays = pInfo->cTrays < DEVINFO_TRAY_MAX ? pInfo->cTrays : DEVINFO_TRAY_MAX;
     for (DWORD i = 0; i < cTrays; ++i) {
         const TRAYINFO& tray = pInfo->aTrays[i];
-        if (tray.wPaper < 1 || tray.wPaper > cForms || tray.wKind == TRAYNO_MSF || tray.wKind == TRAYKIND_BYPASS ||
+        if (tray.wPaper < 1 || tray.wPaper > cForms || tray.wKind == kKindMsf || tray.wKind == TRAYKIND_BYPASS ||
             tray.bLevel == TRAYLEVEL_EMPTY || tray.bLevel == TRAYLEVEL_UNKNOWN) {
             continue;
         }
@@ -188,7 +190,7 @@ DWORD AnswerResolutions(PVOID pvOutput, const MODELDATA* pModel)
 }  // namespace
 
 DWORD AnswerDeviceCapability(HANDLE hPrinter, WORD iDevCap, PVOID pvOutput, const DRVDEVMODE* pdm,
-                       const DEVICEINFO* pInfo, const MODELDATA* pModel, HMODULE hLanguage)
+                             const DEVICEINFO* pInfo, const MODELDATA* pModel, HMODULE hLanguage)
 {
     switch (iDevCap) {
     case DC_FIELDS: return pdm->dm.dmFields;

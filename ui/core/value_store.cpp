@@ -38,14 +38,12 @@ BOOL QueryStoreValueSize(const VALUESTORE& store, LPCWSTR pszName, DWORD* pcb)
 
 BOOL ReadStoreValue(const VALUESTORE& store, LPCWSTR pszName, LPBYTE pb, DWORD cb, DWORD* pcb)
 {
-    DWORD cbValue = 0;
-    if (!QueryStoreValueSize(store, pszName, &cbValue) || cbValue > cb) return FALSE;
+    // One call: a value larger than the buffer answers ERROR_MORE_DATA and
+    // is not read.
     DWORD dwType = 0, cbRead = 0;
-    if (cbValue == 0) {
-        *pcb = 0;
-        return TRUE;
-    }
-    if (QueryRaw(store, pszName, &dwType, pb, cb, &cbRead) != ERROR_SUCCESS || cbRead > cb) return FALSE;
+    BYTE bScratch = 0;
+    LPBYTE pbInto = cb == 0 ? &bScratch : pb;
+    if (QueryRaw(store, pszName, &dwType, pbInto, cb, &cbRead) != ERROR_SUCCESS || cbRead > cb) return FALSE;
     *pcb = cbRead;
     return TRUE;
 }
@@ -71,23 +69,18 @@ BOOL WriteStoreValue(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, con
 
 BOOL WriteStoreValueIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, const void* pb, DWORD cb)
 {
-    DWORD cbStored = 0;
-    if (QueryStoreValueSize(store, pszName, &cbStored) && cbStored == cb && cb <= kCompareMax) {
-        BOOL bSame = FALSE;
-        if (cb == 0) {
+    if (cb <= kCompareMax) {
+        // The stored value is read into room for one byte more than the new
+        // one, so a longer stored value shows as different in the same call.
+        BYTE abSmall[64];
+        LPBYTE pStored = cb < sizeof abSmall ? abSmall : static_cast<LPBYTE>(GlobalAlloc(GPTR, cb + 1));
+        if (pStored != nullptr) {
             DWORD dwStoredType = 0, cbRead = 0;
-            bSame = QueryRaw(store, pszName, &dwStoredType, nullptr, 0, &cbRead) == ERROR_SUCCESS &&
-                    dwStoredType == dwType;
-        } else {
-            LPBYTE pStored = static_cast<LPBYTE>(GlobalAlloc(GPTR, cb));
-            if (pStored != nullptr) {
-                DWORD dwStoredType = 0, cbRead = 0;
-                bSame = QueryRaw(store, pszName, &dwStoredType, pStored, cb, &cbRead) == ERROR_SUCCESS &&
-                        cbRead == cb && dwStoredType == dwType && memcmp(pStored, pb, cb) == 0;
-                GlobalFree(pStored);
-            }
+            const BOOL bSame = QueryRaw(store, pszName, &dwStoredType, pStored, cb + 1, &cbRead) == ERROR_SUCCESS &&
+                               cbRead == cb && dwStoredType == dwType && (cb == 0 || memcmp(pStored, pb, cb) == 0);
+            if (pStored != abSmall) GlobalFree(pStored);
+            if (bSame) return TRUE;
         }
-        if (bSame) return TRUE;
     }
     return WriteStoreValue(store, pszName, dwType, pb, cb);
 }

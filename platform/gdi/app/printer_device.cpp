@@ -408,6 +408,7 @@ int PrinterDriverDevice::EndDoc() {
     }
     bool ok = true;
     if (m_inPage) ok = EndPage() > 0;
+    m_unpacked = std::vector<BYTE>();
     auto end = m_mod->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     Trace("DrvEndDoc");
     if (end && !end(m_pso, 0)) ok = false;
@@ -429,6 +430,7 @@ int PrinterDriverDevice::AbortDoc() {
         return SP_ERROR;
     }
     m_page.clear();
+    m_unpacked = std::vector<BYTE>();
     m_inPage = false;
     auto end = m_mod->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     Trace("DrvEndDoc abort");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/app/ddi_glue.h"
+#include "gdi/app/packed_pixels.h"
 #include "gdi/app/printer.h"
 #include "winddi.h"
 
@@ -43,6 +44,8 @@ struct RecordedOp {
     int rop2 = R2_COPYPEN;
     BltOp blt;
     TextRun text;
+    // A blit's source while the page is recorded (blt.src is empty then).
+    std::shared_ptr<const PackedPixels> packedSrc;
 };
 
 // An application's devmode is refused (ERROR_INVALID_PARAMETER) when its
@@ -148,6 +151,7 @@ private:
     DWORD m_jobId = 0;
     std::u16string m_docName;
     std::vector<RecordedOp> m_page;
+    std::vector<BYTE> m_unpacked;  // a recorded blit's source while it is played, kept for the next
     bool m_playing = false;
     POINTL m_band{0, 0};
     ULONG m_fontUniq = 1;

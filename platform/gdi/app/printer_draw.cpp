@@ -68,7 +68,7 @@ std::shared_ptr<const PixelBuffer> KeepCopy(const std::shared_ptr<const PixelBuf
 }  // namespace
 
 bool PrinterDriverDevice::StrokePath(const DrawState& st, const DevPath& path) {
-    RecordedOp op{RecordedOp::Stroke, st, path, {}, R2_COPYPEN, {}, {}};
+    RecordedOp op{RecordedOp::Stroke, st, path, {}, R2_COPYPEN, {}, {}, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
         m_page.push_back(std::move(op));
@@ -78,7 +78,7 @@ bool PrinterDriverDevice::StrokePath(const DrawState& st, const DevPath& path) {
 }
 
 bool PrinterDriverDevice::FillPath(const DrawState& st, const DevPath& path) {
-    RecordedOp op{RecordedOp::Fill, st, path, {}, R2_COPYPEN, {}, {}};
+    RecordedOp op{RecordedOp::Fill, st, path, {}, R2_COPYPEN, {}, {}, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
         m_page.push_back(std::move(op));
@@ -88,7 +88,7 @@ bool PrinterDriverDevice::FillPath(const DrawState& st, const DevPath& path) {
 }
 
 bool PrinterDriverDevice::StrokeAndFillPath(const DrawState& st, const DevPath& path) {
-    RecordedOp op{RecordedOp::StrokeFill, st, path, {}, R2_COPYPEN, {}, {}};
+    RecordedOp op{RecordedOp::StrokeFill, st, path, {}, R2_COPYPEN, {}, {}, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
         m_page.push_back(std::move(op));
@@ -98,7 +98,7 @@ bool PrinterDriverDevice::StrokeAndFillPath(const DrawState& st, const DevPath& 
 }
 
 bool PrinterDriverDevice::FillRegion(const DrawState& st, const gdi::Region& rgn, int rop2) {
-    RecordedOp op{RecordedOp::Region, st, {}, rgn, rop2, {}, {}};
+    RecordedOp op{RecordedOp::Region, st, {}, rgn, rop2, {}, {}, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
         m_page.push_back(std::move(op));
@@ -108,11 +108,16 @@ bool PrinterDriverDevice::FillRegion(const DrawState& st, const gdi::Region& rgn
 }
 
 bool PrinterDriverDevice::Blt(const DrawState& st, const BltOp& blt) {
-    RecordedOp op{RecordedOp::Blt, st, {}, {}, R2_COPYPEN, blt, {}};
+    RecordedOp op{RecordedOp::Blt, st, {}, {}, R2_COPYPEN, blt, {}, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
-        // The source may be the caller's memory or a bitmap that changes later.
-        op.blt.src = KeepCopy(blt.src);
+        // The source may be the caller's memory or a bitmap that changes
+        // later: it is kept packed until the bands are played (a page image
+        // is mostly paper).
+        if (blt.src) {
+            op.packedSrc = PackedPixels::Pack(*blt.src);
+            op.blt.src = op.packedSrc ? nullptr : KeepCopy(blt.src);
+        }
         op.blt.mask = KeepCopy(blt.mask);
         m_page.push_back(std::move(op));
         return true;
@@ -121,7 +126,7 @@ bool PrinterDriverDevice::Blt(const DrawState& st, const BltOp& blt) {
 }
 
 bool PrinterDriverDevice::Text(const DrawState& st, const TextRun& run) {
-    RecordedOp op{RecordedOp::Text, st, {}, {}, R2_COPYPEN, {}, run};
+    RecordedOp op{RecordedOp::Text, st, {}, {}, R2_COPYPEN, {}, run, {}};
     if (!m_inPage) return false;
     if (m_banding && !m_playing) {
         m_page.push_back(std::move(op));
@@ -137,7 +142,14 @@ bool PrinterDriverDevice::Execute(const RecordedOp& op) {
     case RecordedOp::Fill: return DoStroke(op.st, op.path, true, false);
     case RecordedOp::StrokeFill: return DoStroke(op.st, op.path, true, true);
     case RecordedOp::Region: return DoRegion(op.st, op.rgn, op.rop2);
-    case RecordedOp::Blt: return DoBlt(op.st, op.blt);
+    case RecordedOp::Blt: {
+        if (!op.packedSrc) return DoBlt(op.st, op.blt);
+        auto src = std::make_shared<PixelBuffer>();
+        if (!op.packedSrc->Unpack(&m_unpacked, src.get())) return false;
+        BltOp blt = op.blt;
+        blt.src = src;
+        return DoBlt(op.st, blt);
+    }
     case RecordedOp::Text: return DoText(op.st, op.text);
     }
     return false;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 
 #include "gdi/engine/engine_internal.h"
@@ -39,20 +40,78 @@ FT_Library Library() {
     return g_ft;
 }
 
-std::shared_ptr<std::vector<BYTE>> LoadFile(const std::string& path) {
-    static std::mutex mu;
-    std::lock_guard<std::mutex> g(mu);
-    static std::map<std::string, std::weak_ptr<std::vector<BYTE>>> cache;
-    auto it = cache.find(path);
-    if (it != cache.end())
-        if (auto sp = it->second.lock()) return sp;
-    std::ifstream in(path, std::ios::binary);
+// A font file's bytes, read in one piece.
+std::shared_ptr<std::vector<BYTE>> ReadFontFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
-    auto data = std::make_shared<std::vector<BYTE>>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data->empty()) return nullptr;
-    cache[path] = data;
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return nullptr;
+    auto data = std::make_shared<std::vector<BYTE>>((size_t)size);
+    in.seekg(0);
+    if (!in.read((char*)data->data(), size)) return nullptr;
     return data;
 }
+
+// Faces opened lately, kept for the process: at most kFaceCacheFaces of them
+// and, beyond the newest, kFaceCacheBytes of files; the least recently used
+// go first. A face stays open while a font uses it.
+const size_t kFaceCacheFaces = 8;
+const size_t kFaceCacheBytes = 96u << 20;
+
+struct CachedFace {
+    std::string path;
+    int index = 0;
+    std::shared_ptr<FontFace> face;
+};
+
+std::mutex g_faceCacheMu;
+std::list<CachedFace>& FaceCache() {
+    static auto* c = new std::list<CachedFace>();  // newest first; never destroyed (fonts may outlive statics)
+    return *c;
+}
+
+}  // namespace
+
+// The face of a font file (path, face index), from the cache or opened now.
+static std::shared_ptr<FontFace> AcquireFace(const std::string& path, int faceIndex) {
+    std::lock_guard<std::mutex> g(g_faceCacheMu);
+    std::list<CachedFace>& cache = FaceCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->path == path && it->index == faceIndex) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front().face;
+        }
+    }
+    // A file with several faces is read once.
+    std::shared_ptr<std::vector<BYTE>> file;
+    for (const CachedFace& c : cache)
+        if (c.path == path) file = c.face->file;
+    if (!file) file = ReadFontFile(path);
+    if (!file) return nullptr;
+    auto ff = std::make_shared<FontFace>();
+    ff->file = file;
+    {
+        std::lock_guard<std::mutex> ft(g_ftMu);
+        if (FT_New_Memory_Face(Library(), file->data(), (FT_Long)file->size(), faceIndex, &ff->face)) {
+            ff->face = nullptr;
+            return nullptr;
+        }
+    }
+    cache.push_front(CachedFace{path, faceIndex, ff});
+    size_t bytes = 0;
+    size_t kept = 0;
+    for (auto it = cache.begin(); it != cache.end();) {
+        bytes += it->face->file->size();
+        ++kept;
+        if (kept > 1 && (kept > kFaceCacheFaces || bytes > kFaceCacheBytes))
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+    return ff;
+}
+
+namespace {
 
 std::atomic<ULONG> g_fontUniq{1};
 
@@ -282,17 +341,8 @@ static XFORML UprightMatrix(const TrueTypeFontSetup& st, double upem) {
 
 FONTOBJ* CreateTrueTypeFont(const TrueTypeFontSetup& st) {
     if (!st.fontFile || (!st.xform && st.emHeight <= 0)) return nullptr;
-    auto file = LoadFile(st.fontFile);
-    if (!file) return nullptr;
-    auto ff = std::make_shared<FontFace>();
-    ff->file = file;
-    {
-        std::lock_guard<std::mutex> g(g_ftMu);
-        if (FT_New_Memory_Face(Library(), file->data(), (FT_Long)file->size(), st.faceIndex, &ff->face)) {
-            ff->face = nullptr;
-            return nullptr;
-        }
-    }
+    std::shared_ptr<FontFace> ff = AcquireFace(st.fontFile, (int)st.faceIndex);
+    if (!ff) return nullptr;
     auto* f = new EngFont;
     f->trueType = true;
     f->face = ff;
