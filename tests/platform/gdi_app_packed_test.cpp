@@ -29,7 +29,7 @@ TEST(PackedPixels, CodesForRunsAndLiterals) {
     for (int i = 0; i < 129; ++i) distinct129.push_back(static_cast<BYTE>(i * 3));
     distinct128.assign(distinct129.begin(), distinct129.begin() + 128);
     Bytes lit128 = {0x7F};
-    lit128.insert(lit128.end(), distinct128.begin(), distinct128.end());
+    for (BYTE b : distinct128) lit128.push_back(b);
     Bytes lit129 = lit128;
     lit129.push_back(0x00);
     lit129.push_back(distinct129.back());
