@@ -7,20 +7,22 @@
 //
 //   static LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 //   static void RegisterTrackbar() {
-//       WNDCLASSEXW wc{};
-//       wc.cbSize = sizeof(wc);
-//       wc.style = CS_DBLCLKS; wc.lpfnWndProc = TrackbarProc;
-//       wc.lpszClassName = u"msctls_trackbar32";
-//       user::RegisterSystemClass(wc);
+//       user::RegisterControlClass(u"msctls_trackbar32", TrackbarProc);
 //   }
 //   static user::ClassRegistrar s_reg(RegisterTrackbar);
 //
-// State: make it at WM_NCCREATE with SetControlState; it is freed (through
+// State: make it at WM_NCCREATE with SetControlState (or MakeState) and
+// take the pointer once at the start of each message; it is freed (through
 // the given function) when the window's record goes, which is after the
 // outermost message of the window returns, so a procedure whose parent
-// destroyed it during a notification may still read its state. After any
-// call that sends a message out (a notification, SetFocus), check
-// IsWindow(hwnd) before going on with the window itself.
+// destroyed it during a notification may still use that pointer, while
+// ControlState answers null for the dead handle. After any call that sends
+// a message out (a notification, SetFocus), check IsWindow(hwnd) before
+// going on with the window itself.
+//
+// The scripted user finds items in a class's windows through a pick hook
+// (SetPickHook) that clicks or types as a person would; see the list box
+// and combo box for two.
 //
 // Notifications: send those a person's action causes from the input
 // messages (mouse, keys), never from the messages a program sends to set a
@@ -36,6 +38,14 @@ namespace user {
 // A class every module sees (as the system's classes: hInstance is ignored).
 // Answers the atom; 0 when the name is taken.
 ATOM RegisterSystemClass(const WNDCLASSEXW& wc);
+
+// The usual control class: CS_DBLCLKS | CS_PARENTDC, the arrow cursor, no
+// background brush (the control paints all of its client area).
+ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT style = CS_DBLCLKS | CS_PARENTDC);
+
+// WM_SETTEXT for a control that keeps its text in the window: stores it
+// (DefWindowProcW) and has the control painted again.
+LRESULT SetTextAndRedraw(HWND hwnd, WPARAM wp, LPARAM lp);
 
 // Registers classes when the window system starts and again after a reset
 // (a static object in the class's file).
@@ -79,6 +89,14 @@ POINT SurfaceOrigin(HWND hwnd);
 typedef BOOL (*PICKHOOK)(HWND control, LPCWSTR text);
 void SetPickHook(LPCWSTR className, PICKHOOK hook);
 PICKHOOK PickHookFor(HWND control);
+
+// A modal loop of a class's own (a property sheet's, a menu's): waits for
+// the next message as GetMessageW does, running the scripted user's queued
+// actions; false when nothing can come any more, which the loop reports
+// (ReportStuckLoop) and then ends, so a test without a script fails
+// instead of hanging.
+bool NextMessage(MSG* msg, HWND filter, UINT min, UINT max);
+void ReportStuckLoop(HWND hwnd);
 
 // Flat drawing the controls share.
 void DrawFlatFrame(HDC hdc, const RECT& rc, COLORREF color);

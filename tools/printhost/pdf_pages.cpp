@@ -148,8 +148,8 @@ bool DrawRows(HDC hdc, const poppler::image& img, int y, int h, int xDest, int y
 }
 
 // A strip's runs of rows that are not white, each drawn as one image; the
-// strip's top row goes to yDest on the DC.
-bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::string* error) {
+// strip's top row goes to yDest on the DC. *inked when any was drawn.
+bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::string* error, bool* inked) {
     const int w = img.width(), h = img.height();
     const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
     auto isWhite = [&](int y) {
@@ -167,15 +167,16 @@ bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::st
         }
         const int last = end - gap;  // one past the run's last row that is not white
         if (!DrawRows(hdc, img, y, last - y, xDest, yDest, error)) return false;
+        *inked = true;
         y = end;
     }
     return true;
 }
 
-bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error) {
+bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inked) {
     int y = r.yDest;
     for (const poppler::image& strip : r.strips) {
-        if (!DrawStrip(hdc, strip, r.xDest, y, error)) return false;
+        if (!DrawStrip(hdc, strip, r.xDest, y, error, inked)) return false;
         y += strip.height();
     }
     return true;
@@ -291,7 +292,9 @@ static int AutomaticJobs(const Geometry& g) {
     return static_cast<int>(std::min(cores, byMemory));
 }
 
-bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
+bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error, bool* blank) {
+    bool inked = false;
+    if (blank != nullptr) *blank = true;
     Geometry g;
     if (!ReadGeometry(hdc, &g, error)) return false;
     RenderedPage r;
@@ -314,5 +317,7 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
     // Greys are halftoned by the driver's stretch, at 1:1 too; without
     // HALFTONE a grey image would be cut to black and white at 50 %.
     SetStretchBltMode(hdc, HALFTONE);
-    return DrawRendered(hdc, r, error);
+    const bool ok = DrawRendered(hdc, r, error, &inked);
+    if (blank != nullptr) *blank = !inked;
+    return ok;
 }

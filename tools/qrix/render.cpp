@@ -9,6 +9,7 @@
 #include <map>
 
 #include "qrix.h"
+#include "render_stroke.h"
 
 uint8_t QrixCanvas::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 255;
@@ -254,11 +255,30 @@ private:
         }
     }
 
+    // The pen of strokes as the printer holds it: width, join and cap, and
+    // the dash pattern of styled and alternate lines.
+    QrixPen Pen() const {
+        QrixPen pen;
+        pen.width = std::max(1, lineWidth_);
+        pen.join = join_;
+        pen.cap = cap_;
+        pen.miterLimit = miterLimit_;
+        if (lineStyle_ == 1) pen.dashes = {1, 1};
+        if (lineStyle_ == 0x10) {
+            pen.dashes = dashes_;
+            pen.phase = dashPhase_;
+        }
+        return pen;
+    }
+
     void StrokeFigures(const std::vector<Figure>& figs, bool closed) {
+        const QrixPen pen = Pen();
         for (const Figure& f : figs) {
-            for (size_t i = 0; i + 1 < f.size(); ++i) StrokeLine(f[i], f[i + 1]);
-            if (closed && f.size() > 2) StrokeLine(f.back(), f.front());
-            if (f.size() == 1) StrokeLine(f[0], f[0]);
+            std::vector<QrixPointF> pts;
+            for (const PointF& p : f) pts.push_back({p.x, p.y});
+            QrixStrokeSpans(pts, closed, pen, canvas_.width, canvas_.height, [&](int y, int x0, int x1) {
+                for (int x = x0; x < x1; ++x) PenPixel(x, y);
+            });
         }
     }
 
@@ -459,6 +479,18 @@ private:
             penGray_ = static_cast<uint8_t>(c.ints[0]);
         } else if (n == "LineWidth") {
             lineWidth_ = static_cast<int>(c.ints[0]);
+        } else if (n == "JoinCap") {
+            const int j = static_cast<int>(c.ints[0]);
+            join_ = std::min(j & 0x0F, 2);
+            cap_ = std::min((j >> 4) & 0x0F, 2);
+            // The miter code is the limit over two; 0 leaves the default.
+            if (c.ints[1] > 0) miterLimit_ = 2.0 * static_cast<double>(c.ints[1]);
+        } else if (n == "LineStyle") {
+            lineStyle_ = static_cast<int>(c.ints[0]);
+            dashPhase_ = static_cast<int>(c.ints[2]);
+        } else if (n == "DashPattern") {
+            dashes_.clear();
+            for (int64_t v : c.ints) dashes_.push_back(static_cast<int>(std::clamp<int64_t>(v, 1, 1 << 20)));
         } else if (n == "ClipRect") {
             if (!c.penValid) return;
             clip_ = {Fit(c.pen.x), Fit(c.pen.y), Fit(int64_t(c.pen.x) + c.ints[1]), Fit(int64_t(c.pen.y) + c.ints[0])};
@@ -547,6 +579,11 @@ private:
     uint8_t patSetRop_ = 0xF0, patClearRop_ = 0xF0, patSetGray_ = 16, patClearGray_ = 79;
     uint8_t penGray_ = 16;
     int lineWidth_ = 1;
+    int join_ = 0, cap_ = 0;
+    double miterLimit_ = 10;
+    int lineStyle_ = 0;
+    std::vector<int> dashes_;
+    int dashPhase_ = 0;
     Box clip_{0, 0, 0, 0};
     bool clipSet_ = false;
     Box clipBox_{0, 0, 0, 0};

@@ -41,6 +41,22 @@ HBRUSH ControlColor(HWND control, HDC hdc, UINT msg) {
     return b;
 }
 
+ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT style) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterSystemClass(wc);
+}
+
+LRESULT SetTextAndRedraw(HWND hwnd, WPARAM wp, LPARAM lp) {
+    LRESULT r = DefWindowProcW(hwnd, WM_SETTEXT, wp, lp);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+}
+
 HFONT DefaultFont() { return (HFONT)GetStockObject(DEFAULT_GUI_FONT); }
 
 void SetPickHook(LPCWSTR className, PICKHOOK hook) {

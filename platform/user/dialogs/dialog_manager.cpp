@@ -16,7 +16,12 @@ using namespace user;
 
 namespace {
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// Visible and enabled by its own style: while a dialog is made, before it
+// is shown, its controls already count.
+bool Usable(HWND h) {
+    DWORD st = (DWORD)GetWindowLongPtrW(h, GWL_STYLE);
+    return (st & WS_VISIBLE) && !(st & WS_DISABLED);
+}
 
 DWORD StyleOf(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE); }
 
@@ -46,7 +51,7 @@ HWND FindMnemonic(HWND hDlg, WCHAR ch) {
     size_t base = start == all.end() ? n - 1 : (size_t)(start - all.begin());
     for (size_t k = 1; k <= n; ++k) {
         HWND c = all[(base + k) % n];
-        if (!IsWindowVisible(c)) continue;
+        if (!Usable(c) && !(Send(c, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) continue;
         WCHAR buf[256];
         GetWindowTextW(c, buf, 256);
         if (MnemonicOf(buf) == ch) return c;

@@ -52,6 +52,16 @@ int Dlu(int v, int base, int div) { return MulDiv(v, base, div); }
 
 int StuckLoops() { return g_stuckLoops; }
 
+void ReportStuckLoop(HWND hwnd) {
+    ++g_stuckLoops;
+    WCHAR caption[128] = {0};
+    GetWindowTextW(hwnd, caption, 128);
+    std::string s;
+    for (WCHAR* p = caption; *p; ++p) s += *p < 0x80 ? (char)*p : '?';
+    fprintf(stderr, "quill: the modal loop of \"%s\" had nothing left to do and ended\n", s.c_str());
+}
+void ResetDialogState() { g_stuckLoops = 0; }
+
 // Builds a dialog from a parsed template. Answers null (with the dialog
 // destroyed) when a control cannot be made and DS_NOFAILCREATE is absent.
 HWND CreateDialogFrom(HINSTANCE inst, const DialogDesc& d, HWND parent, DLGPROC proc, LPARAM param, bool modal) {
@@ -201,14 +211,7 @@ INT_PTR RunModal(HWND hwnd, HWND owner, bool ownerWasEnabled) {
         if (!NextMessage(&m, nullptr, 0, 0)) {
             // Nothing can end the dialog any more: no input, no timer, no
             // scripted action. Windows would wait for ever; a test would hang.
-            ++g_stuckLoops;
-            fprintf(stderr, "quill: the modal loop of \"%s\" had nothing left to do and ended with -1\n",
-                    [&] {
-                        static std::string s;
-                        s.clear();
-                        for (char16_t c : w->text) s += c < 0x80 ? (char)c : '?';
-                        return s.c_str();
-                    }());
+            ReportStuckLoop(hwnd);
             result = -1;
             break;
         }

@@ -147,7 +147,12 @@ bool NextMessage(MSG* msg, HWND filter, UINT min, UINT max) {
             Guard g(Lock());
             if (Take(q, msg, filter, min, max, true)) return true;
         }
-        if (RunScriptedAction()) continue;
+        if (RunScriptedAction()) {
+            // The action may have ended the loop that waits here: it gets
+            // a WM_NULL to look again.
+            *msg = MSG{};
+            return true;
+        }
         ULONGLONG next = 0;
         {
             Guard g(Lock());
@@ -507,6 +512,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT msg, WPARAM wp, LPARAM 
         EndPaint(hWnd, &ps);
         return 0;
     }
+    case WM_NCPAINT: DrawNonClient(hWnd); return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

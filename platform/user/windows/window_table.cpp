@@ -224,6 +224,8 @@ void ResetAll() {
     }
     ResetMenus();
     ResetScript();
+    ResetDialogState();
+    ResetMessageBoxes();
 }
 
 void SetControlState(HWND hwnd, void* state, void (*free)(void*)) {
@@ -366,9 +368,13 @@ bool DestroyTree(HWND hwnd, bool top) {
 }  // namespace
 
 namespace user {
+// At a root change the windows go without messages: their procedures may
+// live in modules unloaded since.
 void DestroyAllWindows() {
-    for (HWND h : TopLevelWindows()) DestroyTree(h, true);
     Guard g(Lock());
+    auto& t = T();
+    for (WORD s = 1; s < t.slots.size(); ++s)
+        if (t.slots[s].wnd) Remove(t.slots[s].wnd->hwnd);
     Queue& q = ThisQueue();
     q.posted.clear();
     q.timers.clear();
@@ -664,6 +670,14 @@ WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int index) {
 
 namespace {
 
+// Stores a long value in a field of the record, answering the old one.
+template <class T>
+LONG_PTR Swap(T& field, LONG_PTR v) {
+    LONG_PTR old = (LONG_PTR)field;
+    field = (T)v;
+    return old;
+}
+
 LONG_PTR SetLong(HWND hWnd, int index, LONG_PTR v, size_t width) {
     WndPtr w = Get(hWnd);
     if (!w) {
@@ -692,27 +706,13 @@ LONG_PTR SetLong(HWND hWnd, int index, LONG_PTR v, size_t width) {
     Guard g(Lock());
     LONG_PTR old;
     switch (index) {
-    case GWLP_WNDPROC:
-        old = (LONG_PTR)w->proc;
-        w->proc = (WNDPROC)v;
-        return old;
-    case GWLP_HINSTANCE:
-        old = (LONG_PTR)w->instance;
-        w->instance = (HINSTANCE)v;
-        return old;
+    case GWLP_WNDPROC: return Swap(w->proc, v);
+    case GWLP_HINSTANCE: return Swap(w->instance, v);
     case GWLP_HWNDPARENT:
         if (w->parent) return (LONG_PTR)SetParent(hWnd, (HWND)v);
-        old = (LONG_PTR)w->owner;
-        w->owner = (HWND)v;
-        return old;
-    case GWLP_ID:
-        old = (LONG_PTR)w->id;
-        w->id = (UINT_PTR)v;
-        return old;
-    case GWLP_USERDATA:
-        old = w->userData;
-        w->userData = v;
-        return old;
+        return Swap(w->owner, v);
+    case GWLP_ID: return Swap(w->id, v);
+    case GWLP_USERDATA: return Swap(w->userData, v);
     }
     if (index >= 0 && (size_t)index + width <= w->extra.size()) {
         old = 0;
@@ -843,7 +843,7 @@ WINBASEAPI HWND WINAPI GetTopWindow(HWND hWnd) {
 
 // The desktop is not a window here: GetDesktopWindow answers a handle no
 // table slot has, which the geometry functions take as the screen.
-WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return (HWND)(ULONG_PTR)0x10010; }
+WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return (HWND)(ULONG_PTR)0x100000000ull; }
 
 WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hWnd) {
     WndPtr w = Get(hWnd);

@@ -176,8 +176,13 @@ void ChangeFocus(HWND to);
 // Destroys the windows a thread still has (at reset).
 void DestroyAllWindows();
 
+// The frame, caption and borders of a window (paint.cpp).
+void DrawNonClient(HWND hwnd);
+
 // Menus (resources/menus.cpp) drop with the root too.
 void ResetMenus();
 void ResetScript();
+void ResetDialogState();
+void ResetMessageBoxes();
 
 }  // namespace user

@@ -1,0 +1,122 @@
+// The standard controls through their program messages: GetDlgItemInt's
+// reading of a number, a multi-line edit's lines, a sorted list box and its
+// searches, a password edit that shows stars and gives its text.
+#include <gtest/gtest.h>
+
+#include <quillctl/user.h>
+#include <windows.h>
+
+#include <climits>
+
+#include "system_root.h"
+
+namespace {
+
+class ControlsTest : public SystemRootTest {
+protected:
+    void SetUp() override {
+        SystemRootTest::SetUp();
+        m_top = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_NE(m_top, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(m_top);
+        SystemRootTest::TearDown();
+    }
+    HWND Make(LPCWSTR cls, DWORD style, int id, LPCWSTR text = u"") {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 100, m_top,
+                               (HMENU)(UINT_PTR)id, nullptr, nullptr);
+    }
+    HWND m_top = nullptr;
+};
+
+TEST_F(ControlsTest, GetDlgItemIntReadsOnlyWholeNumbersInRange) {
+    HWND e = Make(u"Edit", 0, 10);
+    struct Row {
+        const char16_t* text;
+        BOOL isSigned;
+        UINT value;
+        BOOL ok;
+    };
+    const Row rows[] = {
+        {u" 12 ", FALSE, 12, TRUE},         {u"-5", TRUE, (UINT)-5, TRUE},
+        {u"-5", FALSE, 0, FALSE},           {u"12a", FALSE, 0, FALSE},
+        {u"", FALSE, 0, FALSE},             {u"4294967295", FALSE, 4294967295u, TRUE},
+        {u"4294967296", FALSE, 0, FALSE},   {u"2147483648", TRUE, 0, FALSE},
+        {u"-2147483648", TRUE, (UINT)INT_MIN, TRUE},
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        SetWindowTextW(e, r.text);
+        BOOL ok = !r.ok;
+        EXPECT_EQ(GetDlgItemInt(m_top, 10, &ok, r.isSigned), r.value) << "row " << i;
+        EXPECT_EQ(ok, r.ok) << "row " << i;
+        ++i;
+    }
+    EXPECT_TRUE(SetDlgItemInt(m_top, 10, (UINT)-42, TRUE));
+    WCHAR t[16];
+    GetWindowTextW(e, t, 16);
+    EXPECT_EQ(std::u16string(t), u"-42");
+}
+
+TEST_F(ControlsTest, MultiLineEditAnswersByLine) {
+    HWND e = Make(u"Edit", ES_MULTILINE, 11, u"first\r\nsecond line\r\nthird");
+    EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 3);
+    WCHAR buf[32] = {0};
+    *(WORD*)buf = 31;
+    LRESULT n = SendMessageW(e, EM_GETLINE, 1, (LPARAM)buf);
+    EXPECT_EQ(std::u16string(buf, n), u"second line");
+    EXPECT_EQ(SendMessageW(e, EM_LINELENGTH, 9, 0), 11);  // index 9 is in "second line"
+    *(WORD*)buf = 31;
+    EXPECT_EQ(SendMessageW(e, EM_GETLINE, 7, (LPARAM)buf), 0);
+    // A person's Enter makes a new line.
+    SetFocus(e);
+    SendMessageW(e, EM_SETSEL, 5, 5);
+    QuillUserKey(VK_RETURN, 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 4);
+}
+
+TEST_F(ControlsTest, SortedListBoxAndItsSearches) {
+    HWND lb = Make(u"ListBox", LBS_SORT | LBS_NOTIFY, 12);
+    for (const char16_t* s : {u"Tray 2", u"Auto", u"tray 1", u"Manual"}) SendMessageW(lb, LB_ADDSTRING, 0, (LPARAM)s);
+    WCHAR t[32];
+    SendMessageW(lb, LB_GETTEXT, 0, (LPARAM)t);
+    EXPECT_EQ(std::u16string(t), u"Auto");
+    EXPECT_EQ(SendMessageW(lb, LB_GETCOUNT, 0, 0), 4);
+    // Searches ignore case; a prefix search starts after the index given and wraps.
+    LRESULT tray1 = SendMessageW(lb, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)u"TRAY 1");
+    ASSERT_NE(tray1, LB_ERR);
+    EXPECT_EQ(tray1, 2);  // Auto, Manual, tray 1, Tray 2: sorted without regard to case
+    EXPECT_EQ(SendMessageW(lb, LB_FINDSTRING, (WPARAM)tray1, (LPARAM)u"tr"), 3);
+    EXPECT_EQ(SendMessageW(lb, LB_FINDSTRING, 3, (LPARAM)u"tr"), 2);
+    EXPECT_EQ(SendMessageW(lb, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)u"Tray"), LB_ERR);
+    EXPECT_EQ(SendMessageW(lb, LB_SETCURSEL, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), LB_ERR);
+    SendMessageW(lb, LB_SETITEMDATA, 1, 77);
+    EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 1, 0), 77);
+    EXPECT_EQ(SendMessageW(lb, LB_DELETESTRING, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 0, 0), 77);
+    // A person's pick by text, then a double click.
+    EXPECT_TRUE(QuillUserPick(lb, u"Manual"));
+    EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), SendMessageW(lb, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)u"Manual"));
+}
+
+TEST_F(ControlsTest, PasswordEditShowsStarsAndGivesItsText) {
+    HWND e = Make(u"Edit", ES_PASSWORD, 13);
+    SetFocus(e);
+    QuillUserType(u"s3cret");
+    WCHAR t[16];
+    GetWindowTextW(e, t, 16);
+    EXPECT_EQ(std::u16string(t), u"s3cret");
+    EXPECT_EQ(SendMessageW(e, EM_GETPASSWORDCHAR, 0, 0), u'*');
+    SendMessageW(e, EM_SETPASSWORDCHAR, u'#', 0);
+    EXPECT_EQ(SendMessageW(e, EM_GETPASSWORDCHAR, 0, 0), u'#');
+    // Undo brings back the text before the last change.
+    QuillUserKey(VK_BACK, 0);
+    EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
+    GetWindowTextW(e, t, 16);
+    EXPECT_EQ(std::u16string(t), u"s3cret");
+}
+
+}  // namespace
