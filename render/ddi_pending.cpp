@@ -41,32 +41,8 @@ PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ
 PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
 
 // ---------------------------------------------------------------------------
-// Text
-// ---------------------------------------------------------------------------
-
-// The engine draws the text.
-PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                                 MIX mix) {
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-}
-
-// ---------------------------------------------------------------------------
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 
-// Until text output comes, the text state at its start, and the pen
-// position forgotten: after a page setup or a document's end the printer's
-// position is not known.
-PENDING void ResetTextTransform(PDEV* pPdev) {
-    FLOATOBJ_XFORM& xf = pPdev->text.xfText;
-    xf.eM11 = xf.eM22 = 1.0f;
-    xf.eM12 = xf.eM21 = xf.eDx = xf.eDy = 0.0f;
-    pPdev->cmd.xfmPen.eM11 = pPdev->cmd.xfmPen.eM22 = 1.0f;
-    pPdev->text.lSbWidth = pPdev->text.lSbHeight = 108;
-    pPdev->text.lDbWidth = pPdev->text.lDbHeight = 108;
-    pPdev->text.bSingleByteFont = TRUE;
-    pPdev->cmd.bPenValid = FALSE;
-}
 // No cover sheets: the source stays as it is.
 PENDING void SwitchCoverSource(PDEV* pPdev) {}

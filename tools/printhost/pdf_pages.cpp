@@ -137,7 +137,7 @@ bool DrawRows(HDC hdc, const poppler::image& img, int y, int h, int xDest, int y
 }
 
 // The page's runs of rows that are not white, each drawn as one image.
-bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error) {
+bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inked) {
     const poppler::image& img = r.img;
     const int w = img.width(), h = img.height();
     const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
@@ -156,6 +156,7 @@ bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error) {
         }
         const int last = end - gap;  // one past the run's last row that is not white
         if (!DrawRows(hdc, img, y, last - y, r.xDest, r.yDest, error)) return false;
+        *inked = true;
         y = end;
     }
     return true;
@@ -269,7 +270,9 @@ static int AutomaticJobs(const Geometry& g) {
     return static_cast<int>(std::min(cores, byMemory));
 }
 
-bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
+bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error, bool* blank) {
+    bool inked = false;
+    if (blank != nullptr) *blank = true;
     Geometry g;
     if (!ReadGeometry(hdc, &g, error)) return false;
     RenderedPage r;
@@ -292,5 +295,7 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error) {
     // Greys are halftoned by the driver's stretch, at 1:1 too; without
     // HALFTONE a grey image would be cut to black and white at 50 %.
     SetStretchBltMode(hdc, HALFTONE);
-    return DrawRendered(hdc, r, error);
+    const bool ok = DrawRendered(hdc, r, error, &inked);
+    if (blank != nullptr) *blank = !inked;
+    return ok;
 }

@@ -32,8 +32,9 @@ public:
     void SetJobs(int jobs);
     // Draws page index (from 0) between StartPage and EndPage; FALSE with
     // *error when poppler or the DC fails. Pages drawn in order from the
-    // first are rendered ahead on the workers.
-    bool DrawPage(int index, HDC hdc, std::string* error);
+    // first are rendered ahead on the workers. *blank, when asked: nothing
+    // of the page was drawn (it is white on the printable area).
+    bool DrawPage(int index, HDC hdc, std::string* error, bool* blank = nullptr);
 
 
 private:
