@@ -120,3 +120,21 @@ TEST_F(ControlsTest, PasswordEditShowsStarsAndGivesItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, IconButtonShowsItsImage) {
+    HWND b = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON, 20, 20, 40, 40, m_top,
+                             (HMENU)14, nullptr, nullptr);
+    HICON icon = LoadIconW(nullptr, IDI_ERROR);
+    EXPECT_EQ(SendMessageW(b, BM_SETIMAGE, IMAGE_ICON, (LPARAM)icon), 0);
+    EXPECT_EQ((HICON)SendMessageW(b, BM_GETIMAGE, IMAGE_ICON, 0), icon);
+    std::string path = RootPath() + "/button.png";
+    ASSERT_TRUE(QuillUserCapture(m_top, path.c_str()));
+    HDC dc = GetDC(b);
+    // The 32 x 32 icon centred in 40 x 40: its red ring at (6, 24) of the icon.
+    EXPECT_EQ(GetPixel(dc, 4 + 6, 4 + 24), RGB(200, 30, 30));
+    ReleaseDC(b, dc);
+}
+
+}  // namespace
