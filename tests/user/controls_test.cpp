@@ -6,7 +6,9 @@
 #include <quillctl/user.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "system_root.h"
 
@@ -135,6 +137,44 @@ TEST_F(ControlsTest, IconButtonShowsItsImage) {
     // The 32 x 32 icon centred in 40 x 40: its red ring at (6, 24) of the icon.
     EXPECT_EQ(GetPixel(dc, 4 + 6, 4 + 24), RGB(200, 30, 30));
     ReleaseDC(b, dc);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD> g_codes;
+LRESULT CALLBACK CodesProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND) g_codes.push_back(HIWORD(wp));
+    return DefDlgProcW(h, m, wp, lp);
+}
+
+TEST_F(ControlsTest, WithoutAutoScrollTypingStopsAtTheFieldsWidth) {
+    SetWindowLongPtrW(m_top, GWLP_WNDPROC, (LONG_PTR)CodesProc);
+    struct Row {
+        DWORD style;
+        bool all;
+    };
+    for (Row r : {Row{0, false}, Row{ES_AUTOHSCROLL, true}}) {
+        HWND e = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | r.style, 0, 0, 60, 20, m_top, (HMENU)15,
+                                 nullptr, nullptr);
+        SetFocus(e);
+        g_codes.clear();
+        QuillUserType(u"1234567890123456789012345");
+        int len = GetWindowTextLengthW(e);
+        if (r.all) {
+            EXPECT_EQ(len, 25);
+            EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), EN_MAXTEXT), 0);
+        } else {
+            EXPECT_GT(len, 3);
+            EXPECT_LT(len, 25);
+            EXPECT_EQ(g_codes.back(), EN_MAXTEXT);
+            // Text set by the program is not held to the width.
+            SetWindowTextW(e, u"1234567890123456789012345");
+            EXPECT_EQ(GetWindowTextLengthW(e), 25);
+        }
+        DestroyWindow(e);
+    }
 }
 
 }  // namespace
