@@ -178,3 +178,29 @@ TEST_F(ControlsTest, WithoutAutoScrollTypingStopsAtTheFieldsWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, DropDownComboTellsOfThePersonsTypingOnly) {
+    SetWindowLongPtrW(m_top, GWLP_WNDPROC, (LONG_PTR)CodesProc);
+    HWND c = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 120, 100, m_top,
+                             (HMENU)16, nullptr, nullptr);
+    SendMessageW(c, CB_ADDSTRING, 0, (LPARAM)u"One");
+    g_codes.clear();
+    SetWindowTextW(c, u"Two");
+    SendMessageW(c, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(g_codes, std::vector<WORD>{});
+    WCHAR t[16];
+    GetWindowTextW(c, t, 16);
+    EXPECT_EQ(std::u16string(t), u"One");
+    COMBOBOXINFO ci{};
+    ci.cbSize = sizeof(ci);
+    SendMessageW(c, CB_GETCOMBOBOXINFO, 0, (LPARAM)&ci);
+    ASSERT_NE(ci.hwndItem, c);
+    QuillUserClick(ci.hwndItem);
+    g_codes.clear();
+    QuillUserType(u"x");
+    EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
+}
+
+}  // namespace
