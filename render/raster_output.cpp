@@ -167,9 +167,6 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
         rcl = {0, Zoomed(rcl.top, Z), Zoomed(rcl.right, Z), Zoomed(rcl.bottom, Z)};
     }
     SetClipRectangle(pPdev, &rcl);
-    // The clip may hold the zoom at 100 in banding mode; this image, and the
-    // next, keep the job's zoom.
-    pPdev->wZoomPct = Z;
     MoveUnscaled(pPdev, 0, pPdev->cCoordMul * (Z > 100 ? Zoomed(y, Z) : y));
 
     InvertBytes(pBits, cRows * cbRow);
