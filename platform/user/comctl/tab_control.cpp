@@ -67,11 +67,11 @@ void Paint(HWND h, Tabs* t) {
             r.left -= 2;
             r.right += 2;
         }
-        user::FillSolid(hdc, r, GetSysColor(i == t->cur ? COLOR_WINDOW : COLOR_BTNFACE));
+        user::FillSolid(hdc, r, GetSysColor(COLOR_BTNFACE));
         user::DrawFlatFrame(hdc, r, GetSysColor(COLOR_BTNSHADOW));
         if (i == t->cur) {  // open into the body
             RECT gap{r.left + 1, kRowHeight - 1, r.right - 1, kRowHeight + 1};
-            user::FillSolid(hdc, gap, GetSysColor(COLOR_WINDOW));
+            user::FillSolid(hdc, gap, GetSysColor(COLOR_BTNFACE));
         }
         user::DrawLabel(hdc, FontOf(t), t->tabs[(size_t)i].text.c_str(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                         IsWindowEnabled(h) != FALSE);
