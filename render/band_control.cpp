@@ -131,7 +131,9 @@ BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
 
     if (!WriteBandBitmap(pPdev, pso)) return FALSE;
     BOOL bComplete = TRUE;
-    if (pPdev->wZoomPct >= 100) {
+    // A page in an N-up cell is framed and counted whatever its zoom: it
+    // fills one cell of the sheet, not the sheet.
+    if (pPdev->wZoomPct >= 100 && pPdev->dm.ext.wNup == 1) {
         if (!pPdev->bSheetBlank) pPdev->psCur.iPage += 1;
     } else {
         DrawPageFrame(pPdev);

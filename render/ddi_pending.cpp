@@ -41,21 +41,8 @@ PENDING BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ
 PENDING ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) { return DCR_HALFTONE; }
 
 // ---------------------------------------------------------------------------
-// Text
-// ---------------------------------------------------------------------------
-
-// The engine draws the text.
-PENDING BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                                 MIX mix) {
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-}
-
-// ---------------------------------------------------------------------------
 // Operations the PDEV's construction calls
 // ---------------------------------------------------------------------------
 
-// No text output: the cleared text state is its start.
-PENDING void ResetTextTransform(PDEV* pPdev) {}
 // No cover sheets: the source stays as it is.
 PENDING void SwitchCoverSource(PDEV* pPdev) {}

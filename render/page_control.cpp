@@ -112,9 +112,6 @@ void StartPageOutput(PDEV* pPdev, BOOL bEscape) {
 
 }  // namespace
 
-// Stand-in until the glyph download is in: no nodes to free.
-__attribute__((weak)) void FreeGlyphCache(PDEV* pPdev) { (void)pPdev; }
-
 // ---------------------------------------------------------------------------
 // Page start
 // ---------------------------------------------------------------------------
@@ -224,6 +221,8 @@ BOOL ResetDownloadMemory(PDEV* pPdev) {
     pPdev->glyphs.wNextGlyphCode = 0;
     pPdev->glyphs.wDownloadFontId = DOWNLOAD_FONT_FIRST;
     pPdev->dwDevState &= ~PDEVSTATE_GLYPHDEFINED;
+    // The printer forgets every downloaded glyph: so does the cache.
+    FreeGlyphCache(pPdev);
     ClearGlyphCache(pPdev);
     return WriteSpoolData(pPdev, kResetDownload, sizeof kResetDownload);
 }
@@ -319,6 +318,9 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
         pPdev->glyphs.cbGlyphMemFree -= DOWNLOAD_FONT_COST;
         pPdev->glyphs.wDownloadFontId += 1;
         pPdev->glyphs.wNextGlyphCode = 0;
+        // The font ids end at 0xFFFF: before they would wrap onto fonts
+        // still in use, the next page resets the download memory.
+        if (pPdev->glyphs.wDownloadFontId == 0xFFFF) pPdev->bGlyphMemFull = TRUE;
     }
     if (pPdev->pPageGlyphs != nullptr) {
         AllocListFree(pPdev->pAllocList, pPdev->pPageGlyphs);

@@ -2,6 +2,7 @@
 // wanted, the resolution change of long paper, the paper command (tray,
 // orientation, paper and the size of sized papers), the duplex command and the
 // start of the form overlay; also the setup of blank lead and tail sheets.
+#include "page_control.h"
 #include "page_setup.h"
 
 #include <cstdio>
@@ -125,11 +126,9 @@ void ChangeLongPaperResolution(PDEV* pPdev)
     }
     SpoolPrintf(pPdev, "\x1C&%d.", GetDeclaredResolution(pPdev));
     SpoolPrintf(pPdev, "\x1C" "d240.");
-    // The glyph cache's records belong to the PDEV's allocation list; its
-    // heads and budget start afresh with the printer's download memory.
-    for (DWORD i = 0; i < GLYPH_BUCKETS; ++i) {
-        pPdev->glyphs.apGlyphBucket[i] = nullptr;
-    }
+    // The printer forgets its downloaded glyphs: the cache's nodes go back
+    // to the allocation list, and its heads and budget start afresh.
+    FreeGlyphCache(pPdev);
     pPdev->glyphs.cbGlyphMemFree = static_cast<LONG>(pPdev->limits.cbPrinterMemory) - DOWNLOAD_FONT_COST;
     LeaveCommandMode(pPdev);
     static const BYTE kResetDownload[] = {0xBC, 0x21, 0x00, 0x00};

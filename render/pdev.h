@@ -207,12 +207,25 @@ typedef struct _TEXTSTATE {
 
 struct _GLYPHCACHENODE;
 
+// The key of a glyph in the glyph cache.
+typedef struct _GLYPHKEY {
+    ULONG_PTR iFile;
+    ULONG_PTR iTTUniq;
+    LONG lWidthKey;
+    LONG lHeightKey;
+    DWORD flStyle;     // GLYPHSTYLE_ bits
+    LONG lAngle;       // whole degrees
+    WORD wChar;        // the UTF-16 character, or the glyph index of glyph-index text
+    BOOL bGlyphIndex;
+} GLYPHKEY;
+
 // Downloaded glyphs and their cache.
 typedef struct _GLYPHCACHESTATE {
     WORD wNextGlyphCode;   // 0 at each new download font
     WORD wDownloadFontId;  // DOWNLOAD_FONT_FIRST after a reset, one more per page
     LONG cbGlyphMemFree;   // what the printer has left for glyphs (signed)
     struct _GLYPHCACHENODE* apGlyphBucket[GLYPH_BUCKETS];
+    GLYPHKEY gkCurrent;    // the key of the glyph being printed
     // ---- further fields of the glyph download follow
 } GLYPHCACHESTATE;
 

@@ -353,9 +353,11 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     if (pOld->hdcApp != nullptr) pNew->hdcApp = pOld->hdcApp;
     pNew->wJobSource = pOld->wJobSource;
 
-    // 3. A running N-up sheet goes on unless the page setup changed.
+    // 3. A running N-up sheet goes on unless the page setup changed. The old
+    // job's N-up counts as well as the new one's: a sheet of cells that the
+    // new 1-up job would not end would take its page as a further cell.
     const BOOL bPastFirstPage = pOld->psCur.iPage > 1;
-    const BOOL bNup = pNew->dm.ext.wNup > 1;
+    const BOOL bNup = pNew->dm.ext.wNup > 1 || pOld->dm.ext.wNup > 1;
     DWORD dwNewSheetBit = pOld->dwJobState & JOBSTATE_NEWSHEET;  // still owed unless decided here
     if (bNup && bPastFirstPage) {
         // The cover switch counts sides with the job's live counters, which

@@ -68,9 +68,16 @@ void ScanBandRows(PDEV* pPdev, LPBYTE pBits, DWORD cbStride, DWORD cRows, DWORD 
 BOOL WriteBandBitmap(PDEV* pPdev, SURFOBJ* psoBand) {
     if (psoBand == nullptr || psoBand->pvScan0 == nullptr || psoBand->lDelta <= 0) return FALSE;
     const WORD Z = pPdev->wZoomPct;
-    if (Z >= 100) {
+    if (Z >= 100 && pPdev->dm.ext.wNup == 1) {
         ScanBandRows(pPdev, static_cast<LPBYTE>(psoBand->pvScan0), static_cast<DWORD>(psoBand->lDelta),
                      static_cast<DWORD>(psoBand->sizlBitmap.cy), BANDTARGET_PAGE);
+        return TRUE;
+    }
+    if (Z >= 100) {
+        // An N-up page enlarged into its cell: the rows go to the cell as they
+        // are and the printer scales them.
+        ScanBandRows(pPdev, static_cast<LPBYTE>(psoBand->pvScan0), static_cast<DWORD>(psoBand->lDelta),
+                     static_cast<DWORD>(psoBand->sizlBitmap.cy), IsTurnedPage(pPdev) ? BANDTARGET_TURNED : BANDTARGET_CELL);
         return TRUE;
     }
 

@@ -167,9 +167,6 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
         rcl = {0, Zoomed(rcl.top, Z), Zoomed(rcl.right, Z), Zoomed(rcl.bottom, Z)};
     }
     SetClipRectangle(pPdev, &rcl);
-    // The clip may hold the zoom at 100 in banding mode; this image, and the
-    // next, keep the job's zoom.
-    pPdev->wZoomPct = Z;
     MoveUnscaled(pPdev, 0, pPdev->cCoordMul * (Z > 100 ? Zoomed(y, Z) : y));
 
     InvertBytes(pBits, cRows * cbRow);
@@ -240,10 +237,10 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
         w = h;
         h = t;
     }
+    // The cell's own place on the sheet is not zoomed (w and h already are):
+    // a zoomed origin would move an enlarged page out of its cell and off
+    // the sheet.
     RECTL rcl = {cell.left + m1, cell.top + m2, cell.left + m1 + w, cell.top + m2 + h};
-    if (Z > 100) {
-        rcl = {Zoomed(rcl.left, Z), Zoomed(rcl.top, Z), Zoomed(rcl.right, Z), Zoomed(rcl.bottom, Z)};
-    }
     {
         // The clip is measured on the sheet's printable area during the call.
         const RECTL rclFormSaved = pPdev->prForm.rclPrintable;
@@ -258,19 +255,19 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
         pPdev->prForm.rclPrintable = rclFormSaved;
     }
 
+    // Above 100 % the printer enlarges the image, so its place within the
+    // cell (and its height) are zoomed too; the cell's origin is not.
     const LONG mul = pPdev->cCoordMul;
+    const WORD Zin = Z > 100 ? Z : 100;
     LONG x = mul * (cell.left + m1);
     LONG y = mul * (cell.top + m2);
     if (!bTurned) {
-        y += mul * yOffset;
+        y += Zoomed(mul * yOffset, Zin);
     } else {
         // The image ends at the cell's lower edge: the clip just set.
-        y += (pPdev->clip.rclClipSent.bottom - pPdev->clip.rclClipSent.top) - mul * static_cast<LONG>(cRows);
-        x += mul * xOffset;
-    }
-    if (Z > 100) {
-        x = Zoomed(x, Z);
-        y = Zoomed(y, Z);
+        y += (pPdev->clip.rclClipSent.bottom - pPdev->clip.rclClipSent.top) -
+             Zoomed(mul * static_cast<LONG>(cRows), Zin);
+        x += Zoomed(mul * xOffset, Zin);
     }
     MoveUnscaled(pPdev, x, y);
 

@@ -51,24 +51,28 @@ MODELDATA* LoadBlock(LPCWSTR pszDataFile) {
 }  // namespace
 
 // A second call while the cache is set up changes nothing: clearing the
-// pointer then would lose a cached block (a leak) or one still in use.
+// pointer then would lose a cached block (a leak) or one still in use. A
+// block still held from before the last FreeModelDataCache stays cached.
 void InitModelDataCache() {
     if (g_fLockReady)
         return;
     InitializeCriticalSection(&g_lock);
     g_fLockReady = true;
-    g_pCached = nullptr;
-    g_pszCachedPath = nullptr;
-    g_cUsers = 0;
+    if (g_cUsers == 0)
+        ForgetCached();
 }
 
+// The cached block goes when no holder is left; a block still held stays
+// until its last holder releases it (freeing it now would free it twice).
 void FreeModelDataCache() {
     if (!g_fLockReady) {
-        ForgetCached();
+        if (g_cUsers == 0)
+            ForgetCached();
         return;
     }
     EnterCriticalSection(&g_lock);
-    ForgetCached();
+    if (g_cUsers == 0)
+        ForgetCached();
     LeaveCriticalSection(&g_lock);
     DeleteCriticalSection(&g_lock);
     g_fLockReady = false;
@@ -118,6 +122,9 @@ void ReleaseModelData(MODELDATA* pModel) {
     if (pModel == g_pCached) {
         if (g_cUsers > 0)
             g_cUsers--;  // a release too many leaves the count at 0
+        // The last holder of a block whose cache was freed meanwhile frees it.
+        if (g_cUsers == 0 && !g_fLockReady)
+            ForgetCached();
     } else {
         GlobalFree(pModel);
     }

@@ -11,12 +11,18 @@
 //   }
 //   static user::ClassRegistrar s_reg(RegisterTrackbar);
 //
-// State: make it at WM_NCCREATE with SetControlState; it is freed (through
+// State: make it at WM_NCCREATE with SetControlState (or MakeState) and
+// take the pointer once at the start of each message; it is freed (through
 // the given function) when the window's record goes, which is after the
 // outermost message of the window returns, so a procedure whose parent
-// destroyed it during a notification may still read its state. After any
-// call that sends a message out (a notification, SetFocus), check
-// IsWindow(hwnd) before going on with the window itself.
+// destroyed it during a notification may still use that pointer, while
+// ControlState answers null for the dead handle. After any call that sends
+// a message out (a notification, SetFocus), check IsWindow(hwnd) before
+// going on with the window itself.
+//
+// The scripted user finds items in a class's windows through a pick hook
+// (SetPickHook) that clicks or types as a person would; see the list box
+// and combo box for two.
 //
 // Notifications: send those a person's action causes from the input
 // messages (mouse, keys), never from the messages a program sends to set a

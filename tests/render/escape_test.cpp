@@ -513,6 +513,26 @@ TEST_F(EscapeTest, TheUserNameIsCutToTwentyAnsiBytesOnlyWhenThePdevBuildsTheLabe
 // Settings handed over at print time
 // ---------------------------------------------------------------------------
 
+TEST_F(EscapeTest, SetLayoutMarginsPastThePaperShiftNoFurtherThanItsEdge) {
+    DRVDEVMODE dm = pdev->dm;
+    dm.ext.wNup = 1;
+    // A4: a margin of the paper's whole height and width, then values past it.
+    const DWORD edge[4] = {2970, 2100, 2970, 2100};
+    memcpy(dm.ext.aLayoutMargins, edge, sizeof edge);
+    ASSERT_EQ(Escape(DRVESC_SETLAYOUT, DRVDEVMODE_SIZE, &dm, 0, nullptr), 1u);
+    const POINTL front = pdev->ptlShiftFront, back = pdev->ptlShiftBack;
+    EXPECT_GT(front.x, 0);
+    EXPECT_GT(front.y, 0);
+    for (DWORD huge : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        for (DWORD& m : dm.ext.aLayoutMargins) m = huge;
+        ASSERT_EQ(Escape(DRVESC_SETLAYOUT, DRVDEVMODE_SIZE, &dm, 0, nullptr), 1u);
+        EXPECT_EQ(pdev->ptlShiftFront.x, front.x) << "margin " << huge;
+        EXPECT_EQ(pdev->ptlShiftFront.y, front.y) << "margin " << huge;
+        EXPECT_EQ(pdev->ptlShiftBack.x, back.x) << "margin " << huge;
+        EXPECT_EQ(pdev->ptlShiftBack.y, back.y) << "margin " << huge;
+    }
+}
+
 TEST_F(EscapeTest, SetLayoutTakesTheLayoutFieldsAndRecomputesTheGeometry) {
     ASSERT_EQ(pdev->dm.ext.wNup, 1);
     const DWORD cxBefore = pdev->cxPrintDots, cyBefore = pdev->cyPrintDots;

@@ -5,7 +5,6 @@
 #include <quillctl/spooler.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "qrix.h"
@@ -77,15 +76,33 @@ TEST_F(PathGdiTest, ShapesArriveAsVectorCommandsAndRenderAsInBandingMode) {
     QrixStream sv = QrixDecode(vec), sb = QrixDecode(band);
     ASSERT_TRUE(sv.ok()) << sv.ErrorText();
     ASSERT_TRUE(sb.ok()) << sb.ErrorText();
-    if (const char* dir = getenv("QUILL_TEST_KEEP")) {
-        FILE* f = fopen((std::string(dir) + "/paths-vector.prn").c_str(), "wb");
-        fwrite(vec.data(), 1, vec.size(), f);
-        fclose(f);
-        f = fopen((std::string(dir) + "/paths-band.prn").c_str(), "wb");
-        fwrite(band.data(), 1, band.size(), f);
-        fclose(f);
-    }
+    // Rules, boxes and the circle are vector commands; nothing is a raster image.
     EXPECT_EQ(sv.Count("Image"), 0u);
+    EXPECT_EQ(sv.Count("Polyline"), 5u);
+    EXPECT_EQ(sv.Count("FillOutlineRect"), 7u);
+    EXPECT_EQ(sv.Count("Path"), 1u);
+    EXPECT_LT(vec.size() * 5, band.size()) << "the vector job is much smaller";
+
+    // The two renderings agree dot for dot but at the edges of the strokes
+    // (the engine's wide lines and curves round a little differently); the
+    // grey boxes are compared as black or white, as banding prints them.
+    QrixCanvas cv = QrixRenderSheet(sv, 0), cb = QrixRenderSheet(sb, 0);
+    ASSERT_EQ(cv.width, cb.width);
+    ASSERT_EQ(cv.height, cb.height);
+    long inkV = 0, inkB = 0, differ = 0;
+    for (int y = 0; y < cv.height; ++y) {
+        for (int x = 0; x < cv.width; ++x) {
+            const bool v = cv.Ink(x, y), b = cb.Ink(x, y);
+            inkV += v;
+            inkB += b;
+            differ += v != b;
+        }
+    }
+    const double share = static_cast<double>(differ) / static_cast<double>(inkB);
+    printf("vector job %zu bytes, banded job %zu bytes; ink %ld vs %ld dots, %ld differ (%.2f %% of the banded ink)\n",
+           vec.size(), band.size(), inkV, inkB, differ, 100.0 * share);
+    EXPECT_GT(inkB, 0);
+    EXPECT_LT(share, 0.01);
 }
 
 }  // namespace

@@ -84,15 +84,47 @@ TEST_F(ModelShareTest, OtherDataFileReplacesAnUnusedBlock) {
     EXPECT_EQ(Users(), 0u);
 }
 
-TEST_F(ModelShareTest, FreeModelDataCacheFreesTheBlockWhateverItsCount) {
+TEST_F(ModelShareTest, FreeModelDataCacheFreesAnUnheldBlock) {
     size_t before = QuillHeapLiveBlocks();
     MODELDATA* a = AcquireModelData(a1);
     ASSERT_NE(a, nullptr);
-    AcquireModelData(a2);
+    ReleaseModelData(a);
     FreeModelDataCache();
     EXPECT_EQ(QuillHeapLiveBlocks(), before);
     InitModelDataCache();
     EXPECT_EQ(GetCachedModelData(nullptr), nullptr);
+    EXPECT_EQ(Users(), 0u);
+}
+
+TEST_F(ModelShareTest, ABlockStillHeldOutlivesFreeModelDataCacheUntilItsLastRelease) {
+    size_t before = QuillHeapLiveBlocks();
+    MODELDATA* a = AcquireModelData(a1);
+    ASSERT_NE(a, nullptr);
+    MODELDATA* again = AcquireModelData(a2);
+    ASSERT_EQ(again, a);
+    FreeModelDataCache();
+    // Both holders may still read it; each releases it once, and only the
+    // last release frees it (not FreeModelDataCache, then a holder again).
+    EXPECT_EQ(a->hdr.dwPPM, 39u);
+    ReleaseModelData(again);
+    EXPECT_EQ(a->hdr.dwPPM, 39u);
+    EXPECT_GT(QuillHeapLiveBlocks(), before);
+    ReleaseModelData(a);
+    EXPECT_EQ(QuillHeapLiveBlocks(), before);
+    // Set up again, the cache starts empty.
+    InitModelDataCache();
+    EXPECT_EQ(GetCachedModelData(nullptr), nullptr);
+
+    // Set up again while a block is still held, that block stays shared.
+    MODELDATA* b1 = AcquireModelData(a1);
+    ASSERT_NE(b1, nullptr);
+    FreeModelDataCache();
+    InitModelDataCache();
+    EXPECT_EQ(GetCachedModelData(nullptr), b1);
+    EXPECT_EQ(Users(), 1u);
+    EXPECT_EQ(AcquireModelData(a2), b1);
+    ReleaseModelData(b1);
+    ReleaseModelData(b1);
     EXPECT_EQ(Users(), 0u);
 }
 
@@ -105,6 +137,7 @@ TEST_F(ModelShareTest, SecondInitKeepsTheCachedBlock) {
     EXPECT_EQ(GetCachedModelData(nullptr), a) << "the cached block must not be dropped (and leaked)";
     EXPECT_EQ(AcquireModelData(a1), a);
     EXPECT_EQ(Users(), 1u);
+    ReleaseModelData(a);
     FreeModelDataCache();
     EXPECT_EQ(QuillHeapLiveBlocks(), before);
     InitModelDataCache();

@@ -122,6 +122,36 @@ TEST_F(ResolveTest, LargeCustomFormPrintsOnTheDefaultForm)
     EXPECT_EQ(dm.ext.wZoom, 65);
 }
 
+// The derivation looks at the form, not at an output paper left from an
+// earlier choice: the long paper prints as itself even when the devmode still
+// names A4 as its output paper, and a form too large for any tray prints on
+// the default form even when the old output paper was the long paper.
+TEST_F(ResolveTest, TheDerivedOutputPaperFollowsTheFormNotAnOldOne)
+{
+    AddSpoolerForm(u"長尺紙", 297000, 900000);
+    AddSpoolerForm(u"Big", 300000, 450000);
+    const struct {
+        const char16_t* form;
+        const char16_t* oldOut;
+        WORD oldWidth, oldLength;
+        const char16_t* out;  // empty: none
+    } cases[] = {
+        {u"長尺紙", u"A4", 2100, 2970, u""},
+        {u"Big", u"長尺紙", 2970, 9000, u"A4"},
+    };
+    for (const auto& c : cases) {
+        dm = Defaults();
+        SetForm(c.form);
+        SetOutPaper(c.oldOut);
+        dm.ext.wOutPaperWidth = c.oldWidth;
+        dm.ext.wOutPaperLength = c.oldLength;
+        dm.ext.dwFeatures &= ~DXF_USEROUTPAPER;
+        Resolve();
+        EXPECT_EQ(std::u16string(dm.ext.szOutPaperName), std::u16string(c.out)) << Utf8(c.form);
+        EXPECT_EQ(dm.ext.wOutPaperIndex == 0, c.out[0] == 0) << Utf8(c.form);
+    }
+}
+
 TEST_F(ResolveTest, OutPaperTableGivesTheOutputPaper)
 {
     dm.ext.dwFeatures &= ~DXF_USEROUTPAPER;

@@ -378,6 +378,30 @@ TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
     EXPECT_NEAR(page.CountInk(), 4 * side * side, 4 * 4 * (side + 2)) << "nothing but the marks";
 }
 
+TEST_F(PrintTest, TheMessageSaysPagesSheetsAndBlankPagesLeftOut) {
+    const struct {
+        std::vector<std::string> pages;
+        const char* says;
+        size_t sheets;
+    } cases[] = {
+        {{"", Rect(72, 650, 200, 100), ""}, "printed 3 pages on 'ZEV Quillstream K4A40 QRIX' (job ", 1},
+        {{""}, "sent 1 page to 'ZEV Quillstream K4A40 QRIX' (job ", 0},
+    };
+    const char* tails[] = {"): 1 sheet, 2 blank pages left out\n", "): no sheet printed, 1 blank page left out\n"};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& c = cases[i];
+        fs::path pdf = WritePdf("blank.pdf", MakePdfPages(c.pages));
+        Result r = Quill({"print", pdf.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const size_t at = r.out.find(c.says);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const size_t close = r.out.find(')', at);
+        ASSERT_NE(close, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(close, r.out.find('\n', close) + 1 - close), tails[i]) << r.out;
+        EXPECT_EQ(QrixSheets(Decode(NamedFile(r.out, "spool file: "))).size(), c.sheets) << r.out;
+    }
+}
+
 TEST_F(PrintTest, CollateSetsWhatThePropertyPageSets) {
     // Two copies of a one-page document: collated, the driver sends the page
     // twice itself and asks the printer for one copy; not collated, the

@@ -7,6 +7,7 @@
 // loops, and a picture of the dialog.
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "dialog_fixture.h"
 
@@ -516,6 +517,36 @@ TEST_F(DialogTest, DialogProcedureResultsGoThroughDwlpMsgResult) {
     HDC dc = GetDC(m_dlg);
     EXPECT_EQ(GetPixel(dc, 150, 50), RGB(0, 0, 0));
     ReleaseDC(m_dlg, dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, ModalDialogOnAWorkerThreadOwnedByAWindowOfTheMainThread) {
+    // As a print-time dialog: the owner lives on the main thread, the dialog
+    // and its loop on a worker, and the person's Esc reaches the worker's loop.
+    ASSERT_NE(Open(), nullptr);
+    HWND owner = m_dlg;
+    HMODULE mod = m_mod;
+    INT_PTR result = 0;
+    bool ownerDisabled = false;
+    DWORD worker = 0, ranOn = 0;
+    QuillUserWhenModal([&](HWND d) {
+        ownerDisabled = !IsWindowEnabled(owner);
+        ranOn = GetWindowThreadProcessId(d, nullptr);
+    });
+    QuillUserWhenModal([](HWND) { QuillUserKey(VK_ESCAPE, 0); });
+    std::thread t([&] {
+        worker = GetCurrentThreadId();
+        result = DialogBoxParamW(mod, MAKEINTRESOURCEW(IDD_OPTIONS), owner, OptionsProc, 0);
+    });
+    t.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(ranOn, worker) << "the dialog is the worker's";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
 }  // namespace

@@ -220,3 +220,54 @@ TEST_F(ResourcesTest, DialogTemplatesCutShortAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An icon widened as the pages widen theirs for an image list: its mask and
+// colours stretched one row down into 16 x 18 bitmaps, and made an icon again.
+TEST_F(ResourcesTest, IconBitmapsRoundTripThroughCreateIconIndirect) {
+    HICON src = (HICON)LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 16, 16, 0);
+    ASSERT_NE(src, nullptr);
+    ICONINFO ii{};
+    ASSERT_TRUE(GetIconInfo(src, &ii));
+    BITMAP bmMask{}, bmColor{};
+    GetObjectW(ii.hbmMask, sizeof(bmMask), &bmMask);
+    GetObjectW(ii.hbmColor, sizeof(bmColor), &bmColor);
+    EXPECT_EQ(bmMask.bmBitsPixel, 1);
+    EXPECT_EQ(bmColor.bmWidth, 16);
+    HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+    HBITMAP mask = CreateBitmap(16, 18, bmMask.bmPlanes, bmMask.bmBitsPixel, nullptr);
+    HBITMAP color = CreateBitmap(16, 18, bmColor.bmPlanes, bmColor.bmBitsPixel, nullptr);
+    SetStretchBltMode(to, BLACKONWHITE);
+    HGDIOBJ of = SelectObject(from, ii.hbmMask), ot = SelectObject(to, mask);
+    PatBlt(to, 0, 0, 16, 18, WHITENESS);
+    StretchBlt(to, 0, 1, 16, 16, from, 0, 0, bmColor.bmWidth, bmColor.bmHeight, SRCCOPY);
+    SelectObject(from, ii.hbmColor);
+    SelectObject(to, color);
+    PatBlt(to, 0, 0, 16, 18, BLACKNESS);
+    StretchBlt(to, 0, 1, 16, 16, from, 0, 0, bmColor.bmWidth, bmColor.bmHeight, SRCCOPY);
+    SelectObject(from, of);
+    SelectObject(to, ot);
+    ICONINFO made{TRUE, ii.xHotspot + 1, ii.yHotspot + 1, mask, color};
+    HICON wide = CreateIconIndirect(&made);
+    ASSERT_NE(wide, nullptr);
+    ICONINFO back{};
+    ASSERT_TRUE(GetIconInfo(wide, &back));
+    EXPECT_EQ(back.xHotspot, ii.xHotspot + 1);
+    EXPECT_EQ(back.yHotspot, ii.yHotspot + 1);
+    // The first and last rows are transparent; the picture moved down a row.
+    auto px = IconPixels(wide, 18, {{8, 0}, {8, 17}, {8, 2}, {8, 9}});
+    EXPECT_EQ(px[0], RGB(255, 255, 255));
+    EXPECT_EQ(px[1], RGB(255, 255, 255));
+    EXPECT_EQ(px[2], RGB(20, 80, 200));
+    EXPECT_EQ(px[3], RGB(255, 255, 255)) << "the white square, one row lower";
+    for (HGDIOBJ o : {(HGDIOBJ)ii.hbmMask, (HGDIOBJ)ii.hbmColor, (HGDIOBJ)back.hbmMask, (HGDIOBJ)back.hbmColor,
+                      (HGDIOBJ)mask, (HGDIOBJ)color})
+        DeleteObject(o);
+    DeleteDC(from);
+    DeleteDC(to);
+    DestroyIcon(wide);
+    DestroyIcon(src);
+}
+
+}  // namespace

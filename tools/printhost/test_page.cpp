@@ -86,6 +86,17 @@ void DrawRules(PAGE& p, double widthMm) {
     SelectObject(p.hdc, oldBrush);
 }
 
+// A circle beside the rules: the page's curve.
+void DrawCircle(PAGE& p, double cxMm, double cyMm, double rMm) {
+    HGDIOBJ oldBrush = SelectObject(p.hdc, GetStockObject(NULL_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, p.X(0.5), RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(p.hdc, pen);
+    Check(p, Ellipse(p.hdc, p.X(cxMm - rMm), p.Y(cyMm - rMm), p.X(cxMm + rMm), p.Y(cyMm + rMm)) != FALSE, "Ellipse");
+    SelectObject(p.hdc, oldPen);
+    DeleteObject(pen);
+    SelectObject(p.hdc, oldBrush);
+}
+
 // Six boxes from white to black, each framed.
 void DrawGreyBoxes(PAGE& p, double top) {
     for (int i = 0; i < 6; ++i) {
@@ -175,6 +186,7 @@ bool DrawTestPage(HDC hdc, const std::u16string& printerName, std::string* error
     Text(p, 10, 20, u"Arial", 10, FW_NORMAL, printerName + u"  -  " + Ascii(info));
 
     DrawRules(p, widthMm);
+    DrawCircle(p, widthMm - 20 < 135 ? widthMm - 20 : 135, 64, 12);
     DrawGreyBoxes(p, 86);
     const double below = DrawTextSizes(p, 118);
     DrawImage(p, 10, below);

@@ -1,6 +1,6 @@
 // The print host's built-in test page: a frame and rules with a millimetre
-// scale, a row of grey boxes, text in several sizes and faces, and an image,
-// drawn in device units on the DC of the page being printed.
+// scale, a circle, a row of grey boxes, text in several sizes and faces, and
+// an image, drawn in device units on the DC of the page being printed.
 #pragma once
 
 #include <windows.h>

@@ -2,13 +2,16 @@
 // brushes, pen, clip, fonts, downloaded glyphs) command by command and draws each
 // sheet into an 8-bit gray canvas. Raster images and downloaded glyphs are drawn
 // pixel for pixel; vector objects as the commands describe them; resident-font
-// characters as boxes of their character cells. Printer coordinates start at
+// characters with outline faces of the same metrics (boxes of their cells
+// where no face has the character). Printer coordinates start at
 // the printable area's top-left, which lies inside the sheet's edges.
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "qrix.h"
+#include "qrix_fonts.h"
+#include "render_stroke.h"
 
 uint8_t QrixCanvas::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 255;
@@ -45,6 +48,14 @@ uint8_t ApplyRop(uint8_t code, uint8_t p, uint8_t s, uint8_t d) {
     }
     return out;
 }
+
+// Side bearings of the printer's proportional faces, codes 0x20-0x7F, in
+// units of 3.75 % of the single-byte height word.
+const signed char kSideBearing[96] = {
+    0, 6, 5, 2, 2, 2, 2, 5, 7, 3, 3, 3, 7, 3, 7, 5, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 7, 6, 4, 4, 4, 4,
+    1, 2, 2, 1, 2, 1, 1, 1, 1, 7, 2, 0, 2, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 0, 1, 1, 2, 9, 2, 3, 5, 1,
+    6, 2, 2, 2, 1, 2, 4, 1, 3, 8, 4, 2, 7, 1, 3, 3, 2, 2, 5, 3, 5, 2, 3, 2, 3, 3, 3, 8, 6, 2, 0, 0,
+};
 
 class Renderer {
 public:
@@ -254,11 +265,30 @@ private:
         }
     }
 
+    // The pen of strokes as the printer holds it: width, join and cap, and
+    // the dash pattern of styled and alternate lines.
+    QrixPen Pen() const {
+        QrixPen pen;
+        pen.width = std::max(1, lineWidth_);
+        pen.join = join_;
+        pen.cap = cap_;
+        pen.miterLimit = miterLimit_;
+        if (lineStyle_ == 1) pen.dashes = {1, 1};
+        if (lineStyle_ == 0x10) {
+            pen.dashes = dashes_;
+            pen.phase = dashPhase_;
+        }
+        return pen;
+    }
+
     void StrokeFigures(const std::vector<Figure>& figs, bool closed) {
+        const QrixPen pen = Pen();
         for (const Figure& f : figs) {
-            for (size_t i = 0; i + 1 < f.size(); ++i) StrokeLine(f[i], f[i + 1]);
-            if (closed && f.size() > 2) StrokeLine(f.back(), f.front());
-            if (f.size() == 1) StrokeLine(f[0], f[0]);
+            std::vector<QrixPointF> pts;
+            for (const PointF& p : f) pts.push_back({p.x, p.y});
+            QrixStrokeSpans(pts, closed, pen, canvas_.width, canvas_.height, [&](int y, int x0, int x1) {
+                for (int x = x0; x < x1; ++x) PenPixel(x, y);
+            });
         }
     }
 
@@ -338,6 +368,48 @@ private:
         ropFg_ = saveFg;
     }
 
+    // A resident-font character with its outline face; false when none has it.
+    // The printer's character origin lies above the baseline: by 0.85 of the
+    // single-byte height word (an em is 1.25 of it) and by 0.88 of the em of
+    // the double-byte fonts.
+    bool DrawResident(PointF pos, uint32_t code, double angle) {
+        QrixResidentFont f;
+        f.doubleByte = codeWidth_ == 2;
+        f.fontWord = f.doubleByte ? dbFont_ : sbFont_;
+        f.bold = attr_ & 0x1;
+        f.italic = attr_ & 0x2;
+        const bool vertical = f.doubleByte && (attr_ & 0x8000);
+        double em, drop;
+        if (f.doubleByte) {
+            em = vertical ? dbWidth_ : dbHeight_;
+            drop = 0.88 * em;
+        } else {
+            em = sbHeight_ * 1.25;
+            drop = 0.85 * sbHeight_;
+        }
+        double glyphAngle = angle;
+        // Set in a column, full-width characters stand upright against the line.
+        if (vertical && code >= 0x100) glyphAngle += 90;
+        QrixGlyphImage g;
+        if (!QrixResidentGlyph(f, code, em, glyphAngle, &g)) return false;
+        const double r = angle * M_PI / 180.0;
+        PointF base{pos.x + std::sin(r) * drop, pos.y + std::cos(r) * drop};
+        // The printer's proportional faces (Helv 0x30, TmsRmn 0x00) set a glyph
+        // right of its origin by the glyph's side bearing, which the driver
+        // takes off the origin: put it back along the baseline.
+        if (!f.doubleByte && (f.fontWord == 0x30 || f.fontWord == 0x00) && code >= 0x20 && code < 0x80) {
+            const double bearing = 0.0375 * kSideBearing[code - 0x20] * sbHeight_;
+            base.x += std::cos(r) * bearing;
+            base.y -= std::sin(r) * bearing;
+        }
+        const int bx = Fit(std::llround(base.x)) + g.left, by = Fit(std::llround(base.y)) + g.top;
+        const uint8_t code8 = ropKnown_ ? ropFg_ : 0xF0, ink = InkOfGray(textGray_);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.ink[static_cast<size_t>(y) * g.width + x]) Put(bx + x, by + y, code8, ink, true);
+        return true;
+    }
+
     void Characters(const QrixCommand& c, bool draw) {
         if (!c.penValid) return;
         PointF pos = F(c.pen);
@@ -354,6 +426,7 @@ private:
                 adv = sbWidth_;
                 height = sbHeight_;
             }
+            const bool space = ch.code == 0x20 || (codeWidth_ == 2 && ch.code == 0x8140);
             if (download) {
                 const std::vector<QrixBitmap>& g = downloaded_[static_cast<uint16_t>(font_)];
                 if (draw && ch.code < g.size()) {
@@ -362,8 +435,9 @@ private:
                                InkOfGray(textGray_));
                     adv = bm.width;
                 }
-            } else if (draw && o_.textBoxes && ch.code != 0x20 && ch.code != 0x8140) {
-                DrawCharBox(pos, adv, height, angle);
+            } else if (draw && !space) {
+                if (!(o_.residentGlyphs && DrawResident(pos, ch.code, angle)) && o_.textBoxes)
+                    DrawCharBox(pos, adv, height, angle);
             }
             double r = angle * M_PI / 180.0;
             pos.x += std::cos(r) * adv + ch.dx;
@@ -459,6 +533,18 @@ private:
             penGray_ = static_cast<uint8_t>(c.ints[0]);
         } else if (n == "LineWidth") {
             lineWidth_ = static_cast<int>(c.ints[0]);
+        } else if (n == "JoinCap") {
+            const int j = static_cast<int>(c.ints[0]);
+            join_ = std::min(j & 0x0F, 2);
+            cap_ = std::min((j >> 4) & 0x0F, 2);
+            // The miter code is the limit over two; 0 leaves the default.
+            if (c.ints[1] > 0) miterLimit_ = 2.0 * static_cast<double>(c.ints[1]);
+        } else if (n == "LineStyle") {
+            lineStyle_ = static_cast<int>(c.ints[0]);
+            dashPhase_ = static_cast<int>(c.ints[2]);
+        } else if (n == "DashPattern") {
+            dashes_.clear();
+            for (int64_t v : c.ints) dashes_.push_back(static_cast<int>(std::clamp<int64_t>(v, 1, 1 << 20)));
         } else if (n == "ClipRect") {
             if (!c.penValid) return;
             clip_ = {Fit(c.pen.x), Fit(c.pen.y), Fit(int64_t(c.pen.x) + c.ints[1]), Fit(int64_t(c.pen.y) + c.ints[0])};
@@ -509,10 +595,14 @@ private:
             textAngle_ = static_cast<int>(c.ints[0]);
         } else if (n == "SelectSbFont") {
             font_ = -1;  // resident single-byte fonts only
+            sbFont_ = static_cast<int>(c.ints[0]);
             codeWidth_ = 1;
         } else if (n == "SelectDbFont") {
             font_ = static_cast<int>(c.ints[0]);
+            dbFont_ = static_cast<int>(c.ints[0]);
             codeWidth_ = 2;
+        } else if (n == "CharAttributes") {
+            attr_ = static_cast<int>(c.ints[0]);
         } else if (n == "DefineGlyph") {
             std::vector<QrixBitmap>& g = downloaded_[static_cast<uint16_t>(c.ints[0])];
             if (c.opcode == 0xC0) g.clear();
@@ -547,6 +637,11 @@ private:
     uint8_t patSetRop_ = 0xF0, patClearRop_ = 0xF0, patSetGray_ = 16, patClearGray_ = 79;
     uint8_t penGray_ = 16;
     int lineWidth_ = 1;
+    int join_ = 0, cap_ = 0;
+    double miterLimit_ = 10;
+    int lineStyle_ = 0;
+    std::vector<int> dashes_;
+    int dashPhase_ = 0;
     Box clip_{0, 0, 0, 0};
     bool clipSet_ = false;
     Box clipBox_{0, 0, 0, 0};
@@ -554,6 +649,7 @@ private:
     uint8_t textGray_ = 16;
     int sbHeight_ = 0, sbWidth_ = 0, dbHeight_ = 0, dbWidth_ = 0, textAngle_ = 0;
     int font_ = -1;
+    int sbFont_ = 0x20, dbFont_ = 0x0310, attr_ = 0;
     int codeWidth_ = 1;
     std::map<uint16_t, std::vector<QrixBitmap>> downloaded_;
     std::vector<Figure> path_;

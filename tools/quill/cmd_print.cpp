@@ -26,6 +26,7 @@
 #include "devmode_fields.h"
 #include "model_data.h"
 #include "pdf_pages.h"
+#include "qrix.h"
 #include "test_page.h"
 
 // tools/quill/cmd_install.cpp
@@ -34,6 +35,9 @@ int QuillRunInstall(const std::vector<std::string>& args);
 namespace fs = std::filesystem;
 
 namespace {
+
+// dwFeatures: blank pages are printed as sheets of their own.
+constexpr DWORD kPrintBlankPages = 0x10000000;
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
@@ -270,6 +274,8 @@ int RunPrint(const std::vector<std::string>& args) {
         pdm->dm.dmFields |= DM_COPIES;
     }
 
+    // The driver leaves blank pages out unless the devmode asks for them.
+    const bool printsBlankPages = (pdm->ext.dwFeatures & kPrintBlankPages) != 0;
     DCHOLDER dc;
     dc.hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &pdm->dm);
     GlobalFree(pdm);
@@ -285,6 +291,7 @@ int RunPrint(const std::vector<std::string>& args) {
     if (job <= 0) return QuillFail("print: the printer refused the document (error %u)", GetLastError());
 
     const int pages = pdf ? pdf->PageCount() : 1;
+    int blankPages = 0;
     const bool progress = isatty(STDERR_FILENO) != 0;
     for (int i = 0; i < pages; ++i) {
         if (progress) fprintf(stderr, "\rprinting page %d of %d", i + 1, pages);
@@ -294,7 +301,9 @@ int RunPrint(const std::vector<std::string>& args) {
             if (progress) fputc('\n', stderr);
             return QuillFail("print: the printer refused page %d (error %u)", i + 1, err);
         }
-        const bool drawn = pdf ? pdf->DrawPage(i, dc.hdc, &error) : DrawTestPage(dc.hdc, printer, &error);
+        bool blank = false;
+        const bool drawn = pdf ? pdf->DrawPage(i, dc.hdc, &error, &blank) : DrawTestPage(dc.hdc, printer, &error);
+        if (blank) ++blankPages;
         if (!drawn || EndPage(dc.hdc) <= 0) {
             if (drawn) error = "the driver failed to print it (error " + std::to_string(GetLastError()) + ")";
             AbortDoc(dc.hdc);
@@ -316,7 +325,15 @@ int RunPrint(const std::vector<std::string>& args) {
         if (!CopyFileTo(spool, o.output, &error)) return QuillFail("print: %s", error.c_str());
         result = o.output;
     }
-    printf("printed %d page%s on '%s' (job %d)\n", pages, pages == 1 ? "" : "s", printerUtf8.c_str(), job);
+    // What happened, as the stream tells it: the sheets the printer is sent
+    // (the driver's own copies among them) and the blank pages left out.
+    QrixStream stream;
+    const size_t sheets = QrixDecodeFile(spool, &stream, &error) ? QrixSheets(stream).size() : 0;
+    const int leftOut = printsBlankPages ? 0 : blankPages;
+    std::string what = sheets == 0 ? "no sheet printed" : std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
+    if (leftOut > 0) what += ", " + std::to_string(leftOut) + (leftOut == 1 ? " blank page" : " blank pages") + " left out";
+    printf("%s %d page%s %s '%s' (job %d): %s\n", sheets == 0 ? "sent" : "printed", pages, pages == 1 ? "" : "s",
+           sheets == 0 ? "to" : "on", printerUtf8.c_str(), job, what.c_str());
     if (o.output.empty()) printf("spool file: %s\n", spool);
     else printf("print stream: %s (spool file %s)\n", result.c_str(), spool);
     printf("look at it with: ./quill render %s -o page-%%d.png   or   ./quill dump %s\n", result.c_str(),

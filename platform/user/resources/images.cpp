@@ -16,6 +16,7 @@ namespace {
 
 struct Icon {
     int cx = 0, cy = 0;
+    int hotX = -1, hotY = -1;  // -1: the centre
     std::vector<uint32_t> rgb;    // 0x00RRGGBB, rows top-down
     std::vector<uint8_t> opaque;  // 1 where the icon covers
     bool shared = false;          // LoadIconW's: DestroyIcon keeps it
@@ -347,6 +348,8 @@ WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO ii) {
     auto ic = std::make_shared<Icon>();
     ic->cx = w;
     ic->cy = h;
+    ic->hotX = (int)ii->xHotspot;
+    ic->hotY = (int)ii->yHotspot;
     ic->rgb.assign((size_t)w * h, 0);
     ic->opaque.assign((size_t)w * h, 1);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -372,8 +375,8 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON h, PICONINFO ii) {
         return FALSE;
     }
     ii->fIcon = TRUE;
-    ii->xHotspot = (DWORD)ic->cx / 2;
-    ii->yHotspot = (DWORD)ic->cy / 2;
+    ii->xHotspot = (DWORD)(ic->hotX >= 0 ? ic->hotX : ic->cx / 2);
+    ii->yHotspot = (DWORD)(ic->hotY >= 0 ? ic->hotY : ic->cy / 2);
     ii->hbmMask = MaskBitmap(*ic);
     ii->hbmColor = ColorBitmap(*ic);
     return TRUE;
