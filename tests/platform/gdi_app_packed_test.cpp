@@ -1,7 +1,7 @@
 // The packed form of a banded page's source bitmaps: the code stream for runs
 // and literals at their limits, a round trip of page-like and random bytes,
-// refused streams that do not fill the bitmap, and a bitmap's format, colours
-// and rows coming back whole.
+// refused streams that do not fill the bitmap, a bitmap's format, colours and
+// rows coming back whole, and ranges of rows coming back on their own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +29,7 @@ TEST(PackedPixels, CodesForRunsAndLiterals) {
     for (int i = 0; i < 129; ++i) distinct129.push_back(static_cast<BYTE>(i * 3));
     distinct128.assign(distinct129.begin(), distinct129.begin() + 128);
     Bytes lit128 = {0x7F};
-    lit128.insert(lit128.end(), distinct128.begin(), distinct128.end());
+    for (BYTE b : distinct128) lit128.push_back(b);
     Bytes lit129 = lit128;
     lit129.push_back(0x00);
     lit129.push_back(distinct129.back());
@@ -108,6 +108,36 @@ TEST(PackedPixels, ABitmapComesBackWithItsFormatAndColours) {
     for (LONG y = 0; y < 40; ++y)
         for (LONG x = 0; x < 1000; x += 7) ASSERT_EQ(back.Get(x, y), px.Get(x, y)) << x << "," << y;
     EXPECT_EQ(gdi::PackedPixels::Pack(gdi::PixelBuffer()), nullptr) << "no pixels, nothing packed";
+}
+
+TEST(PackedPixels, RowsComeBackOnTheirOwnInEitherRowOrder) {
+    // 24-bpp rows of 3 KB: groups of about 85 rows, so the ranges below start
+    // and end inside groups and span several.
+    for (bool topDown : {true, false}) {
+        gdi::PixelBuffer px;
+        ASSERT_TRUE(px.Allocate(1000, 300, 24, topDown));
+        for (LONG y = 0; y < 300; ++y)
+            for (LONG x = 0; x < 1000; x += 3) px.Set(x, y, static_cast<DWORD>(y * 4099 + x) & 0xFFFFFF);
+        auto packed = gdi::PackedPixels::Pack(px);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_GT(packed->GroupRows(), 1);
+        ASSERT_LT(packed->GroupRows(), 150);
+        std::vector<BYTE> storage;
+        const LONG ranges[][2] = {{0, 300}, {0, 1}, {299, 300}, {10, 250}, {85, 170}, {84, 86}};
+        for (const auto& r : ranges) {
+            gdi::PixelBuffer part;
+            ASSERT_TRUE(packed->UnpackRows(r[0], r[1], &storage, &part)) << r[0] << ".." << r[1];
+            EXPECT_EQ(part.Height(), r[1] - r[0]);
+            EXPECT_EQ(part.TopDown(), topDown);
+            for (LONG y = r[0]; y < r[1]; ++y)
+                for (LONG x = 0; x < 1000; x += 3)
+                    ASSERT_EQ(part.Get(x, y - r[0]), px.Get(x, y))
+                        << (topDown ? "top-down" : "bottom-up") << " row " << y << " of " << r[0] << ".." << r[1];
+        }
+        gdi::PixelBuffer none;
+        EXPECT_FALSE(packed->UnpackRows(5, 5, &storage, &none)) << "no rows";
+        EXPECT_FALSE(packed->UnpackRows(290, 301, &storage, &none)) << "past the bottom";
+    }
 }
 
 }  // namespace

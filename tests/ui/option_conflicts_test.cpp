@@ -4,10 +4,16 @@
 // and the sheet's rights.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "device_query_fixture.h"
+#include "feature_values.h"
+#include "form_overlay.h"
+#include "kernel/paths.h"
 #include "language_module.h"
 #include "option_conflicts.h"
 
@@ -132,6 +138,63 @@ TEST_F(OptionConflictsTest, PaperSortNeedsTwoTraysAndTheA4Family) {
     Resolve(dm, log);
     EXPECT_EQ(dm.ext.dwFeatures & DXF_PAPERSORT, 0u) << "not an A4 paper";
     EXPECT_NE(dm.ext.aShadow.dwFeatures & DXF_PAPERSORT, 0u);
+}
+
+// A form overlay at C:\forms\FORM1.tq2: A4 portrait from tray 2.
+void WriteA4Overlay() {
+    std::filesystem::create_directories(QuillDriveRoot() + "/forms");
+    std::string bytes(256, '\0');
+    const char kTag[] = "ZEV TX-PLATEN Form Object\n";
+    std::memcpy(bytes.data(), kTag, sizeof(kTag) - 1);
+    auto put32 = [&](size_t off, DWORD v) {
+        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(112, OVERLAYLANG_QRIXLEVEL2);
+    put32(132, OVERLAYTRAY_2);
+    put32(136, OVERLAYPAPER_A4);
+    put32(152, OVERLAYPAPER_A4);
+    bytes[148] = bytes[164] = OVERLAYORIENT_PORTRAIT;
+    bytes[217] = OVERLAYMARGIN_STANDARD;
+    std::ofstream(QuillDriveRoot() + "/forms/FORM1.tq2", std::ios::binary).write(bytes.data(), 256);
+}
+
+TEST_F(OptionConflictsTest, TheOverlayLocksThePaperAndSwitchingItOffRestoresTheChoices) {
+    WriteA4Overlay();
+    DRVDEVMODE dm = Defaults();
+    // The user's own choices: B5 landscape from tray 1, two pages per sheet.
+    ChoosePaper(dm, u"B5 (JIS)");
+    dm.dm.dmPaperWidth = static_cast<SHORT>(dm.ext.aShadow.wPaperWidth = 1820);
+    dm.dm.dmPaperLength = static_cast<SHORT>(dm.ext.aShadow.wPaperLength = 2570);
+    dm.dm.dmOrientation = static_cast<SHORT>(dm.ext.aShadow.wOrientation = DMORIENT_LANDSCAPE);
+    dm.dm.dmDefaultSource = static_cast<SHORT>(dm.ext.aShadow.wDefaultSource = 1);
+    dm.ext.wNup = dm.ext.aShadow.wNup = 2;
+    ItemLog log;
+    Resolve(dm, log);
+    ASSERT_EQ(std::u16string(dm.dm.dmFormName), u"B5 (JIS)") << "no overlay yet";
+
+    dm.ext.wOverlayFlags |= OVERLAY_ON;
+    std::strcpy(dm.ext.szOverlayFolder, "C:\\forms");
+    std::strcpy(dm.ext.szOverlayName, "FORM1");
+    Resolve(dm, log);
+    EXPECT_EQ(std::u16string(dm.dm.dmFormName), u"A4") << "the overlay's paper";
+    EXPECT_EQ(dm.dm.dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(dm.ext.wNup, 1) << "no N-up with an overlay";
+    for (INT id : {419, 421, 422, 423, 425, 426, 402, 424, 456}) EXPECT_EQ(log.Of(id), 0) << "item " << id;
+    EXPECT_EQ(std::u16string(dm.ext.aShadow.szFormName), u"B5 (JIS)") << "the choice stays in its copy";
+    EXPECT_EQ(dm.ext.aShadow.wOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm.ext.aShadow.wDefaultSource, 1);
+    EXPECT_EQ(dm.ext.aShadow.wNup, 2);
+    // The overlay asks for tray 2: its line is shown though the tray is not installed.
+    EXPECT_EQ(GetOverlayTrayWordOf(&dm), static_cast<DWORD>(OVERLAYTRAY_2));
+    EXPECT_TRUE(IsFeatureShownFor(&dm, nullptr, GetOverlayTrayWordOf(&dm), 302));
+
+    dm.ext.wOverlayFlags &= ~OVERLAY_ON;
+    Resolve(dm, log);
+    EXPECT_EQ(std::u16string(dm.dm.dmFormName), u"B5 (JIS)") << "the user's paper, not the overlay's";
+    EXPECT_EQ(dm.dm.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm.dm.dmDefaultSource, 1);
+    EXPECT_EQ(dm.ext.wNup, 2);
+    for (INT id : {419, 425, 426, 402}) EXPECT_EQ(log.Of(id), 1) << "item " << id;
 }
 
 TEST_F(OptionConflictsTest, ItemsOfTheDeviceDataAndTheFixedOnes) {

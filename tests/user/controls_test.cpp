@@ -6,7 +6,9 @@
 #include <quillctl/user.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "system_root.h"
 
@@ -117,6 +119,88 @@ TEST_F(ControlsTest, PasswordEditShowsStarsAndGivesItsText) {
     EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
     GetWindowTextW(e, t, 16);
     EXPECT_EQ(std::u16string(t), u"s3cret");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, IconButtonShowsItsImage) {
+    HWND b = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON, 20, 20, 40, 40, m_top,
+                             (HMENU)14, nullptr, nullptr);
+    HICON icon = LoadIconW(nullptr, IDI_ERROR);
+    EXPECT_EQ(SendMessageW(b, BM_SETIMAGE, IMAGE_ICON, (LPARAM)icon), 0);
+    EXPECT_EQ((HICON)SendMessageW(b, BM_GETIMAGE, IMAGE_ICON, 0), icon);
+    std::string path = RootPath() + "/button.png";
+    ASSERT_TRUE(QuillUserCapture(m_top, path.c_str()));
+    HDC dc = GetDC(b);
+    // The 32 x 32 icon centred in 40 x 40: its red ring at (6, 24) of the icon.
+    EXPECT_EQ(GetPixel(dc, 4 + 6, 4 + 24), RGB(200, 30, 30));
+    ReleaseDC(b, dc);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD> g_codes;
+LRESULT CALLBACK CodesProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND) g_codes.push_back(HIWORD(wp));
+    return DefDlgProcW(h, m, wp, lp);
+}
+
+TEST_F(ControlsTest, WithoutAutoScrollTypingStopsAtTheFieldsWidth) {
+    SetWindowLongPtrW(m_top, GWLP_WNDPROC, (LONG_PTR)CodesProc);
+    struct Row {
+        DWORD style;
+        bool all;
+    };
+    for (Row r : {Row{0, false}, Row{ES_AUTOHSCROLL, true}}) {
+        HWND e = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | r.style, 0, 0, 60, 20, m_top, (HMENU)15,
+                                 nullptr, nullptr);
+        SetFocus(e);
+        g_codes.clear();
+        QuillUserType(u"1234567890123456789012345");
+        int len = GetWindowTextLengthW(e);
+        if (r.all) {
+            EXPECT_EQ(len, 25);
+            EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), EN_MAXTEXT), 0);
+        } else {
+            EXPECT_GT(len, 3);
+            EXPECT_LT(len, 25);
+            EXPECT_EQ(g_codes.back(), EN_MAXTEXT);
+            // Text set by the program is not held to the width.
+            SetWindowTextW(e, u"1234567890123456789012345");
+            EXPECT_EQ(GetWindowTextLengthW(e), 25);
+        }
+        DestroyWindow(e);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, DropDownComboTellsOfThePersonsTypingOnly) {
+    SetWindowLongPtrW(m_top, GWLP_WNDPROC, (LONG_PTR)CodesProc);
+    HWND c = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 120, 100, m_top,
+                             (HMENU)16, nullptr, nullptr);
+    SendMessageW(c, CB_ADDSTRING, 0, (LPARAM)u"One");
+    g_codes.clear();
+    SetWindowTextW(c, u"Two");
+    SendMessageW(c, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(g_codes, std::vector<WORD>{});
+    WCHAR t[16];
+    GetWindowTextW(c, t, 16);
+    EXPECT_EQ(std::u16string(t), u"One");
+    COMBOBOXINFO ci{};
+    ci.cbSize = sizeof(ci);
+    SendMessageW(c, CB_GETCOMBOBOXINFO, 0, (LPARAM)&ci);
+    ASSERT_NE(ci.hwndItem, c);
+    QuillUserClick(ci.hwndItem);
+    g_codes.clear();
+    QuillUserType(u"x");
+    EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
 }
 
 }  // namespace

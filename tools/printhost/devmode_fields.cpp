@@ -64,6 +64,9 @@ const std::vector<FIELD>& Fields() {
         {"rotate180", "dwRotate180", FIELD_DWORD, AT(ext.dwRotate180), 0, 0, 1, {}, {{"off", 0}, {"on", 1}}},
         {"confidentialmark", "dwConfidentialMark", FIELD_DWORD, AT(ext.dwConfidentialMark), 0, 0, 1, {},
          {{"off", 0}, {"on", 1}}},
+        // TrueType faces printed in the resident fonts the substitution table names.
+        {"ttsubst", "DXF_TTSUBST", FIELD_FEATURE, AT(ext.dwFeatures), DXF_TTSUBST, 0, 1, {},
+         {{"off", 0}, {"on", 1}}},
         // Banded 1-bit pages (DXF_BITMAPMODE); the print host sets it by default.
         {"bitmapmode", "DXF_BITMAPMODE", FIELD_FEATURE, AT(ext.dwFeatures), DXF_BITMAPMODE, 0, 1, {},
          {{"off", 0}, {"on", 1}}},

@@ -1,6 +1,7 @@
 // PDF pages through poppler's C++ library. A page is rendered once, at the
-// device's resolution, only where it meets the printable area, and drawn in
-// runs of rows that are not white (white runs are skipped). Pages after the
+// device's resolution, only where it meets the printable area (a large page
+// in a few strips), and drawn in runs of rows that are not white (white runs
+// are skipped). Pages after the
 // one drawn render on worker threads, each with its own poppler document, at
 // most as many pages ahead as there are workers.
 #include "pdf_pages.h"
@@ -26,6 +27,9 @@ namespace {
 
 // White rows at least this many in a row split a page into separate images.
 const int kWhiteGapRows = 64;
+// A page larger than this renders in strips of about this size, so poppler's
+// own bitmap and the copy it hands back are never both a whole large page.
+const size_t kStripBytes = size_t(48) << 20;
 
 // Poppler's own complaints about a damaged file would scatter lines over the
 // terminal; the host reports one line of its own instead.
@@ -54,12 +58,13 @@ bool ReadGeometry(HDC hdc, Geometry* g, std::string* error) {
     return true;
 }
 
-// One rendered page: the part on the printable area and where it goes on the DC.
+// One rendered page: the part on the printable area, in strips of rows from
+// the top, and where it goes on the DC.
 struct RenderedPage {
     bool ok = false;
     bool empty = false;  // nothing of the page falls on the printable area
     std::string error;
-    poppler::image img;
+    std::vector<poppler::image> strips;
     int xDest = 0, yDest = 0;
 };
 
@@ -88,12 +93,18 @@ RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_paper_color(0xFFFFFFFF);
-    r.img = renderer.render_page(page.get(), g.dpiX, g.dpiY, x0, y0, x1 - x0, y1 - y0);
-    if (!r.img.is_valid() || r.img.format() != poppler::image::format_gray8 || r.img.width() != x1 - x0 ||
-        r.img.height() != y1 - y0) {
-        r.img = poppler::image();
-        r.error = "page " + std::to_string(index + 1) + " cannot be rendered";
-        return r;
+    const int w = x1 - x0;
+    const int stripRows = static_cast<int>(std::max<size_t>(256, kStripBytes / static_cast<size_t>(w)));
+    for (int y = y0; y < y1; y += stripRows) {
+        const int rows = std::min(stripRows, y1 - y);
+        poppler::image img = renderer.render_page(page.get(), g.dpiX, g.dpiY, x0, y, w, rows);
+        if (!img.is_valid() || img.format() != poppler::image::format_gray8 || img.width() != w ||
+            img.height() != rows) {
+            r.strips.clear();
+            r.error = "page " + std::to_string(index + 1) + " cannot be rendered";
+            return r;
+        }
+        r.strips.push_back(std::move(img));
     }
     r.xDest = x0 - g.offX;
     r.yDest = y0 - g.offY;
@@ -136,9 +147,9 @@ bool DrawRows(HDC hdc, const poppler::image& img, int y, int h, int xDest, int y
     return true;
 }
 
-// The page's runs of rows that are not white, each drawn as one image.
-bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inked) {
-    const poppler::image& img = r.img;
+// A strip's runs of rows that are not white, each drawn as one image; the
+// strip's top row goes to yDest on the DC. *inked when any was drawn.
+bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::string* error, bool* inked) {
     const int w = img.width(), h = img.height();
     const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
     auto isWhite = [&](int y) {
@@ -155,9 +166,18 @@ bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inke
             ++end;
         }
         const int last = end - gap;  // one past the run's last row that is not white
-        if (!DrawRows(hdc, img, y, last - y, r.xDest, r.yDest, error)) return false;
+        if (!DrawRows(hdc, img, y, last - y, xDest, yDest, error)) return false;
         *inked = true;
         y = end;
+    }
+    return true;
+}
+
+bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inked) {
+    int y = r.yDest;
+    for (const poppler::image& strip : r.strips) {
+        if (!DrawStrip(hdc, strip, r.xDest, y, error, inked)) return false;
+        y += strip.height();
     }
     return true;
 }
@@ -260,11 +280,13 @@ int PdfDocument::PageCount() const { return m_doc->pages(); }
 void PdfDocument::SetJobs(int jobs) { m_jobs = std::max(jobs, 0); }
 
 // The workers when none are asked for: the cores (at most 8), as many as
-// keep the page images in flight within the budget (poppler holds two
-// images of a page at the end of its rendering).
+// keep the page images in flight within the budget. A worker holds its page
+// and, while poppler renders a strip, poppler's bitmap of it with its alpha
+// plane and the copy it hands back.
 static int AutomaticJobs(const Geometry& g) {
     const size_t kBudget = size_t(512) << 20;
-    const size_t perWorker = 2 * static_cast<size_t>(g.cx) * static_cast<size_t>(g.cy);
+    const size_t page = static_cast<size_t>(g.cx) * static_cast<size_t>(g.cy);
+    const size_t perWorker = page + 2 * std::min(page, kStripBytes);
     const size_t byMemory = std::max<size_t>(1, kBudget / std::max<size_t>(perWorker, 1));
     const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return static_cast<int>(std::min(cores, byMemory));

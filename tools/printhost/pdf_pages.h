@@ -1,9 +1,9 @@
 // PDF documents for the print host: read with poppler's C++ library, each page
-// rendered once at the printer DC's resolution as 8-bit grey and drawn onto the
-// DC with StretchDIBits, the page's top left on the paper's. The next pages
-// render on worker threads (each with a document of its own) while the host
-// plays the current one into the DC; every DC call stays on the caller's
-// thread.
+// rendered once at the printer DC's resolution as 8-bit grey (a large page in
+// a few strips) and drawn onto the DC with StretchDIBits, the page's top left
+// on the paper's. The next pages render on worker threads (each with a
+// document of its own) while the host plays the current one into the DC;
+// every DC call stays on the caller's thread.
 #pragma once
 
 #include <windows.h>

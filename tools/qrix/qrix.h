@@ -307,7 +307,8 @@ struct QrixRenderOptions {
     int defaultDpi = 600;       // when the stream declares none
     int canvasWidth = 0;        // non-zero: the canvas size, whatever the paper
     int canvasHeight = 0;
-    bool textBoxes = true;      // resident-font characters drawn as outlined boxes
+    bool residentGlyphs = true; // resident-font characters drawn with outline faces of their metrics
+    bool textBoxes = true;      // other resident-font characters drawn as outlined boxes
 };
 
 // Renders every sheet in order (the printer state runs on from sheet to sheet) and
@@ -317,7 +318,9 @@ struct QrixRenderOptions {
 // the printer's (0, 0) at its top-left. Raster images and
 // downloaded glyphs are drawn exactly (with the raster operation in force);
 // rectangles, polygons, paths, clip rectangles and clip paths as far as the commands
-// say; resident-font characters as boxes of the character cell.
+// say; resident-font characters with outline faces (URW faces of the same metrics,
+// IPA faces for Minchou and Gothic), as boxes of the character cell where no face
+// has the character.
 void QrixRender(const QrixStream& s, const QrixRenderOptions& options,
                 const std::function<bool(const QrixSheet&, const QrixCanvas&)>& onSheet);
 // The printer's origin on a sheet, in dots from the sheet's top-left corner:

@@ -2,13 +2,15 @@
 // brushes, pen, clip, fonts, downloaded glyphs) command by command and draws each
 // sheet into an 8-bit gray canvas. Raster images and downloaded glyphs are drawn
 // pixel for pixel; vector objects as the commands describe them; resident-font
-// characters as boxes of their character cells. Printer coordinates start at
+// characters with outline faces of the same metrics (boxes of their cells
+// where no face has the character). Printer coordinates start at
 // the printable area's top-left, which lies inside the sheet's edges.
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "qrix.h"
+#include "qrix_fonts.h"
 #include "render_stroke.h"
 
 uint8_t QrixCanvas::At(int x, int y) const {
@@ -46,6 +48,14 @@ uint8_t ApplyRop(uint8_t code, uint8_t p, uint8_t s, uint8_t d) {
     }
     return out;
 }
+
+// Side bearings of the printer's proportional faces, codes 0x20-0x7F, in
+// units of 3.75 % of the single-byte height word.
+const signed char kSideBearing[96] = {
+    0, 6, 5, 2, 2, 2, 2, 5, 7, 3, 3, 3, 7, 3, 7, 5, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 7, 6, 4, 4, 4, 4,
+    1, 2, 2, 1, 2, 1, 1, 1, 1, 7, 2, 0, 2, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 0, 1, 1, 2, 9, 2, 3, 5, 1,
+    6, 2, 2, 2, 1, 2, 4, 1, 3, 8, 4, 2, 7, 1, 3, 3, 2, 2, 5, 3, 5, 2, 3, 2, 3, 3, 3, 8, 6, 2, 0, 0,
+};
 
 class Renderer {
 public:
@@ -358,6 +368,48 @@ private:
         ropFg_ = saveFg;
     }
 
+    // A resident-font character with its outline face; false when none has it.
+    // The printer's character origin lies above the baseline: by 0.85 of the
+    // single-byte height word (an em is 1.25 of it) and by 0.88 of the em of
+    // the double-byte fonts.
+    bool DrawResident(PointF pos, uint32_t code, double angle) {
+        QrixResidentFont f;
+        f.doubleByte = codeWidth_ == 2;
+        f.fontWord = f.doubleByte ? dbFont_ : sbFont_;
+        f.bold = attr_ & 0x1;
+        f.italic = attr_ & 0x2;
+        const bool vertical = f.doubleByte && (attr_ & 0x8000);
+        double em, drop;
+        if (f.doubleByte) {
+            em = vertical ? dbWidth_ : dbHeight_;
+            drop = 0.88 * em;
+        } else {
+            em = sbHeight_ * 1.25;
+            drop = 0.85 * sbHeight_;
+        }
+        double glyphAngle = angle;
+        // Set in a column, full-width characters stand upright against the line.
+        if (vertical && code >= 0x100) glyphAngle += 90;
+        QrixGlyphImage g;
+        if (!QrixResidentGlyph(f, code, em, glyphAngle, &g)) return false;
+        const double r = angle * M_PI / 180.0;
+        PointF base{pos.x + std::sin(r) * drop, pos.y + std::cos(r) * drop};
+        // The printer's proportional faces (Helv 0x30, TmsRmn 0x00) set a glyph
+        // right of its origin by the glyph's side bearing, which the driver
+        // takes off the origin: put it back along the baseline.
+        if (!f.doubleByte && (f.fontWord == 0x30 || f.fontWord == 0x00) && code >= 0x20 && code < 0x80) {
+            const double bearing = 0.0375 * kSideBearing[code - 0x20] * sbHeight_;
+            base.x += std::cos(r) * bearing;
+            base.y -= std::sin(r) * bearing;
+        }
+        const int bx = Fit(std::llround(base.x)) + g.left, by = Fit(std::llround(base.y)) + g.top;
+        const uint8_t code8 = ropKnown_ ? ropFg_ : 0xF0, ink = InkOfGray(textGray_);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.ink[static_cast<size_t>(y) * g.width + x]) Put(bx + x, by + y, code8, ink, true);
+        return true;
+    }
+
     void Characters(const QrixCommand& c, bool draw) {
         if (!c.penValid) return;
         PointF pos = F(c.pen);
@@ -374,6 +426,7 @@ private:
                 adv = sbWidth_;
                 height = sbHeight_;
             }
+            const bool space = ch.code == 0x20 || (codeWidth_ == 2 && ch.code == 0x8140);
             if (download) {
                 const std::vector<QrixBitmap>& g = downloaded_[static_cast<uint16_t>(font_)];
                 if (draw && ch.code < g.size()) {
@@ -382,8 +435,9 @@ private:
                                InkOfGray(textGray_));
                     adv = bm.width;
                 }
-            } else if (draw && o_.textBoxes && ch.code != 0x20 && ch.code != 0x8140) {
-                DrawCharBox(pos, adv, height, angle);
+            } else if (draw && !space) {
+                if (!(o_.residentGlyphs && DrawResident(pos, ch.code, angle)) && o_.textBoxes)
+                    DrawCharBox(pos, adv, height, angle);
             }
             double r = angle * M_PI / 180.0;
             pos.x += std::cos(r) * adv + ch.dx;
@@ -541,10 +595,14 @@ private:
             textAngle_ = static_cast<int>(c.ints[0]);
         } else if (n == "SelectSbFont") {
             font_ = -1;  // resident single-byte fonts only
+            sbFont_ = static_cast<int>(c.ints[0]);
             codeWidth_ = 1;
         } else if (n == "SelectDbFont") {
             font_ = static_cast<int>(c.ints[0]);
+            dbFont_ = static_cast<int>(c.ints[0]);
             codeWidth_ = 2;
+        } else if (n == "CharAttributes") {
+            attr_ = static_cast<int>(c.ints[0]);
         } else if (n == "DefineGlyph") {
             std::vector<QrixBitmap>& g = downloaded_[static_cast<uint16_t>(c.ints[0])];
             if (c.opcode == 0xC0) g.clear();
@@ -591,6 +649,7 @@ private:
     uint8_t textGray_ = 16;
     int sbHeight_ = 0, sbWidth_ = 0, dbHeight_ = 0, dbWidth_ = 0, textAngle_ = 0;
     int font_ = -1;
+    int sbFont_ = 0x20, dbFont_ = 0x0310, attr_ = 0;
     int codeWidth_ = 1;
     std::map<uint16_t, std::vector<QrixBitmap>> downloaded_;
     std::vector<Figure> path_;

@@ -2,6 +2,7 @@
 // bytes at a time, literals between them, and the way back.
 #include "gdi/app/packed_pixels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -110,19 +111,64 @@ std::shared_ptr<const PackedPixels> PackedPixels::Pack(const PixelBuffer& px) {
     p->m_topDown = px.TopDown();
     p->m_colors = px.Colors();
     memcpy(p->m_masks, px.Masks(), sizeof p->m_masks);
-    PackBytes(px.Bits(), px.ByteSize(), &p->m_code);
+    // Groups of about 256 KB of rows.
+    p->m_groupRows = (LONG)std::max<size_t>(1, ((size_t)256 << 10) / (size_t)std::max<LONG>(p->m_stride, 1));
+    std::vector<BYTE> code;
+    for (LONG m = 0; m < p->m_height; m += p->m_groupRows) {
+        const LONG n = std::min(p->m_groupRows, p->m_height - m);
+        p->m_groups.push_back(p->m_code.size());
+        PackBytes(px.Bits() + (size_t)m * (size_t)p->m_stride, (size_t)n * (size_t)p->m_stride, &code);
+        p->m_code.insert(p->m_code.end(), code.begin(), code.end());
+    }
+    p->m_groups.push_back(p->m_code.size());
     p->m_code.shrink_to_fit();
     return p;
+}
+
+bool PackedPixels::UnpackMemoryRows(LONG m0, LONG m1, BYTE* out) const {
+    if (m0 < 0 || m1 > m_height || m0 > m1) return false;
+    const size_t stride = (size_t)m_stride;
+    std::vector<BYTE> group;
+    for (LONG g = m0 / m_groupRows; g * m_groupRows < m1; ++g) {
+        const LONG gFirst = g * m_groupRows, gRows = std::min(m_groupRows, m_height - gFirst);
+        const BYTE* code = m_code.data() + m_groups[(size_t)g];
+        const size_t cbCode = m_groups[(size_t)g + 1] - m_groups[(size_t)g];
+        const LONG a = std::max(m0, gFirst), b = std::min(m1, gFirst + gRows);
+        if (a == gFirst && b == gFirst + gRows) {
+            // The whole group: straight into place.
+            if (!UnpackBytes(code, cbCode, out + (size_t)(a - m0) * stride, (size_t)gRows * stride)) return false;
+            continue;
+        }
+        group.resize((size_t)gRows * stride);
+        if (!UnpackBytes(code, cbCode, group.data(), group.size())) return false;
+        memcpy(out + (size_t)(a - m0) * stride, group.data() + (size_t)(a - gFirst) * stride, (size_t)(b - a) * stride);
+    }
+    return true;
+}
+
+void PackedPixels::Describe(PixelBuffer* out, LONG height, BYTE* bits) const {
+    *out = PixelBuffer();
+    out->Colors() = m_colors;
+    out->SetMasks(m_masks[0], m_masks[1], m_masks[2]);
+    out->Attach(m_width, height, m_bpp, m_topDown, m_stride, bits);
 }
 
 bool PackedPixels::Unpack(std::vector<BYTE>* storage, PixelBuffer* out) const {
     const size_t cb = UnpackedBytes();
     if (storage->size() < cb) storage->resize(cb);
-    if (!UnpackBytes(m_code.data(), m_code.size(), storage->data(), cb)) return false;
-    *out = PixelBuffer();
-    out->Colors() = m_colors;
-    out->SetMasks(m_masks[0], m_masks[1], m_masks[2]);
-    out->Attach(m_width, m_height, m_bpp, m_topDown, m_stride, storage->data());
+    if (!UnpackMemoryRows(0, m_height, storage->data())) return false;
+    Describe(out, m_height, storage->data());
+    return true;
+}
+
+bool PackedPixels::UnpackRows(LONG y0, LONG y1, std::vector<BYTE>* storage, PixelBuffer* out) const {
+    if (y0 < 0 || y1 > m_height || y0 >= y1) return false;
+    const size_t cb = (size_t)(y1 - y0) * (size_t)m_stride;
+    if (storage->size() < cb) storage->resize(cb);
+    // A bottom-up bitmap holds its top rows last in memory.
+    const LONG m0 = m_topDown ? y0 : m_height - y1, m1 = m_topDown ? y1 : m_height - y0;
+    if (!UnpackMemoryRows(m0, m1, storage->data())) return false;
+    Describe(out, y1 - y0, storage->data());
     return true;
 }
 

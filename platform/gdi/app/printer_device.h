@@ -126,6 +126,8 @@ private:
     bool DoStroke(const DrawState& st, const DevPath& path, bool fill, bool stroke);
     bool DoRegion(const DrawState& st, const gdi::Region& rgn, int rop2);
     bool DoBlt(const DrawState& st, const BltOp& op);
+    // A recorded blit whose source is packed.
+    bool DoPackedBlt(const RecordedOp& op);
     bool DoText(const DrawState& st, const TextRun& run);
     bool PlayBands();
     bool Hooked(FLONG hook) const { return (m_hooks & hook) != 0; }

@@ -142,17 +142,51 @@ bool PrinterDriverDevice::Execute(const RecordedOp& op) {
     case RecordedOp::Fill: return DoStroke(op.st, op.path, true, false);
     case RecordedOp::StrokeFill: return DoStroke(op.st, op.path, true, true);
     case RecordedOp::Region: return DoRegion(op.st, op.rgn, op.rop2);
-    case RecordedOp::Blt: {
-        if (!op.packedSrc) return DoBlt(op.st, op.blt);
-        auto src = std::make_shared<PixelBuffer>();
-        if (!op.packedSrc->Unpack(&m_unpacked, src.get())) return false;
-        BltOp blt = op.blt;
-        blt.src = src;
-        return DoBlt(op.st, blt);
-    }
+    case RecordedOp::Blt: return op.packedSrc ? DoPackedBlt(op) : DoBlt(op.st, op.blt);
     case RecordedOp::Text: return DoText(op.st, op.text);
     }
     return false;
+}
+
+bool PrinterDriverDevice::DoPackedBlt(const RecordedOp& op) {
+    const PackedPixels& packed = *op.packedSrc;
+    const BltOp& blt = op.blt;
+    const RECT& d = blt.dst;
+    const RECT& s = blt.srcRect;
+    // A copy at 1:1 without mirror or mask goes by groups of source rows, each
+    // unpacked alone onto its own rows of the destination: the same pixels
+    // (every pixel depends only on its own source pixel and place) from a few
+    // rows of memory. Anything else is unpacked whole.
+    const bool rows = !blt.mask && d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top &&
+                      d.left < d.right && d.top < d.bottom;
+    if (!rows) {
+        auto src = std::make_shared<PixelBuffer>();
+        if (!packed.Unpack(&m_unpacked, src.get())) return false;
+        BltOp whole = blt;
+        whole.src = src;
+        return DoBlt(op.st, whole);
+    }
+    // Source rows the band can show: within the bitmap and, moved to the
+    // destination, within the band.
+    const LONG dy = d.top - s.top;
+    LONG y0 = std::max<LONG>(s.top, 0), y1 = std::min<LONG>(s.bottom, packed.Height());
+    y0 = std::max<LONG>(y0, m_band.y - dy);
+    y1 = std::min<LONG>(y1, m_band.y + m_pso->sizlBitmap.cy - dy);
+    const LONG group = packed.GroupRows();
+    bool ok = true;
+    for (LONG y = y0; y < y1;) {
+        // To the end of the group y is in.
+        const LONG next = std::min(y1, (y / group + 1) * group);
+        auto part = std::make_shared<PixelBuffer>();
+        if (!packed.UnpackRows(y, next, &m_unpacked, part.get())) return false;
+        BltOp strip = blt;
+        strip.src = part;
+        strip.srcRect = RECT{s.left, 0, s.right, next - y};
+        strip.dst = RECT{d.left, y + dy, d.right, next + dy};
+        ok = DoBlt(op.st, strip) && ok;
+        y = next;
+    }
+    return ok;
 }
 
 namespace {

@@ -16,7 +16,34 @@ struct Button {
     bool spaceDown = false;
     HFONT font = nullptr;
     HANDLE image = nullptr;
+    WPARAM imageType = IMAGE_BITMAP;
 };
+
+// An icon or bitmap centred in rc (BS_ICON, BS_BITMAP).
+void PaintImage(HDC hdc, Button* b, RECT rc) {
+    int cx, cy;
+    if (b->imageType == IMAGE_ICON) {
+        ICONINFO ii{};
+        if (!GetIconInfo((HICON)b->image, &ii)) return;
+        BITMAP bm{};
+        GetObjectW(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof(bm), &bm);
+        cx = bm.bmWidth;
+        cy = bm.bmHeight;
+        DeleteObject(ii.hbmMask);
+        if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        DrawIconEx(hdc, (rc.left + rc.right - cx) / 2, (rc.top + rc.bottom - cy) / 2, (HICON)b->image, cx, cy, 0,
+                   nullptr, DI_NORMAL);
+        return;
+    }
+    BITMAP bm{};
+    if (!GetObjectW(b->image, sizeof(bm), &bm)) return;
+    HDC mem = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(mem, b->image);
+    BitBlt(hdc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth,
+           bm.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
 
 DWORD Type(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK; }
 
@@ -125,7 +152,10 @@ void Paint(HWND h, Button* b) {
             user::FillSolid(hdc, in, GetSysColor(COLOR_3DLIGHT));
             OffsetRect(&tr, 1, 1);
         }
-        user::DrawLabel(hdc, font, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
+        if (b->image && (style & (BS_ICON | BS_BITMAP)))
+            PaintImage(hdc, b, tr);
+        else
+            user::DrawLabel(hdc, font, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
         if (b->focused) {
             RECT f = rc;
             InflateRect(&f, -3, -3);
@@ -231,6 +261,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case BM_SETIMAGE: {
         HANDLE old = b->image;
         b->image = (HANDLE)lp;
+        b->imageType = wp;
         InvalidateRect(h, nullptr, TRUE);
         return (LRESULT)old;
     }

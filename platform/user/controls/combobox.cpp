@@ -291,7 +291,13 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
     case WM_SETTEXT: {
-        if (c->edit) return SendMessageW(c->edit, WM_SETTEXT, wp, lp);
+        if (c->edit) {
+            // The program's text: the edit's change is not the person's.
+            SetWindowLongPtrW(c->edit, GWLP_USERDATA, 1);
+            LRESULT r = SendMessageW(c->edit, WM_SETTEXT, wp, lp);
+            SetWindowLongPtrW(c->edit, GWLP_USERDATA, 0);
+            return r;
+        }
         // A drop-down list selects the item with that text.
         LRESULT i = ToList(c, LB_FINDSTRINGEXACT, (WPARAM)-1, lp);
         if (i == LB_ERR) return CB_ERR;

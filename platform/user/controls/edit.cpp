@@ -54,8 +54,26 @@ std::u16string Cased(HWND h, std::u16string s) {
     return s;
 }
 
+std::u16string Masked(const Edit* e, HWND h, const std::u16string& t) {
+    if (e->password || (Style(h) & ES_PASSWORD)) return std::u16string(t.size(), e->password ? e->password : u'*');
+    return t;
+}
+
+// The width of a text in the edit's font, in pixels.
+int Measure(HWND h, const Edit* e, const std::u16string& s) {
+    if (s.empty()) return 0;
+    HDC hdc = GetDC(h);
+    HGDIOBJ of = SelectObject(hdc, e->font ? (HGDIOBJ)e->font : (HGDIOBJ)user::DefaultFont());
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(hdc, s.c_str(), (int)s.size(), &sz);
+    SelectObject(hdc, of);
+    ReleaseDC(h, hdc);
+    return sz.cx;
+}
+
 // Replaces the selection; answers false (with EN_MAXTEXT for a person's
-// typing) when the result would pass the limit.
+// typing) when the result would pass the limit or, in a single-line edit
+// without ES_AUTOHSCROLL, would not fit the field's width.
 bool Replace(HWND h, Edit* e, const std::u16string& with, bool typed) {
     size_t a = SelStart(e), b = SelEnd(e);
     std::u16string ins = Cased(h, with);
@@ -67,6 +85,16 @@ bool Replace(HWND h, Edit* e, const std::u16string& with, bool typed) {
         }
         ins.resize(room);
     }
+    if (typed && !ins.empty() && !(Style(h) & (ES_AUTOHSCROLL | ES_MULTILINE))) {
+        std::u16string next = e->text;
+        next.replace(a, b - a, ins);
+        RECT rc;
+        GetClientRect(h, &rc);
+        if (Measure(h, e, Masked(e, h, next)) > rc.right - 4) {
+            user::NotifyParent(h, EN_MAXTEXT);
+            return false;
+        }
+    }
     e->undo = e->text;
     e->text.replace(a, b - a, ins);
     e->anchor = e->caret = a + ins.size();
@@ -75,21 +103,19 @@ bool Replace(HWND h, Edit* e, const std::u16string& with, bool typed) {
     return true;
 }
 
-std::u16string Shown(const Edit* e, HWND h) {
-    if (e->password || (Style(h) & ES_PASSWORD)) return std::u16string(e->text.size(), e->password ? e->password : u'*');
-    return e->text;
+std::u16string Shown(const Edit* e, HWND h) { return Masked(e, h, e->text); }
+
+// How far a single-line text is scrolled left so that the caret shows.
+int ScrollOf(HWND h, Edit* e) {
+    if (Style(h) & ES_MULTILINE) return 0;
+    RECT rc;
+    GetClientRect(h, &rc);
+    int x = 2 + Measure(h, e, Shown(e, h).substr(0, e->caret));
+    return x > rc.right - 2 ? x - (rc.right - 2) : 0;
 }
 
-int TextX(HWND h, Edit* e, size_t pos) {
-    HDC hdc = GetDC(h);
-    HGDIOBJ of = SelectObject(hdc, e->font ? (HGDIOBJ)e->font : (HGDIOBJ)user::DefaultFont());
-    std::u16string s = Shown(e, h).substr(0, pos);
-    SIZE sz{0, 0};
-    if (!s.empty()) GetTextExtentPoint32W(hdc, s.c_str(), (int)s.size(), &sz);
-    SelectObject(hdc, of);
-    ReleaseDC(h, hdc);
-    return 2 + sz.cx;
-}
+// The x of a character position in the client area.
+int TextX(HWND h, Edit* e, size_t pos) { return 2 + Measure(h, e, Shown(e, h).substr(0, pos)) - ScrollOf(h, e); }
 
 size_t PosFromX(HWND h, Edit* e, int x) {
     for (size_t i = 0; i < e->text.size(); ++i) {
@@ -116,7 +142,8 @@ void Paint(HWND h, Edit* e) {
     TEXTMETRICW tm{};
     GetTextMetricsW(hdc, &tm);
     int y = (Style(h) & ES_MULTILINE) ? 1 : std::max<LONG>(0, (rc.bottom - tm.tmHeight) / 2);
-    RECT tr{2, y, rc.right - 2, rc.bottom};
+    int scroll = ScrollOf(h, e);
+    RECT tr{2 - scroll, y, rc.right - 2, rc.bottom};
     UINT fmt = DT_NOPREFIX | ((Style(h) & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
     if (Style(h) & ES_CENTER) fmt |= DT_CENTER;
     if (Style(h) & ES_RIGHT) fmt |= DT_RIGHT;

@@ -50,6 +50,18 @@ struct DialogDesc {
 // Reads size bytes of a template; false when it is damaged or cut short.
 bool ParseDialogTemplate(const BYTE* data, size_t size, DialogDesc* out);
 
+// Builds a dialog from a description (a template read, or one made in
+// code, as a message box or a property sheet makes its frame): the font and
+// dialog units, the controls, WM_SETFONT, WM_INITDIALOG and its focus. A
+// modal one is made a popup. Null (nothing left behind) when a control
+// cannot be made and DS_NOFAILCREATE is absent.
+HWND CreateDialogFrom(HINSTANCE inst, const DialogDesc& d, HWND parent, DLGPROC proc, LPARAM param, bool modal);
+
+// The modal loop of a made dialog: shows it, runs until EndDialog (or until
+// nothing can come any more: -1), re-enables the owner when it was enabled
+// before, gives it the activation back and destroys the dialog.
+INT_PTR RunModal(HWND hwnd, HWND owner, bool ownerWasEnabled);
+
 // The class name of a predefined ordinal (0x0080 "Button" ... 0x0085
 // "ComboBox"); null for another.
 LPCWSTR PredefinedClassName(WORD ordinal);

@@ -62,8 +62,6 @@ void ReportStuckLoop(HWND hwnd) {
 }
 void ResetDialogState() { g_stuckLoops = 0; }
 
-// Builds a dialog from a parsed template. Answers null (with the dialog
-// destroyed) when a control cannot be made and DS_NOFAILCREATE is absent.
 HWND CreateDialogFrom(HINSTANCE inst, const DialogDesc& d, HWND parent, DLGPROC proc, LPARAM param, bool modal) {
     EnsureSystemClasses();
     HFONT font = nullptr;

@@ -14,8 +14,6 @@
 
 namespace user {
 
-HWND CreateDialogFrom(HINSTANCE inst, const DialogDesc& d, HWND parent, DLGPROC proc, LPARAM param, bool modal);
-INT_PTR RunModal(HWND hwnd, HWND owner, bool ownerWasEnabled);
 
 namespace {
 
