@@ -1,16 +1,13 @@
 // quill device query, run as the real binary on a printer installed with quill
 // install, against a real snmpd on 127.0.0.1: what the printer reported, and
 // the failing step's code and meaning.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "snmp_agent.h"
 #include "system_root.h"
 
@@ -18,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = ProcessResult;
 
 class DeviceQueryCliTest : public SystemRootTest {
 protected:
@@ -40,30 +34,13 @@ protected:
     }
 
     Result Quill(const std::vector<std::string>& args) {
-        fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::string bin = m_bin.string();
-            std::vector<char*> argv = {bin.data()};
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("QUILL_ROOT", m_windowsRoot.c_str(), 1);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Result r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream o(outFile), e(errFile);
-        r.out.assign(std::istreambuf_iterator<char>(o), {});
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
+        ProcessLaunch launch;
+        launch.program = m_bin;
+        launch.args = args;
+        launch.outFile = fs::path(RootPath()) / "out.txt";
+        launch.errFile = fs::path(RootPath()) / "err.txt";
+        launch.setEnv = {{"QUILL_ROOT", m_windowsRoot.string()}};
+        return RunProcess(launch);
     }
 
     // The SNMP helper's settings file as quill install left it, pointed at port.

@@ -6,8 +6,6 @@
 #include <quillctl/spooler.h>
 #include <windows.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,21 +17,16 @@
 
 #include "kernel/paths.h"
 #include "kernel/text.h"
+#include "process.h"
 #include "system_root.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = ProcessResult;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& p) { return ReadWholeFile(p); }
 
 class InstallTest : public SystemRootTest {
 protected:
@@ -61,36 +54,19 @@ protected:
 
     // Starts the copied quill without waiting; its output goes to files named by `tag`.
     pid_t Start(const std::vector<std::string>& args, const std::string& tag) {
-        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
-        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::string bin = (m_build / "bin" / "quill").string();
-            std::vector<char*> argv = {bin.data()};
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("QUILL_ROOT", m_windowsRoot.c_str(), 1);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
+        return StartProcess(Launch(args, tag));
     }
 
-    Result Wait(pid_t pid, const std::string& tag) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
-        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(outFile);
-        r.err = Slurp(errFile);
-        return r;
+    Result Wait(pid_t pid, const std::string& tag) { return WaitProcess(pid, Launch({}, tag)); }
+
+    ProcessLaunch Launch(const std::vector<std::string>& args, const std::string& tag) {
+        ProcessLaunch launch;
+        launch.program = m_build / "bin" / "quill";
+        launch.args = args;
+        launch.outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        launch.errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
+        launch.setEnv = {{"QUILL_ROOT", m_windowsRoot.string()}};
+        return launch;
     }
 
     // This process looks at the same Windows root as the child did.

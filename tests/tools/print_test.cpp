@@ -6,9 +6,6 @@
 #include <quillctl/root.h>
 #include <windows.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "qrix.h"
 #include "system_root.h"
 
@@ -25,15 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = ProcessResult;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& p) { return ReadWholeFile(p); }
 
 // A PDF of pages of the given size in points, each drawn by its content
 // stream, with a correct cross-reference table.
@@ -113,39 +105,22 @@ protected:
 
     // Starts quill without waiting; its output goes to files named by `tag`.
     pid_t Start(const std::vector<std::string>& args, bool useRoot, const std::string& tag) {
-        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
-        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (chdir(m_work.c_str()) != 0) _exit(126);
-            umask(022);  // the usual creation mask, whatever the test runner's
-            std::string bin = m_bin.string();
-            std::vector<char*> argv = {bin.data()};
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (useRoot) setenv("QUILL_ROOT", m_windowsRoot.c_str(), 1);
-            else unsetenv("QUILL_ROOT");
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
+        return StartProcess(Launch(args, useRoot, tag));
     }
 
-    Result Wait(pid_t pid, const std::string& tag) {
-        Result r;
-        fs::path outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
-        fs::path errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(outFile);
-        r.err = Slurp(errFile);
-        return r;
+    Result Wait(pid_t pid, const std::string& tag) { return WaitProcess(pid, Launch({}, true, tag)); }
+
+    ProcessLaunch Launch(const std::vector<std::string>& args, bool useRoot, const std::string& tag) {
+        ProcessLaunch launch;
+        launch.program = m_bin;
+        launch.args = args;
+        launch.outFile = fs::path(RootPath()) / ("out" + tag + ".txt");
+        launch.errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
+        launch.workDir = m_work;
+        launch.usualUmask = true;
+        if (useRoot) launch.setEnv = {{"QUILL_ROOT", m_windowsRoot.string()}};
+        else launch.unsetEnv = {"QUILL_ROOT"};
+        return launch;
     }
 
     // The file named after `label` in quill print's output ("spool file: PATH").
