@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "artefacts.h"
 #include "process.h"
 #include "snmp_agent.h"
 #include "system_root.h"
@@ -26,7 +27,7 @@ protected:
                                   fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4u.so",
                                   fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4d.so",
                                   fs::path(QUILL_BINARY_DIR) / "models" / "QVK4A40.QMD"}) {
-            if (!fs::is_regular_file(p)) GTEST_SKIP() << p << " is not built";
+            if (SkipOrFailWhenMissing(p, "not built")) return;
         }
         m_windowsRoot = fs::path(RootPath()) / "win";
         Result r = Quill({"install", "--model", "K4A40", "--name", "K4"});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "artefacts.h"
 #include "kernel/text.h"
 #include "process.h"
 #include "system_root.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         SystemRootTest::SetUp();
         fs::path real = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
-        if (!fs::is_regular_file(real)) GTEST_SKIP() << "quill is not built (" << real << ")";
+        if (SkipOrFailWhenMissing(real, "quill is not built")) return;
         m_build = fs::path(RootPath()) / "build";
         fs::create_directories(m_build / "bin");
         fs::create_directories(m_build / "modules");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "artefacts.h"
 #include "process.h"
 #include "qrix.h"
 #include "system_root.h"
@@ -85,13 +86,13 @@ protected:
     void SetUp() override {
         SystemRootTest::SetUp();
         m_bin = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
-        if (!fs::is_regular_file(m_bin)) GTEST_SKIP() << "quill is not built (" << m_bin << ")";
+        if (SkipOrFailWhenMissing(m_bin, "quill is not built")) return;
         for (const char* m : {"qv7TK4d", "qv7TK4u"}) {
             fs::path mod = fs::path(QUILL_BINARY_DIR) / "modules" / (std::string(m) + ".so");
-            if (!fs::is_regular_file(mod)) GTEST_SKIP() << "the driver is not built (" << mod << ")";
+            if (SkipOrFailWhenMissing(mod, "the driver is not built")) return;
         }
         fs::path model = fs::path(QUILL_BINARY_DIR) / "models" / "QVK4A40.QMD";
-        if (!fs::is_regular_file(model)) GTEST_SKIP() << "the model data is not built (" << model << ")";
+        if (SkipOrFailWhenMissing(model, "the model data is not built")) return;
         m_work = fs::path(RootPath()) / "work";
         fs::create_directories(m_work);
         m_windowsRoot = fs::path(RootPath()) / "win";

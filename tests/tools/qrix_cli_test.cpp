@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "artefacts.h"
 #include "qrix_test_bytes.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ class QrixCli : public ::testing::Test {
 protected:
     void SetUp() override {
         m_quill = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
-        if (!fs::is_regular_file(m_quill)) GTEST_SKIP() << "quill is not built (" << m_quill << ")";
+        if (SkipOrFailWhenMissing(m_quill, "quill is not built")) return;
         m_dir = fs::path(testing::TempDir()) / ("qrix_cli_" + std::to_string(getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
