@@ -10,6 +10,7 @@
 
 #include "kernel/paths.h"
 #include "kernel/text.h"
+#include "printer_install.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ std::string Utf8(const char16_t* s)
 
 std::u16string DevmodePrinterTest::DriverDirW()
 {
-    return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+    return TestDriverDirW();
 }
 
 std::string DevmodePrinterTest::DriverDir()
@@ -85,41 +86,9 @@ void DevmodePrinterTest::TearDown()
         }
     }
 
-    std::u16string driverName = u"ZEV Quillstream Test QRIX";
-    std::u16string env = u"Windows x64";
-    std::u16string driverPath = DriverDirW() + u"\\qv7TK4d.dll";
-    std::u16string configPath = DriverDirW() + u"\\qv7TK4u.dll";
-    std::u16string dataPath = DriverDirW() + u"\\" + dataFileName;
-    DRIVER_INFO_3W di = {};
-    di.cVersion = 3;
-    di.pName = driverName.data();
-    di.pEnvironment = env.data();
-    di.pDriverPath = driverPath.data();
-    di.pDataFile = dataPath.data();
-    di.pConfigFile = configPath.data();
-    if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) {
-        return ::testing::AssertionFailure() << "AddPrinterDriverW failed, error " << GetLastError();
-    }
-    if (!QuillSpoolerAddTcpPort(u"IP_192.0.2.10", u"192.0.2.10", 0)) {
-        return ::testing::AssertionFailure() << "cannot add the TCP/IP port";
-    }
-    std::u16string name = printerName;
-    std::u16string port = u"IP_192.0.2.10";
-    std::u16string processor = u"winprint";
-    PRINTER_INFO_2W pi = {};
-    pi.pPrinterName = name.data();
-    pi.pPortName = port.data();
-    pi.pDriverName = driverName.data();
-    pi.pPrintProcessor = processor.data();
-    HANDLE hAdded = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (hAdded == nullptr) {
-        return ::testing::AssertionFailure() << "AddPrinterW failed, error " << GetLastError();
-    }
-    ClosePrinter(hAdded);
-    PRINTER_DEFAULTSW defaults = {};
-    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-    if (!OpenPrinterW(name.data(), &m_hPrinter, &defaults)) {
-        return ::testing::AssertionFailure() << "OpenPrinterW failed, error " << GetLastError();
+    ::testing::AssertionResult installed = InstallTestPrinter(dataFileName, printerName, &m_hPrinter);
+    if (!installed) {
+        return installed;
     }
     InitModelDataCache();
     m_pModel = AcquireModelData(m_hPrinter);

@@ -1,0 +1,18 @@
+// The test printer on the driver's modules: the driver record, a Standard
+// TCP/IP port and the printer on it, opened with all access. The callers put
+// the modules and the model data file into the driver folder first.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+// The driver folder C:\Windows\System32\spool\drivers\x64\3.
+std::u16string TestDriverDirW();
+
+// Installs the driver "ZEV Quillstream Test QRIX" with dataFileName (a file
+// in the driver folder) as its data file, the port IP_192.0.2.10 and the
+// printer printerName on it; *phPrinter is the printer opened with all access.
+::testing::AssertionResult InstallTestPrinter(const std::u16string& dataFileName, const std::u16string& printerName,
+                                              HANDLE* phPrinter);
