@@ -119,6 +119,192 @@ private:
     std::vector<DWORD> m_table;
 };
 
+// One blit as its paths see it: the clipped destination area, the source
+// (copied when it is the destination's own bitmap), the pattern and the
+// colour conversion, and the two rectangles' sizes.
+struct BltJob {
+    const DrawState& st;
+    const BltOp& op;
+    PixelBuffer& dst;
+    RECT d;       // the destination rectangle, ordered
+    Region area;  // d within the visible area
+    std::shared_ptr<const PixelBuffer> src;
+    bool usesBrush;
+    BrushSampler brush;
+    std::optional<SourceConverter> conv;
+    DWORD mask;
+    double dW = 0, dH = 0, sW = 0, sH = 0;
+    bool stretch = false;
+};
+
+// Each unstretched row span of the area with the part of it the source
+// covers: fn(y, sy, x0, x1, sx0) for destination pixels [x0, x1) of row y,
+// read from source row sy from column sx0. Rows and columns outside the
+// source are left alone.
+template <class Fn>
+void ForEachSourceSpan(const BltJob& job, Fn fn) {
+    const BltOp& op = job.op;
+    const PixelBuffer& src = *job.src;
+    for (const Band& b : job.area.Bands())
+        for (LONG y = b.top; y < b.bottom; ++y) {
+            LONG sy = op.srcRect.top + (y - op.dst.top);
+            if (sy < 0 || sy >= src.Height()) continue;
+            for (const Span& sp : b.spans) {
+                LONG x0 = sp.x0, x1 = sp.x1;
+                LONG sx0 = op.srcRect.left + (x0 - op.dst.left);
+                if (sx0 < 0) {
+                    x0 -= sx0;
+                    sx0 = 0;
+                }
+                if (sx0 + (x1 - x0) > src.Width()) x1 = x0 + (src.Width() - sx0);
+                if (x1 <= x0) continue;
+                fn(y, sy, x0, x1, sx0);
+            }
+        }
+}
+
+// Without a source, a solid pattern and an operation that does not read the
+// destination give one value for every pixel.
+bool CanFillSolid(const BltJob& job) {
+    return !job.src && !job.op.mask && !RopUsesDest(job.op.rop3) && job.brush.Solid();
+}
+
+void FillSolid(BltJob& job) {
+    DWORD v = ApplyRop3(job.op.rop3, job.brush.SolidValue(), 0, 0, job.mask);
+    for (const Band& b : job.area.Bands())
+        for (LONG y = b.top; y < b.bottom; ++y)
+            for (const Span& sp : b.spans) FillSpan(job.dst, y, sp.x0, sp.x1, v);
+}
+
+// One byte-sized format on both sides, no conversion, no stretch and no mask.
+bool SameByteFormat(const BltJob& job) {
+    return job.src && !job.stretch && !job.op.mask && job.dW > 0 && job.dH > 0 && job.src->Bpp() == job.dst.Bpp() &&
+           job.dst.Bpp() >= 8 && job.conv->Identity();
+}
+
+// A source and destination of one byte-sized format combined without a
+// pattern: the operation works byte by byte (it is bitwise).
+bool CanRopBytes(const BltJob& job) {
+    return SameByteFormat(job) && !RopUsesPattern(job.op.rop3) && job.op.rop3 != 0xCC;
+}
+
+void RopBytes(BltJob& job) {
+    // With P = 0 only the terms 0..3 of the ROP3 count.
+    const BYTE rop3 = job.op.rop3;
+    const bool t0 = rop3 & 0x01, t1 = rop3 & 0x02, t2 = rop3 & 0x04, t3 = rop3 & 0x08;
+    const int bytes = job.dst.Bpp() / 8;
+    ForEachSourceSpan(job, [&](LONG y, LONG sy, LONG x0, LONG x1, LONG sx0) {
+        const BYTE* ps = job.src->Row(sy) + (size_t)sx0 * bytes;
+        BYTE* pd = job.dst.Row(y) + (size_t)x0 * bytes;
+        for (size_t i = 0, n = (size_t)(x1 - x0) * bytes; i < n; ++i) {
+            BYTE S = ps[i], D = pd[i], r = 0;
+            if (t0) r |= (BYTE)(~S & ~D);
+            if (t1) r |= (BYTE)(~S & D);
+            if (t2) r |= (BYTE)(S & ~D);
+            if (t3) r |= (BYTE)(S & D);
+            pd[i] = r;
+        }
+    });
+}
+
+bool CanHalftone(const BltJob& job) {
+    return job.stretch && job.st.stretchMode == HALFTONE && job.op.rop3 == 0xCC && !job.op.mask;
+}
+
+// HALFTONE: each destination pixel takes the average colour of the source
+// pixels it covers (a box filter), so shrunk pictures keep their greys.
+void HalftoneStretch(BltJob& job) {
+    const BltOp& op = job.op;
+    const PixelBuffer& src = *job.src;
+    const double dW = job.dW, dH = job.dH, sW = job.sW, sH = job.sH;
+    bool monoDc = src.Bpp() == 1 && !op.srcColorTable;
+    auto colorOf = [&](DWORD v) { return monoDc ? (v ? job.st.bkColor : job.st.textColor) : src.PixelToColor(v); };
+    for (const Band& b : job.area.Bands())
+        for (LONG y = b.top; y < b.bottom; ++y) {
+            double fy0 = op.srcRect.top + ((y - op.dst.top) / dH) * sH;
+            double fy1 = op.srcRect.top + ((y + 1 - op.dst.top) / dH) * sH;
+            LONG y0 = (LONG)std::floor(std::min(fy0, fy1)), y1 = (LONG)std::ceil(std::max(fy0, fy1));
+            y0 = std::max<LONG>(y0, 0);
+            y1 = std::min<LONG>(std::max(y1, y0 + 1), src.Height());
+            for (const Span& sp : b.spans)
+                for (LONG x = sp.x0; x < sp.x1; ++x) {
+                    double fx0 = op.srcRect.left + ((x - op.dst.left) / dW) * sW;
+                    double fx1 = op.srcRect.left + ((x + 1 - op.dst.left) / dW) * sW;
+                    LONG x0 = (LONG)std::floor(std::min(fx0, fx1)), x1 = (LONG)std::ceil(std::max(fx0, fx1));
+                    x0 = std::max<LONG>(x0, 0);
+                    x1 = std::min<LONG>(std::max(x1, x0 + 1), src.Width());
+                    if (x1 <= x0 || y1 <= y0) continue;
+                    unsigned long r = 0, g = 0, bl = 0, n = 0;
+                    for (LONG yy = y0; yy < y1; ++yy)
+                        for (LONG xx = x0; xx < x1; ++xx) {
+                            COLORREF c = colorOf(src.Get(xx, yy));
+                            r += GetRValue(c), g += GetGValue(c), bl += GetBValue(c), ++n;
+                        }
+                    job.dst.Set(x, y, job.dst.ColorToPixel(RGB((r + n / 2) / n, (g + n / 2) / n, (bl + n / 2) / n)));
+                }
+        }
+}
+
+bool CanCopyRows(const BltJob& job) {
+    return SameByteFormat(job) && job.op.rop3 == 0xCC && job.sW > 0 && job.sH > 0;
+}
+
+// A plain copy between bitmaps of one byte-aligned format moves whole rows.
+void CopyRows(BltJob& job) {
+    const int bytes = job.dst.Bpp() / 8;
+    ForEachSourceSpan(job, [&](LONG y, LONG sy, LONG x0, LONG x1, LONG sx0) {
+        std::memmove(job.dst.Row(y) + (size_t)x0 * bytes, job.src->Row(sy) + (size_t)sx0 * bytes,
+                     (size_t)(x1 - x0) * bytes);
+    });
+}
+
+// Everything else, pixel by pixel: mirrored and stretched sources (nearest
+// pixel), masks, patterns and any ROP3.
+void BltPixels(BltJob& job) {
+    const BltOp& op = job.op;
+    const PixelBuffer* src = job.src.get();
+    PixelBuffer& dst = job.dst;
+    const double dW = job.dW, dH = job.dH, sW = job.sW, sH = job.sH;
+    for (const Band& b : job.area.Bands()) {
+        for (LONG y = b.top; y < b.bottom; ++y) {
+            LONG sy = 0;
+            if (src) {
+                if (job.stretch)
+                    sy = (LONG)std::floor(op.srcRect.top + ((y + 0.5 - op.dst.top) / dH) * sH);
+                else
+                    sy = op.srcRect.top + (dH < 0 ? (op.dst.top - 1 - y) : (y - op.dst.top));
+                if (sy < 0 || sy >= src->Height()) continue;
+            }
+            for (const Span& s : b.spans) {
+                for (LONG x = s.x0; x < s.x1; ++x) {
+                    DWORD S = 0;
+                    if (src) {
+                        LONG sx;
+                        if (job.stretch)
+                            sx = (LONG)std::floor(op.srcRect.left + ((x + 0.5 - op.dst.left) / dW) * sW);
+                        else
+                            sx = op.srcRect.left + (dW < 0 ? (op.dst.left - 1 - x) : (x - op.dst.left));
+                        if (sx < 0 || sx >= src->Width()) continue;
+                        S = job.conv->Convert(src->Get(sx, sy));
+                    }
+                    BYTE rop = op.rop3;
+                    if (op.mask) {
+                        LONG mx = op.maskOrg.x + (x - job.d.left), my = op.maskOrg.y + (y - job.d.top);
+                        bool fore = mx >= 0 && my >= 0 && mx < op.mask->Width() && my < op.mask->Height() &&
+                                    op.mask->Get(mx, my) != 0;
+                        rop = fore ? op.rop3 : op.backRop3;
+                    }
+                    DWORD P = 0;
+                    if (job.usesBrush) job.brush.Sample(x, y, &P);
+                    DWORD D = dst.Get(x, y);
+                    DWORD r = rop == 0xCC ? S : ApplyRop3(rop, P, S, D, job.mask);
+                    dst.Set(x, y, r);
+                }
+            }
+        }
+    }
+}
+
 bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     PixelBuffer& dst = Px();
     RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom), std::max(op.dst.left, op.dst.right),
@@ -130,151 +316,32 @@ bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     std::shared_ptr<const PixelBuffer> src = op.src;
     if (src && src->Bits() == dst.Bits()) src = src->Clone();  // overlapping copy within one bitmap
     bool usesBrush = RopUsesPattern(op.rop3) || (op.mask && RopUsesPattern(op.backRop3));
-    BrushSampler brush(dst, usesBrush ? st.brush : BrushDesc{BS_SOLID, 0, 0, nullptr}, st, false);
-    std::optional<SourceConverter> conv;
-    if (src) conv.emplace(*src, dst, st, op);
-    DWORD mask = dst.PixelMask();
-    // Without a source, a solid pattern and an operation that does not read
-    // the destination give one value for every pixel.
-    if (!src && !op.mask && !RopUsesDest(op.rop3) && brush.Solid()) {
-        DWORD v = ApplyRop3(op.rop3, brush.SolidValue(), 0, 0, mask);
-        for (const Band& b : area.Bands())
-            for (LONG y = b.top; y < b.bottom; ++y)
-                for (const Span& sp : b.spans) FillSpan(dst, y, sp.x0, sp.x1, v);
+    BltJob job{st,
+               op,
+               dst,
+               d,
+               std::move(area),
+               src,
+               usesBrush,
+               BrushSampler(dst, usesBrush ? st.brush : BrushDesc{BS_SOLID, 0, 0, nullptr}, st, false),
+               std::nullopt,
+               dst.PixelMask()};
+    if (src) job.conv.emplace(*src, dst, st, op);
+    if (CanFillSolid(job)) {
+        FillSolid(job);
         return true;
     }
-
-    double dW = (double)op.dst.right - op.dst.left, dH = (double)op.dst.bottom - op.dst.top;
-    double sW = (double)op.srcRect.right - op.srcRect.left, sH = (double)op.srcRect.bottom - op.srcRect.top;
-    bool stretch = src && op.stretch && (dW != sW || dH != sH);
-    // A source and destination of one byte-sized format combined without a
-    // pattern: the operation works byte by byte (it is bitwise).
-    if (src && !stretch && !op.mask && !RopUsesPattern(op.rop3) && op.rop3 != 0xCC && dW > 0 && dH > 0 &&
-        src->Bpp() == dst.Bpp() && dst.Bpp() >= 8 && conv->Identity()) {
-        // With P = 0 only the terms 0..3 of the ROP3 count.
-        const bool t0 = op.rop3 & 0x01, t1 = op.rop3 & 0x02, t2 = op.rop3 & 0x04, t3 = op.rop3 & 0x08;
-        int bytes = dst.Bpp() / 8;
-        for (const Band& b : area.Bands())
-            for (LONG y = b.top; y < b.bottom; ++y) {
-                LONG sy = op.srcRect.top + (y - op.dst.top);
-                if (sy < 0 || sy >= src->Height()) continue;
-                for (const Span& sp : b.spans) {
-                    LONG x0 = sp.x0, x1 = sp.x1;
-                    LONG sx0 = op.srcRect.left + (x0 - op.dst.left);
-                    if (sx0 < 0) {
-                        x0 -= sx0;
-                        sx0 = 0;
-                    }
-                    if (sx0 + (x1 - x0) > src->Width()) x1 = x0 + (src->Width() - sx0);
-                    if (x1 <= x0) continue;
-                    const BYTE* ps = src->Row(sy) + (size_t)sx0 * bytes;
-                    BYTE* pd = dst.Row(y) + (size_t)x0 * bytes;
-                    for (size_t i = 0, n = (size_t)(x1 - x0) * bytes; i < n; ++i) {
-                        BYTE S = ps[i], D = pd[i], r = 0;
-                        if (t0) r |= (BYTE)(~S & ~D);
-                        if (t1) r |= (BYTE)(~S & D);
-                        if (t2) r |= (BYTE)(S & ~D);
-                        if (t3) r |= (BYTE)(S & D);
-                        pd[i] = r;
-                    }
-                }
-            }
-        return true;
-    }
-    // HALFTONE: each destination pixel takes the average colour of the source
-    // pixels it covers (a box filter), so shrunk pictures keep their greys.
-    if (stretch && st.stretchMode == HALFTONE && op.rop3 == 0xCC && !op.mask) {
-        bool monoDc = src->Bpp() == 1 && !op.srcColorTable;
-        auto colorOf = [&](DWORD v) {
-            return monoDc ? (v ? st.bkColor : st.textColor) : src->PixelToColor(v);
-        };
-        for (const Band& b : area.Bands())
-            for (LONG y = b.top; y < b.bottom; ++y) {
-                double fy0 = op.srcRect.top + ((y - op.dst.top) / dH) * sH;
-                double fy1 = op.srcRect.top + ((y + 1 - op.dst.top) / dH) * sH;
-                LONG y0 = (LONG)std::floor(std::min(fy0, fy1)), y1 = (LONG)std::ceil(std::max(fy0, fy1));
-                y0 = std::max<LONG>(y0, 0);
-                y1 = std::min<LONG>(std::max(y1, y0 + 1), src->Height());
-                for (const Span& sp : b.spans)
-                    for (LONG x = sp.x0; x < sp.x1; ++x) {
-                        double fx0 = op.srcRect.left + ((x - op.dst.left) / dW) * sW;
-                        double fx1 = op.srcRect.left + ((x + 1 - op.dst.left) / dW) * sW;
-                        LONG x0 = (LONG)std::floor(std::min(fx0, fx1)), x1 = (LONG)std::ceil(std::max(fx0, fx1));
-                        x0 = std::max<LONG>(x0, 0);
-                        x1 = std::min<LONG>(std::max(x1, x0 + 1), src->Width());
-                        if (x1 <= x0 || y1 <= y0) continue;
-                        unsigned long r = 0, g = 0, bl = 0, n = 0;
-                        for (LONG yy = y0; yy < y1; ++yy)
-                            for (LONG xx = x0; xx < x1; ++xx) {
-                                COLORREF c = colorOf(src->Get(xx, yy));
-                                r += GetRValue(c), g += GetGValue(c), bl += GetBValue(c), ++n;
-                            }
-                        dst.Set(x, y, dst.ColorToPixel(RGB((r + n / 2) / n, (g + n / 2) / n, (bl + n / 2) / n)));
-                    }
-            }
-        return true;
-    }
-    // A plain copy between bitmaps of one byte-aligned format moves whole rows.
-    if (src && !stretch && !op.mask && op.rop3 == 0xCC && dW > 0 && dH > 0 && sW > 0 && sH > 0 &&
-        src->Bpp() == dst.Bpp() && dst.Bpp() >= 8 && conv->Identity()) {
-        int bytes = dst.Bpp() / 8;
-        for (const Band& b : area.Bands())
-            for (LONG y = b.top; y < b.bottom; ++y) {
-                LONG sy = op.srcRect.top + (y - op.dst.top);
-                if (sy < 0 || sy >= src->Height()) continue;
-                for (const Span& sp : b.spans) {
-                    LONG x0 = sp.x0, x1 = sp.x1;
-                    LONG sx0 = op.srcRect.left + (x0 - op.dst.left);
-                    if (sx0 < 0) {
-                        x0 -= sx0;
-                        sx0 = 0;
-                    }
-                    if (sx0 + (x1 - x0) > src->Width()) x1 = x0 + (src->Width() - sx0);
-                    if (x1 <= x0) continue;
-                    std::memmove(dst.Row(y) + (size_t)x0 * bytes, src->Row(sy) + (size_t)sx0 * bytes,
-                                 (size_t)(x1 - x0) * bytes);
-                }
-            }
-        return true;
-    }
-    for (const Band& b : area.Bands()) {
-        for (LONG y = b.top; y < b.bottom; ++y) {
-            LONG sy = 0;
-            if (src) {
-                if (stretch)
-                    sy = (LONG)std::floor(op.srcRect.top + ((y + 0.5 - op.dst.top) / dH) * sH);
-                else
-                    sy = op.srcRect.top + (dH < 0 ? (op.dst.top - 1 - y) : (y - op.dst.top));
-                if (sy < 0 || sy >= src->Height()) continue;
-            }
-            for (const Span& s : b.spans) {
-                for (LONG x = s.x0; x < s.x1; ++x) {
-                    DWORD S = 0;
-                    if (src) {
-                        LONG sx;
-                        if (stretch)
-                            sx = (LONG)std::floor(op.srcRect.left + ((x + 0.5 - op.dst.left) / dW) * sW);
-                        else
-                            sx = op.srcRect.left + (dW < 0 ? (op.dst.left - 1 - x) : (x - op.dst.left));
-                        if (sx < 0 || sx >= src->Width()) continue;
-                        S = conv->Convert(src->Get(sx, sy));
-                    }
-                    BYTE rop = op.rop3;
-                    if (op.mask) {
-                        LONG mx = op.maskOrg.x + (x - d.left), my = op.maskOrg.y + (y - d.top);
-                        bool fore = mx >= 0 && my >= 0 && mx < op.mask->Width() && my < op.mask->Height() &&
-                                    op.mask->Get(mx, my) != 0;
-                        rop = fore ? op.rop3 : op.backRop3;
-                    }
-                    DWORD P = 0;
-                    if (usesBrush) brush.Sample(x, y, &P);
-                    DWORD D = dst.Get(x, y);
-                    DWORD r = rop == 0xCC ? S : ApplyRop3(rop, P, S, D, mask);
-                    dst.Set(x, y, r);
-                }
-            }
-        }
-    }
+    job.dW = (double)op.dst.right - op.dst.left, job.dH = (double)op.dst.bottom - op.dst.top;
+    job.sW = (double)op.srcRect.right - op.srcRect.left, job.sH = (double)op.srcRect.bottom - op.srcRect.top;
+    job.stretch = src && op.stretch && (job.dW != job.sW || job.dH != job.sH);
+    if (CanRopBytes(job))
+        RopBytes(job);
+    else if (CanHalftone(job))
+        HalftoneStretch(job);
+    else if (CanCopyRows(job))
+        CopyRows(job);
+    else
+        BltPixels(job);
     return true;
 }
 
