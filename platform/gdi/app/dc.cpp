@@ -252,15 +252,6 @@ std::shared_ptr<RealFont> CurrentFont(DcObject& dc) {
 
 using namespace gdi;
 
-#define DC_OR(ret)                          \
-    auto dcp = LookupDc(hdc);               \
-    if (!dcp) {                             \
-        SetLastError(ERROR_INVALID_HANDLE); \
-        return ret;                         \
-    }                                       \
-    DcObject& dc = *dcp;                    \
-    std::lock_guard<std::recursive_mutex> dcLock(dc.mu)
-
 // ---------------------------------------------------------------- creation
 
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc) {

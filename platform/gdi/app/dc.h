@@ -107,6 +107,17 @@ struct DcObject : GdiObject {
 // Locks and answers a DC (memory DCs answer for any type; null for a bad handle).
 std::shared_ptr<DcObject> LookupDc(HDC hdc);
 
+// The opening of a DC call on `hdc`: a bad handle sets ERROR_INVALID_HANDLE
+// and returns `ret`; otherwise `dc` is the DC, locked to the end of the call.
+#define DC_OR(ret)                          \
+    auto dcp = ::gdi::LookupDc(hdc);        \
+    if (!dcp) {                             \
+        SetLastError(ERROR_INVALID_HANDLE); \
+        return ret;                         \
+    }                                       \
+    ::gdi::DcObject& dc = *dcp;             \
+    std::lock_guard<std::recursive_mutex> dcLock(dc.mu)
+
 // Adjusts the selection counts of the objects an attribute set holds.
 void RefAttrs(const DcAttrs& a, int delta);
 

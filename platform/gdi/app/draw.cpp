@@ -125,15 +125,6 @@ void AddEllipse(DevPath& p, const ShapeBox& s, double cx, double cy, double rx, 
 
 using namespace gdi;
 
-#define DC_OR(ret)                          \
-    auto dcp = LookupDc(hdc);               \
-    if (!dcp) {                             \
-        SetLastError(ERROR_INVALID_HANDLE); \
-        return ret;                         \
-    }                                       \
-    DcObject& dc = *dcp;                    \
-    std::lock_guard<std::recursive_mutex> dcLock(dc.mu)
-
 // ---------------------------------------------------------------- lines
 
 WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {

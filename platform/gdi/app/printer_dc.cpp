@@ -171,14 +171,8 @@ void ClosePrinterDevice(DcObject& dc) {
 
 using namespace gdi;
 
-#define PRINTER_DC_OR(ret)                                 \
-    auto dcp = LookupDc(hdc);                              \
-    if (!dcp) {                                            \
-        SetLastError(ERROR_INVALID_HANDLE);                \
-        return ret;                                        \
-    }                                                      \
-    DcObject& dc = *dcp;                                   \
-    std::lock_guard<std::recursive_mutex> dcLock(dc.mu);   \
+#define PRINTER_DC_OR(ret) \
+    DC_OR(ret);            \
     PrinterDriverDevice* dev = dc.printer ? DriverOf(dc) : nullptr
 
 WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {

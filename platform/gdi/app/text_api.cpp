@@ -59,15 +59,6 @@ TextLayout LayoutText(DcObject& dc, RealFont& font, const char16_t* s, UINT n, c
 
 using namespace gdi;
 
-#define DC_OR(ret)                          \
-    auto dcp = LookupDc(hdc);               \
-    if (!dcp) {                             \
-        SetLastError(ERROR_INVALID_HANDLE); \
-        return ret;                         \
-    }                                       \
-    DcObject& dc = *dcp;                    \
-    std::lock_guard<std::recursive_mutex> dcLock(dc.mu)
-
 WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     DC_OR(FALSE);
     if (!lptm) {
