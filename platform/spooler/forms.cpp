@@ -161,18 +161,9 @@ WINBASEAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
         SetLastError(err);
         return FALSE;
     }
-    if (!HasAdminRights(h)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return FALSE;
-    QuillStoreTxn txn(db);
-    if (!txn.Ok()) {
-        SetLastError(ERROR_CANTWRITE);
-        return FALSE;
-    }
+    StoreWrite w(HasAdminRights(h));
+    if (!w.Ok()) return FALSE;
+    sqlite3* db = w.Db();
     if (FindForm(db, info->pName)) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
@@ -185,7 +176,7 @@ WINBASEAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
     ins.Bind(4, static_cast<int64_t>(info->Flags & FORM_PRINTER)).Bind(5, info->Size.cx).Bind(6, info->Size.cy);
     ins.Bind(7, info->ImageableArea.left).Bind(8, info->ImageableArea.top);
     ins.Bind(9, info->ImageableArea.right).Bind(10, info->ImageableArea.bottom);
-    if (!ins.Run() || !txn.Commit()) {
+    if (!ins.Run() || !w.Commit()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
     }
@@ -195,18 +186,9 @@ WINBASEAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     PrinterHandle* h = FormHandle(hPrinter);
     if (!h) return FALSE;
-    if (!HasAdminRights(h)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return FALSE;
-    QuillStoreTxn txn(db);
-    if (!txn.Ok()) {
-        SetLastError(ERROR_CANTWRITE);
-        return FALSE;
-    }
+    StoreWrite w(HasAdminRights(h));
+    if (!w.Ok()) return FALSE;
+    sqlite3* db = w.Db();
     std::optional<FormRow> f = FindForm(db, pFormName ? pFormName : u"");
     if (!f) {
         SetLastError(ERROR_INVALID_FORM_NAME);
@@ -218,7 +200,7 @@ WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     blank.Bind(1, f->position);
     bool ok = blank.Run();
     if (ok) DropTrailingBlanks(db);
-    if (!ok || !txn.Commit()) {
+    if (!ok || !w.Commit()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
     }
@@ -241,18 +223,9 @@ WINBASEAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, 
         SetLastError(err);
         return FALSE;
     }
-    if (!HasAdminRights(h)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return FALSE;
-    QuillStoreTxn txn(db);
-    if (!txn.Ok()) {
-        SetLastError(ERROR_CANTWRITE);
-        return FALSE;
-    }
+    StoreWrite w(HasAdminRights(h));
+    if (!w.Ok()) return FALSE;
+    sqlite3* db = w.Db();
     std::optional<FormRow> f = FindForm(db, pFormName ? pFormName : u"");
     if (!f) {
         SetLastError(ERROR_INVALID_FORM_NAME);
@@ -273,7 +246,7 @@ WINBASEAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, 
     up.Bind(4, info->Size.cx).Bind(5, info->Size.cy).Bind(6, info->ImageableArea.left);
     up.Bind(7, info->ImageableArea.top).Bind(8, info->ImageableArea.right).Bind(9, info->ImageableArea.bottom);
     up.Bind(10, f->position);
-    if (!up.Run() || !txn.Commit()) {
+    if (!up.Run() || !w.Commit()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
     }

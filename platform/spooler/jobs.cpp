@@ -346,14 +346,9 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
     DWORD id = 0;
     std::string file;
     {
-        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-        sqlite3* db = Db();
-        if (!db) return 0;
-        QuillStoreTxn txn(db);
-        if (!txn.Ok()) {
-            SetLastError(ERROR_CANTWRITE);
-            return 0;
-        }
+        StoreWrite w;
+        if (!w.Ok()) return 0;
+        sqlite3* db = w.Db();
         std::optional<PrinterRow> printer = LoadPrinter(h->printerId);
         if (!printer) return 0;
         std::u16string datatype = doc->pDatatype && *doc->pDatatype ? std::u16string(doc->pDatatype)
@@ -405,7 +400,7 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
         // it is taken on a descriptor of its own, held until the job's state is final.
         int lockFd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (lockFd >= 0) flock(lockFd, LOCK_EX | LOCK_NB);
-        if (!txn.Commit()) {
+        if (!w.Commit()) {
             close(fd);
             if (lockFd >= 0) close(lockFd);
             unlink(file.c_str());

@@ -76,11 +76,9 @@ WINBASEAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
     if (key.empty() || (cbData && !pData)) return Fail(ERROR_INVALID_PARAMETER);
     if (!HasAdminRights(h)) return Fail(ERROR_ACCESS_DENIED);
     std::u16string value = pValueName ? pValueName : u"";
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return Fail(ERROR_CANTWRITE);
-    QuillStoreTxn txn(db);
-    if (!txn.Ok()) return Fail(ERROR_CANTWRITE);
+    StoreWrite w;
+    if (!w.Ok()) return Fail(ERROR_CANTWRITE);
+    sqlite3* db = w.Db();
     if (!LoadPrinter(h->printerId)) return Fail(ERROR_INVALID_PRINTER_NAME);
     Stmt up(db,
             "INSERT INTO spool_data(printer, keykey, keyname, valuekey, valuename, type, data)"
@@ -88,7 +86,7 @@ WINBASEAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
             " DO UPDATE SET valuename = excluded.valuename, type = excluded.type, data = excluded.data");
     up.Bind(1, h->printerId).Bind(2, FoldName(key)).Bind(3, key).Bind(4, FoldName(value)).Bind(5, value);
     up.Bind(6, static_cast<int64_t>(Type)).BindBlob(7, pData, cbData);
-    if (!up.Run() || !txn.Commit()) return Fail(ERROR_CANTWRITE);
+    if (!up.Run() || !w.Commit()) return Fail(ERROR_CANTWRITE);
     RecordDataWrite(value);
     return ERROR_SUCCESS;
 }

@@ -243,14 +243,9 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter)
 
     int64_t id = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-        sqlite3* db = Db();
-        if (!db) return nullptr;
-        QuillStoreTxn txn(db);
-        if (!txn.Ok()) {
-            SetLastError(ERROR_CANTWRITE);
-            return nullptr;
-        }
+        StoreWrite w;
+        if (!w.Ok()) return nullptr;
+        sqlite3* db = w.Db();
         if (DWORD err = CheckPrinterRow(r)) {
             SetLastError(err);
             return nullptr;
@@ -277,7 +272,7 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter)
             return nullptr;
         }
         id = sqlite3_last_insert_rowid(db);
-        if (!txn.Commit()) {
+        if (!w.Commit()) {
             SetLastError(ERROR_CANTWRITE);
             return nullptr;
         }
@@ -305,12 +300,11 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     NotifyPrinterDeleting(h->printerId);
     std::vector<std::string> files;
     {
-        std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-        sqlite3* db = Db();
-        if (!db) return FALSE;
-        QuillStoreTxn txn(db);
-        if (!txn.Ok() || !LoadPrinter(h->printerId)) {
-            if (txn.Ok()) SetLastError(ERROR_INVALID_PRINTER_NAME);
+        StoreWrite w;
+        if (!w.Ok()) return FALSE;
+        sqlite3* db = w.Db();
+        if (!LoadPrinter(h->printerId)) {
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
         }
         Stmt jobs(db, "SELECT file FROM spool_jobs WHERE printer = ?");
@@ -324,7 +318,7 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
             ok = ok && del.Run();
         }
         if (ok && LoadDefaultPrinterId(db) == h->printerId) ok = SaveDefaultPrinterId(db, 0);
-        if (!ok || !txn.Commit()) {
+        if (!ok || !w.Commit()) {
             SetLastError(ERROR_CANTWRITE);
             return FALSE;
         }
@@ -371,18 +365,9 @@ WINBASEAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!HasAdminRights(h)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
-    sqlite3* db = Db();
-    if (!db) return FALSE;
-    QuillStoreTxn txn(db);
-    if (!txn.Ok()) {
-        SetLastError(ERROR_CANTWRITE);
-        return FALSE;
-    }
+    StoreWrite w(HasAdminRights(h));
+    if (!w.Ok()) return FALSE;
+    sqlite3* db = w.Db();
     std::optional<PrinterRow> old = LoadPrinter(h->printerId);
     if (!old) return FALSE;
     PrinterRow r = *old;
@@ -428,7 +413,7 @@ WINBASEAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         up.BindBlob(12, r.devmode.data(), r.devmode.size());
     up.Bind(13, r.attributes).Bind(14, r.priority).Bind(15, r.defaultPriority).Bind(16, r.startTime);
     up.Bind(17, r.untilTime).Bind(18, h->printerId);
-    if (!up.Run() || !txn.Commit()) {
+    if (!up.Run() || !w.Commit()) {
         SetLastError(ERROR_CANTWRITE);
         return FALSE;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ namespace spool {
 // The open database with the spool_ tables made and the built-in forms seeded,
 // or nullptr (last error set). The caller holds QuillStoreLock().
 sqlite3* Db();
+
+// The opening of a call that changes the spool tables: the rights check, the
+// store lock and a write transaction, with one failure path. When Ok() is
+// false the call fails with the last error set: ERROR_ACCESS_DENIED without
+// the rights, the store's error when it cannot be opened, ERROR_CANTWRITE when
+// the transaction cannot begin. The lock is held to the end of the scope and
+// the transaction is rolled back unless Commit() is called.
+class StoreWrite {
+public:
+    explicit StoreWrite(bool rights = true);
+    StoreWrite(const StoreWrite&) = delete;
+    StoreWrite& operator=(const StoreWrite&) = delete;
+    bool Ok() const { return m_txn.has_value() && m_txn->Ok(); }
+    sqlite3* Db() const { return m_db; }
+    bool Commit() { return m_txn->Commit(); }
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3* m_db = nullptr;
+    std::optional<QuillStoreTxn> m_txn;
+};
 
 // A prepared statement, finalized on scope exit. Binding is 1-based.
 class Stmt {

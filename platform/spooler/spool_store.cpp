@@ -279,4 +279,16 @@ LPBYTE Packer::Bytes(const void* p, size_t n, size_t align) {
     return m_buf + off;
 }
 
+StoreWrite::StoreWrite(bool rights) {
+    if (!rights) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return;
+    }
+    m_lock = std::unique_lock<std::recursive_mutex>(QuillStoreLock());
+    m_db = spool::Db();
+    if (!m_db) return;
+    m_txn.emplace(m_db);
+    if (!m_txn->Ok()) SetLastError(ERROR_CANTWRITE);
+}
+
 }  // namespace spool
