@@ -34,20 +34,22 @@ void AddFigure(DcObject& dc, DevPath& p, const POINT* pts, size_t n, bool closed
     if (closed && n > 0) p.Close();
 }
 
+// What a path operation paints.
+enum class DrawKind { Stroke, Fill, FillAndStroke };
+
 // Carries out a path operation, or adds it to the open path bracket.
-// kind: 1 stroke, 2 fill, 3 fill and stroke.
-BOOL Emit(DcObject& dc, const DevPath& p, int kind) {
+BOOL Emit(DcObject& dc, const DevPath& p, DrawKind kind) {
     if (dc.pathOpen) {
         dc.path.Append(p);
         return TRUE;
     }
     Target* t = dc.DrawTarget();
     if (!t) return dc.kind == DcKind::Info ? FALSE : TRUE;
-    DrawState st = MakeDrawState(dc, kind != 2, kind != 1);
+    DrawState st = MakeDrawState(dc, kind != DrawKind::Fill, kind != DrawKind::Stroke);
     bool ok = true;
-    if (kind == 1) {
+    if (kind == DrawKind::Stroke) {
         if (!st.pen.Null()) ok = t->StrokePath(st, p);
-    } else if (kind == 2) {
+    } else if (kind == DrawKind::Fill) {
         if (!st.brush.Null()) ok = t->FillPath(st, p);
     } else {
         if (st.pen.Null() && st.brush.Null()) return TRUE;
@@ -174,7 +176,7 @@ BOOL StrokeFromCurrent(DcObject& dc, const POINT* pts, size_t n, bool bezier) {
     }
     if (n > 0) dc.a.curPos = pts[n - 1];
     if (dc.pathOpen) return TRUE;
-    return Emit(dc, p, 1);
+    return Emit(dc, p, DrawKind::Stroke);
 }
 
 }  // namespace
@@ -208,7 +210,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     }
     DevPath p;
     AddFigure(dc, p, apt, (size_t)cpt, false);
-    return Emit(dc, p, 1);
+    return Emit(dc, p, DrawKind::Stroke);
 }
 
 WINBASEAPI BOOL WINAPI PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
@@ -227,7 +229,7 @@ WINBASEAPI BOOL WINAPI PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz,
         AddFigure(dc, p, apt + at, asz[i], false);
         at += asz[i];
     }
-    return Emit(dc, p, 1);
+    return Emit(dc, p, DrawKind::Stroke);
 }
 
 WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
@@ -243,7 +245,7 @@ WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
     for (DWORD i = 1; i + 2 < cpt; i += 3)
         p.BezierTo(DevFix(dc, m, apt[i].x, apt[i].y), DevFix(dc, m, apt[i + 1].x, apt[i + 1].y),
                    DevFix(dc, m, apt[i + 2].x, apt[i + 2].y));
-    return Emit(dc, p, 1);
+    return Emit(dc, p, DrawKind::Stroke);
 }
 
 // ---------------------------------------------------------------- shapes
@@ -256,7 +258,7 @@ WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     }
     DevPath p;
     AddFigure(dc, p, apt, (size_t)cpt, true);
-    return Emit(dc, p, 3);
+    return Emit(dc, p, DrawKind::FillAndStroke);
 }
 
 WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
@@ -275,7 +277,7 @@ WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, in
         AddFigure(dc, p, apt + at, (size_t)asz[i], true);
         at += (size_t)asz[i];
     }
-    return Emit(dc, p, 3);
+    return Emit(dc, p, DrawKind::FillAndStroke);
 }
 
 WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
@@ -289,7 +291,7 @@ WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bott
     p.LineTo(c.x, c.y);
     p.LineTo(d.x, d.y);
     p.Close();
-    return Emit(dc, p, 3);
+    return Emit(dc, p, DrawKind::FillAndStroke);
 }
 
 WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -298,16 +300,21 @@ WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom
     if (!s.turned && (s.r < s.l || s.b < s.t)) return TRUE;
     DevPath p;
     AddEllipse(p, s, (s.l + s.r) / 2, (s.t + s.b) / 2, (s.r - s.l) / 2, (s.b - s.t) / 2);
-    return Emit(dc, p, 3);
+    return Emit(dc, p, DrawKind::FillAndStroke);
 }
 
 namespace {
 
 // An elliptic arc counter-clockwise on the page from the radial through
 // (xs, ys) to the radial through (xe, ye), as Béziers of at most a quarter
-// turn each; equal radials give the whole ellipse. kind: 0 open (Arc),
-// 1 closed through the centre (Pie), 2 closed by its chord (Chord).
-void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, double ye, int kind) {
+// turn each; equal radials give the whole ellipse.
+enum class ArcKind {
+    Open,   // Arc
+    Pie,    // closed through the centre
+    Chord,  // closed by its chord
+};
+
+void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, double ye, ArcKind kind) {
     double cx = (s.l + s.r) / 2, cy = (s.t + s.b) / 2, rx = (s.r - s.l) / 2, ry = (s.b - s.t) / 2;
     if (rx <= 0 || ry <= 0) return;
     // Angles in the page's counter-clockwise sense (y grows down the page).
@@ -320,7 +327,7 @@ void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, doub
     int n = (int)std::ceil(sweep / (M_PI / 2) - 1e-9);
     if (n < 1) n = 1;
     double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
-    if (kind == 1) {
+    if (kind == ArcKind::Pie) {
         POINT c = BoxPoint(s, cx, cy);
         p.MoveTo(c.x, c.y);
         POINT st = E(a0);
@@ -338,7 +345,7 @@ void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, doub
         double d1x = -rx * std::sin(t1), d1y = -ry * std::cos(t1);
         p.BezierTo(BoxPoint(s, x0 + k * d0x, y0 + k * d0y), BoxPoint(s, x3 - k * d1x, y3 - k * d1y), BoxPoint(s, x3, y3));
     }
-    if (kind != 0) p.Close();
+    if (kind != ArcKind::Open) p.Close();
 }
 
 // The radial points of an arc call in the box's space (device pixels when
@@ -352,32 +359,32 @@ void RadialPoint(DcObject& dc, const ShapeBox& s, int x, int y, double* ox, doub
     s.m.Apply(x, y, ox, oy);
 }
 
-BOOL ArcShape(DcObject& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind) {
-    ShapeBox s = DeviceBox(dc, l, t, r, b, kind != 0);
+BOOL ArcShape(DcObject& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    ShapeBox s = DeviceBox(dc, l, t, r, b, kind != ArcKind::Open);
     if (!s.turned && (s.r < s.l || s.b < s.t)) return TRUE;
     double sx, sy, ex, ey;
     RadialPoint(dc, s, xs, ys, &sx, &sy);
     RadialPoint(dc, s, xe, ye, &ex, &ey);
     DevPath p;
     AddArc(p, s, sx, sy, ex, ey, kind);
-    return Emit(dc, p, kind == 0 ? 1 : 3);
+    return Emit(dc, p, kind == ArcKind::Open ? DrawKind::Stroke : DrawKind::FillAndStroke);
 }
 
 }  // namespace
 
 WINBASEAPI BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     DC_OR(FALSE);
-    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, 0);
+    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, ArcKind::Open);
 }
 
 WINBASEAPI BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
     DC_OR(FALSE);
-    return ArcShape(dc, left, top, right, bottom, xr1, yr1, xr2, yr2, 1);
+    return ArcShape(dc, left, top, right, bottom, xr1, yr1, xr2, yr2, ArcKind::Pie);
 }
 
 WINBASEAPI BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     DC_OR(FALSE);
-    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, 2);
+    return ArcShape(dc, x1, y1, x2, y2, x3, y3, x4, y4, ArcKind::Chord);
 }
 
 WINBASEAPI BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT StartAngle, FLOAT SweepAngle) {
@@ -418,7 +425,7 @@ WINBASEAPI BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT StartAngle
     }
     dc.a.curPos = POINT{(LONG)std::lround(ex), (LONG)std::lround(ey)};
     if (dc.pathOpen) return TRUE;
-    return Emit(dc, p, 1);
+    return Emit(dc, p, DrawKind::Stroke);
 }
 
 WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
@@ -443,7 +450,7 @@ WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bott
     p.LineTo(q.x, q.y);
     p.BezierTo(P(s.r - rx + rx * k, s.b), P(s.r, s.b - ry + ry * k), P(s.r, s.b - ry));
     p.Close();
-    return Emit(dc, p, 3);
+    return Emit(dc, p, DrawKind::FillAndStroke);
 }
 
 // ---------------------------------------------------------------- region fills
@@ -629,7 +636,7 @@ WINBASEAPI BOOL WINAPI CloseFigure(HDC hdc) {
 
 namespace {
 
-BOOL UsePath(DcObject& dc, int kind) {
+BOOL UsePath(DcObject& dc, DrawKind kind) {
     if (!dc.pathReady) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return FALSE;
@@ -637,7 +644,7 @@ BOOL UsePath(DcObject& dc, int kind) {
     DevPath p = std::move(dc.path);
     dc.path = DevPath{};
     dc.pathReady = false;
-    if (kind != 1) {
+    if (kind != DrawKind::Stroke) {
         // Filling closes every figure.
         for (size_t i = 0; i < p.types.size(); ++i) {
             bool last = i + 1 == p.types.size() || (p.types[i + 1] & ~PT_CLOSEFIGURE_) == PT_MOVETO_;
@@ -651,17 +658,17 @@ BOOL UsePath(DcObject& dc, int kind) {
 
 WINBASEAPI BOOL WINAPI FillPath(HDC hdc) {
     DC_OR(FALSE);
-    return UsePath(dc, 2);
+    return UsePath(dc, DrawKind::Fill);
 }
 
 WINBASEAPI BOOL WINAPI StrokePath(HDC hdc) {
     DC_OR(FALSE);
-    return UsePath(dc, 1);
+    return UsePath(dc, DrawKind::Stroke);
 }
 
 WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc) {
     DC_OR(FALSE);
-    return UsePath(dc, 3);
+    return UsePath(dc, DrawKind::FillAndStroke);
 }
 
 WINBASEAPI HRGN WINAPI PathToRegion(HDC hdc) {
