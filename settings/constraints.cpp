@@ -550,7 +550,7 @@ void ResolveFeatureBits(RESOLVECTX& c, BOOL fOverlay, BOOL fListedConversion)
     }
     if (ext.dwOptions & DXO_FORCE600) {
         dm.dmPrintQuality = 600;
-        f &= ~DXF_BIT20000;
+        f &= ~DXF_TONERSAVE;
     }
 }
 

@@ -258,7 +258,7 @@ typedef struct _DRVDEVMODE {
 #define DXF_MANUALTRAYCOUNT 0x40  // manual feed counts as a tray for paper sort
 #define DXF_BIT80 0x80
 #define DXF_BIT1000 0x1000
-#define DXF_BIT20000 0x20000
+#define DXF_TONERSAVE 0x20000  // toner save: the job header asks for ECONOMODE=ON
 #define DXF_JOBUSERNAME 0x200000     // the job header takes szJobUserName
 #define DXF_ALTJOBUSERNAME 0x400000  // the job header takes szAltJobUserName
 

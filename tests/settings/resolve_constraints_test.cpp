@@ -387,11 +387,11 @@ TEST_F(ResolveTest, FeatureBits)
 
     dm = Defaults();
     dm.ext.dwOptions |= DXO_FORCE600;
-    dm.ext.dwFeatures |= DXF_BIT20000;
+    dm.ext.dwFeatures |= DXF_TONERSAVE;
     dm.dm.dmPrintQuality = 1200;
     Resolve();
     EXPECT_EQ(dm.dm.dmPrintQuality, 600);
-    EXPECT_EQ(dm.ext.dwFeatures & DXF_BIT20000, 0u);
+    EXPECT_EQ(dm.ext.dwFeatures & DXF_TONERSAVE, 0u);
 
     // Paper sort: listed A4 class from the automatic source, and two trays counting.
     dm = Defaults();

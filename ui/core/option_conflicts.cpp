@@ -376,7 +376,7 @@ void ResolveOptionConflictsFor(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE 
     Settle(p);
 
     f = !(ext.dwOptions & DXO_FORCE600);
-    BitRule<DWORD>(ext.dwFeatures, sh.dwFeatures, b.dwFeatures, DXF_BIT20000, f);
+    BitRule<DWORD>(ext.dwFeatures, sh.dwFeatures, b.dwFeatures, DXF_TONERSAVE, f);
     Controls(p, {1044}, f);
     Item(pItems, 432, f);
     Settle(p);
