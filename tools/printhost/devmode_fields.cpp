@@ -2,13 +2,13 @@
 // range and value names, and the parser that lays a setting into a DRVDEVMODE.
 #include "devmode_fields.h"
 
+#include <quillctl/text.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
-#include "../../platform/kernel/text.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // a printer on a Standard TCP/IP port and makes it the default when it is the
 // first. The build folder is where this binary lives (<build>/bin/quill); the
 // modules are in <build>/modules and the model data files in <build>/models.
+#include <quillctl/paths.h>
 #include <quillctl/spooler.h>
+#include <quillctl/text.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -17,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/kernel/paths.h"
-#include "../../platform/kernel/text.h"
 #include "command.h"
 
 namespace fs = std::filesystem;

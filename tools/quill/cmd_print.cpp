@@ -7,6 +7,7 @@
 #include <quillctl/gdi_trace.h>
 #include <quillctl/root.h>
 #include <quillctl/spooler.h>
+#include <quillctl/text.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/kernel/text.h"
 #include "command.h"
 #include "devmode.h"
 #include "devmode_fields.h"

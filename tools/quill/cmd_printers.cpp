@@ -1,12 +1,12 @@
 // quill printers: the printers of the system root, one a line, with their
 // driver and port; the default printer is marked with '*'.
+#include <quillctl/text.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "../../platform/kernel/text.h"
 #include "command.h"
 
 namespace {
