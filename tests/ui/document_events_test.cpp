@@ -5,14 +5,19 @@
 // cancels the job, and the hosts of the print-time layout dialog.
 #include <gtest/gtest.h>
 
+#include <quillctl/companions.h>
 #include <quillctl/spooler.h>
 #include <quillctl/user.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "credential_encoding.h"
+#include "model_data.h"
 #include "print_time.h"
+#include "qrix.h"
+#include "stamp_record.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -151,6 +156,66 @@ TEST_F(DocumentEventsUiTest, NoPromptWhenTheTypeIsNotPrintTime) {
     // Per-user mode without the user's key: the type is 0x200000, no prompt either.
     ASSERT_TRUE(PutDword(u"DAT_Account_Mode", 0x100000));
     EXPECT_EQ(ReadJobAccountType(m_admin), 0x200000u);
+}
+
+// The stamp helper's calls, as it records them.
+std::vector<QUILL_STAMP_CALL> StampCalls(HMODULE helper) {
+    auto count = reinterpret_cast<PFN_QUILLSTAMPCALLCOUNT>(
+        reinterpret_cast<void*>(GetProcAddress(helper, QUILL_STAMP_CALL_COUNT)));
+    auto get = reinterpret_cast<PFN_QUILLSTAMPGETCALL>(
+        reinterpret_cast<void*>(GetProcAddress(helper, QUILL_STAMP_GET_CALL)));
+    std::vector<QUILL_STAMP_CALL> out;
+    if (!count || !get) return out;
+    for (DWORD i = 0; i < count(); ++i) {
+        QUILL_STAMP_CALL c = {};
+        get(i, &c);
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(DocumentEventsUiTest, TheConfidentialMarkIsDrawnOnEveryPageAtItsEnd) {
+    ASSERT_TRUE(PutDword(u"DAT_Qka_Type", DXO_QKATYPE));  // no prompt
+    std::error_code ec;
+    std::filesystem::copy_file(BuiltModulesDir() + "/qvstmpx.so", DriverDir() + "/qvstmpx.so",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // Held by the test too, so its record of calls outlives each stamp.
+    HMODULE helper = LoadLibraryW((DriverDirW() + u"\\qvstmpx.dll").c_str());
+    ASSERT_NE(helper, nullptr);
+    DRVDEVMODE dm = {};
+    MODELDATA* model = AcquireModelData(m_admin);
+    ASSERT_NE(model, nullptr);
+    BuildDevmode(&dm, nullptr, m_admin, model);
+    ReleaseModelData(model);
+    dm.ext.dwConfidentialMark = 1;
+    const DWORD on = 1;
+    std::memcpy(dm.ext.abStampRecord + STAMPREC_ON, &on, sizeof on);
+    HDC dc = CreateDCW(nullptr, m_printerName.c_str(), nullptr, &dm.dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Marked", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GT(StartPage(dc), 0);
+        Rectangle(dc, 100, 100, 400, 300);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::vector<QUILL_STAMP_CALL> calls = StampCalls(helper);
+    FreeLibrary(helper);
+    // Each page: the built-in mark on the application's DC, in the middle, circled.
+    std::vector<QUILL_STAMP_CALL> marks;
+    for (const QUILL_STAMP_CALL& c : calls)
+        if (c.hdc == dc && c.frame == 1) marks.push_back(c);
+    ASSERT_EQ(marks.size(), 2u) << calls.size() << " calls";
+    for (const QUILL_STAMP_CALL& c : marks) {
+        EXPECT_STREQ(c.function, "DrvStampString");
+        EXPECT_EQ(c.position, 4u);
+        EXPECT_EQ(c.size, 2000);
+        EXPECT_EQ(c.weight, 400);
+        EXPECT_EQ(c.drawMode, 1u);
+    }
 }
 
 TEST(MopyingHostTest, ListedApplicationsInTheirVersionWindows) {
