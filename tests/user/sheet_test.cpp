@@ -152,12 +152,13 @@ TEST_F(SheetTest, OpeningAndCancelKeepTheOrderAndLeaveTheDevmode) {
     Lines opening;
     QuillUserWhenModal([&opening](HWND sheet) {
         opening = SheetTest::Log();
+        QuillUserClick(Find(sheet, u"Button", IDHELP));
         QuillUserCheck(Find(sheet, u"Button", IDC_COLLATE), BST_CHECKED);
         QuillUserClick(Find(sheet, u"Button", IDCANCEL));
     });
     EXPECT_EQ(Show(), IDCANCEL);
     EXPECT_EQ(opening, (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
-    EXPECT_EQ(Log(), (Lines{"page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
+    EXPECT_EQ(Log(), (Lines{"page1:HELP", "page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
                             "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(memcmp(&m_out, &before, sizeof(m_out)), 0) << "Cancel hands nothing back";
 }
