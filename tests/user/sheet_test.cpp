@@ -92,7 +92,7 @@ void SetNote(HWND sheet, const char16_t* text) {
 
 TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
     struct Steps {
-        Lines apply, refusedTab, leftTab, invalidOk, ok;
+        Lines apply, ctrlTab, refusedTab, leftTab, invalidOk, ok;
         HWND currentAfterInvalid = nullptr, paperPage = nullptr;
         bool applyEnabledAfterChange = false, applyEnabledAfterApply = true;
         std::u16string caption;
@@ -111,14 +111,14 @@ TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
         std::string png = g_root + "/sheet.png";
         seen.captured = QuillUserCapture(sheet, png.c_str()) && std::filesystem::file_size(png) > 1000;
 
-        QuillUserPick(Tabs(sheet), u"Paper");
-        SheetTest::Log();
+        QuillUserKey(VK_TAB, QUILL_CTRL);  // to the next page
+        seen.ctrlTab = SheetTest::Log();
         SetNote(sheet, u"bad");
         QuillUserPick(Tabs(sheet), u"Basic");
         seen.refusedTab = SheetTest::Log();
         seen.paperPage = PropSheet_GetCurrentPageHwnd(sheet);
         SetNote(sheet, u"invalid");
-        QuillUserPick(Tabs(sheet), u"Basic");
+        QuillUserKey(VK_PRIOR, QUILL_CTRL);  // to the page before
         seen.leftTab = SheetTest::Log();
         QuillUserClick(Find(sheet, u"Button", IDOK));
         seen.invalidOk = SheetTest::Log();
@@ -135,6 +135,7 @@ TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
     EXPECT_FALSE(seen.applyEnabledAfterApply);
     EXPECT_EQ(seen.apply, (Lines{"page1:changed", "page1:KILLACTIVE", "page1:APPLY(apply)", "reason SET_RESULT",
                                  "set result 1 from page1", "page1:SETACTIVE"}));
+    EXPECT_EQ(seen.ctrlTab, (Lines{"page1:KILLACTIVE", "page2:INITDIALOG", "page2:SETACTIVE"}));
     EXPECT_EQ(seen.refusedTab, (Lines{"page2:KILLACTIVE->1"})) << "the page refusing to be left stays";
     EXPECT_EQ(seen.leftTab, (Lines{"page2:KILLACTIVE", "page1:SETACTIVE"}));
     EXPECT_EQ(seen.invalidOk, (Lines{"page1:KILLACTIVE", "page1:APPLY(ok)", "reason SET_RESULT",
