@@ -277,7 +277,7 @@ TEST_F(CommonControlsTest, TreeViewWithIconsSelectsAndExpandsByClicksAndKeys) {
     EXPECT_EQ(g_heard, Heard{});
     ASSERT_TRUE(TreeView_SelectItem(f.tree, f.paper));
     EXPECT_EQ(g_heard, (Heard{"TVN_SELCHANGING(0,-,Paper,100)", "TVN_SELCHANGED(0,-,Paper,100)"}));
-    TreeView_Expand(f.tree, f.paper, TVE_COLLAPSE);
+    EXPECT_TRUE(TreeView_Expand(f.tree, f.paper, TVE_COLLAPSE));
 
     struct Step {
         const char* what;
@@ -334,6 +334,38 @@ TEST_F(CommonControlsTest, TreeViewWithIconsSelectsAndExpandsByClicksAndKeys) {
     ReleaseDC(f.tree, dc);
     EXPECT_GT(coloured, 20) << "no icon drawn beside the label";
     ImageList_Destroy(f.images);
+}
+
+TEST_F(CommonControlsTest, TreeViewScrollsToAPickedItemAndWidensBoldLabels) {
+    HWND tree = Child(WC_TREEVIEWW, TVS_HASBUTTONS | WS_BORDER, 10, 10, 200, 100, 41);
+    HTREEITEM last = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        std::u16string name = u"Item " + std::u16string(1, (char16_t)(u'A' + i));
+        last = Add(tree, TVI_ROOT, name.c_str(), 0, i);
+    }
+    RECT rc;
+    *(HTREEITEM*)&rc = last;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc);
+    EXPECT_GT(rc.top, 100) << "the last item starts below the window";
+    ASSERT_TRUE(QuillUserPick(tree, u"Item T"));
+    EXPECT_EQ(TreeView_GetSelection(tree), last);
+    EXPECT_EQ(g_heard.back(), "NM_CLICK");
+    ASSERT_TRUE(QuillUserPick(tree, u"Item A")) << "scrolled back up";
+    EXPECT_EQ(Text(TreeView_GetSelection(tree), tree), "Item A");
+
+    HTREEITEM first = TreeView_GetRoot(tree);
+    *(HTREEITEM*)&rc = first;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc);
+    TVITEMW it{};
+    it.mask = TVIF_STATE | TVIF_HANDLE;
+    it.hItem = first;
+    it.state = it.stateMask = TVIS_BOLD;
+    ASSERT_TRUE(TreeView_SetItem(tree, &it));
+    RECT bold;
+    *(HTREEITEM*)&bold = first;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&bold);
+    EXPECT_GT(bold.right - bold.left, rc.right - rc.left) << "a bold label is wider";
+    EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, (WPARAM)first, TVIS_BOLD), TVIS_BOLD);
 }
 
 }  // namespace
