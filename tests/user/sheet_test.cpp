@@ -158,7 +158,7 @@ TEST_F(SheetTest, OpeningAndCancelKeepTheOrderAndLeaveTheDevmode) {
         QuillUserClick(Find(sheet, u"Button", IDCANCEL));
     });
     EXPECT_EQ(Show(), IDCANCEL);
-    EXPECT_EQ(opening, (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
+    EXPECT_EQ(opening, (Lines{"reason INIT", "fMode 0xE", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
     EXPECT_EQ(Log(), (Lines{"page1:HELP", "page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
                             "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(memcmp(&m_out, &before, sizeof(m_out)), 0) << "Cancel hands nothing back";
@@ -171,6 +171,33 @@ TEST_F(SheetTest, WithoutAPromptTheModuleAnswersDirectly) {
               IDOK);
     EXPECT_EQ(m_out.dmCopies, 3);
     EXPECT_EQ(Log(), Lines{}) << "no sheet, no reasons";
+}
+
+TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints) {
+    QuillUserWhenModal([](HWND sheet) { QuillUserClick(Find(sheet, u"Button", IDOK)); });
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, m_printer, const_cast<LPWSTR>(u"Sheeted"), &m_out, &m_in), 1);
+    Lines advanced = Log();
+    ASSERT_GE(advanced.size(), 2u);
+    EXPECT_EQ(advanced[1], "fMode 0x16") << "DM_ADVANCED | DM_IN_PROMPT | DM_OUT_BUFFER";
+    EXPECT_EQ(m_out.dmCopies, 3);
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, m_printer, const_cast<LPWSTR>(u"Sheeted"), nullptr, &m_in),
+              (LONG)sizeof(DEVMODEW))
+        << "without an output buffer: the size";
+
+    std::u16string caption;
+    QuillUserWhenModal([&caption](HWND sheet) {
+        WCHAR text[64] = {};
+        GetWindowTextW(sheet, text, 64);
+        caption = text;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    Log();
+    EXPECT_TRUE(PrinterProperties(nullptr, m_printer));
+    EXPECT_EQ(caption, u"Printer Properties");
+    EXPECT_EQ(Log(), (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE",
+                            "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2", "reason DESTROY",
+                            "destroy 1"}));
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
 }  // namespace
