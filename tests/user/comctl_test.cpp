@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <quillctl/kernel.h>
 #include <quillctl/user.h>
 #include <windows.h>
 
@@ -176,6 +177,31 @@ TEST_F(CommonControlsTest, UpDownStepsItsBuddyOnClicksAndKeys) {
     BOOL bad = FALSE;
     SendMessageW(ud, UDM_GETPOS32, 0, (LPARAM)&bad);
     EXPECT_TRUE(bad);
+}
+
+TEST_F(CommonControlsTest, UpDownRepeatsWhileHeldFasterAsTimeGoesOn) {
+    QuillSetTestClock(132000000000000000ull, 0);
+    HWND edit = Child(u"Edit", 0, 10, 10, 60, 20, 10);
+    HWND ud = Child(UPDOWN_CLASSW, UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 80, 10, 16, 20, 11);
+    SendMessageW(ud, UDM_SETBUDDY, (WPARAM)edit, 0);
+    SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
+    SendMessageW(ud, UDM_SETPOS32, 0, 0);
+    // The button pressed and held (no scripted action holds a button).
+    SendMessageW(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(8, 4));
+    EXPECT_EQ(TextOf(edit), u"1") << "the press steps at once";
+    QuillUserWait(1000);  // repeats at 500, 600 ... 1000 ms
+    EXPECT_EQ(TextOf(edit), u"7");
+    QuillUserWait(1000);  // ... 1900 ms by one, from 2 s by five
+    EXPECT_EQ(TextOf(edit), u"21");
+    g_heard.clear();
+    SendMessageW(ud, WM_LBUTTONUP, 0, MAKELONG(8, 4));
+    EXPECT_EQ(g_heard, (Heard{"V(8,21)"}));
+    QuillUserWait(1000);
+    EXPECT_EQ(TextOf(edit), u"21") << "no repeat once let go";
+    UDACCEL accel[4] = {};
+    EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 4, (LPARAM)accel), 3);
+    EXPECT_EQ(accel[1].nSec, 2u);
+    EXPECT_EQ(accel[1].nInc, 5u);
 }
 
 TEST_F(CommonControlsTest, UpDownWritesThousandsUnlessToldNotTo) {
