@@ -28,6 +28,7 @@ std::string Code(UINT code) {
     case TVN_ITEMEXPANDEDW: return "TVN_ITEMEXPANDED";
     case NM_CLICK: return "NM_CLICK";
     case NM_DBLCLK: return "NM_DBLCLK";
+    case LVN_ITEMCHANGED: return "LVN_ITEMCHANGED";
     }
     return "";
 }
@@ -60,6 +61,12 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             g_heard.push_back(c + "(" + std::to_string(nm->action) + "," + Text(nm->itemOld.hItem, hdr->hwndFrom) +
                               "," + Text(nm->itemNew.hItem, hdr->hwndFrom) + "," +
                               std::to_string(nm->itemNew.lParam) + ")");
+            return 0;
+        }
+        if (hdr->code == LVN_ITEMCHANGED) {
+            auto* nm = (NMLISTVIEW*)lp;
+            g_heard.push_back(c + "(" + std::to_string(nm->iItem) + "," + std::to_string(nm->uOldState) + "->" +
+                              std::to_string(nm->uNewState) + "," + std::to_string(nm->lParam) + ")");
             return 0;
         }
         if (hdr->code == TVN_ITEMEXPANDINGW || hdr->code == TVN_ITEMEXPANDEDW) {
@@ -392,6 +399,57 @@ TEST_F(CommonControlsTest, TreeViewScrollsToAPickedItemAndWidensBoldLabels) {
     SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&bold);
     EXPECT_GT(bold.right - bold.left, rc.right - rc.left) << "a bold label is wider";
     EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, (WPARAM)first, TVIS_BOLD), TVIS_BOLD);
+}
+
+TEST_F(CommonControlsTest, ListViewReportRowsChosenByClicksKeysAndCalls) {
+    HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, 10, 10, 240, 120, 50);
+    const char16_t* names[] = {u"Letter", u"A4", u"Legal"};
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 120;
+    col.pszText = const_cast<LPWSTR>(u"Paper");
+    ASSERT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 0, (LPARAM)&col), 0);
+    col.pszText = const_cast<LPWSTR>(u"Size");
+    ASSERT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 1, (LPARAM)&col), 1);
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_PARAM;
+        it.iItem = i;
+        it.pszText = const_cast<LPWSTR>(names[i]);
+        it.lParam = 10 + i;
+        ASSERT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, (LPARAM)&it), i);
+        it.iSubItem = 1;
+        it.pszText = const_cast<LPWSTR>(u"-");
+        SendMessageW(lv, LVM_SETITEMTEXTW, (WPARAM)i, (LPARAM)&it);
+    }
+    LVFINDINFOW fi{};
+    fi.flags = LVFI_PARAM;
+    fi.lParam = 12;
+    EXPECT_EQ(SendMessageW(lv, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&fi), 2);
+
+    // A program's state change is announced as well.
+    g_heard.clear();
+    LVITEMW st{};
+    st.state = st.stateMask = LVIS_SELECTED;
+    SendMessageW(lv, LVM_SETITEMSTATE, 1, (LPARAM)&st);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(1,0->2,11)"}));
+
+    // A click on the third row (below the header row of 19 and two rows of 17).
+    g_heard.clear();
+    QuillUserClickAt(lv, 50, 19 + 2 * 17 + 8);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(1,2->0,11)", "LVN_ITEMCHANGED(2,0->3,12)", "NM_CLICK"}));
+    g_heard.clear();
+    QuillUserKey(VK_UP, 0);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(2,3->0,12)", "LVN_ITEMCHANGED(1,0->3,11)"}));
+    EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    WCHAR text[16] = {};
+    LVITEMW get{};
+    get.iSubItem = 0;
+    get.pszText = text;
+    get.cchTextMax = 16;
+    SendMessageW(lv, LVM_GETITEMTEXTW, 1, (LPARAM)&get);
+    EXPECT_EQ(std::u16string(text), u"A4");
 }
 
 }  // namespace
