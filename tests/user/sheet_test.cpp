@@ -33,6 +33,7 @@ class SheetTest : public SystemRootTest {
 protected:
     void SetUp() override {
         SystemRootTest::SetUp();
+        QuillSetUserLanguage(0x0409);  // the sheet's own words in English, unless a test says otherwise
         g_root = RootPath();
         std::string posix;
         ASSERT_TRUE(QuillMapWindowsPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qtsheetui.so", &posix, true));
@@ -198,6 +199,21 @@ TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints)
                             "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2", "reason DESTROY",
                             "destroy 1"}));
     EXPECT_EQ(QuillUserStuckLoops(), 0);
+
+    // In Japanese the sheet speaks Japanese.
+    QuillSetUserLanguage(0x0411);
+    std::u16string cancel;
+    QuillUserWhenModal([&caption, &cancel](HWND sheet) {
+        WCHAR text[64] = {};
+        GetWindowTextW(sheet, text, 64);
+        caption = text;
+        GetWindowTextW(Find(sheet, u"Button", IDCANCEL), text, 64);
+        cancel = text;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    EXPECT_TRUE(PrinterProperties(nullptr, m_printer));
+    EXPECT_EQ(caption, u"Printerのプロパティ");
+    EXPECT_EQ(cancel, u"キャンセル");
 }
 
 }  // namespace

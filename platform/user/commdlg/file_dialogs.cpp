@@ -18,6 +18,12 @@ namespace {
 
 thread_local DWORD t_error = 0;
 
+bool Japanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
+std::u16string DefaultTitle(bool save) {
+    if (Japanese()) return save ? u"名前を付けて保存" : u"開く";
+    return save ? u"Save As" : u"Open";
+}
+
 struct Run {
     OPENFILENAMEW* ofn;
     bool save;
@@ -121,7 +127,7 @@ bool Accept(HWND dlg, Run* r) {
     std::u16string folder = path.substr(0, NameStart(path));
     while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
     UINT box = MB_OK | MB_ICONWARNING;
-    std::u16string caption = o->lpstrTitle ? o->lpstrTitle : (r->save ? u"Save As" : u"Open");
+    std::u16string caption = o->lpstrTitle ? o->lpstrTitle : DefaultTitle(r->save);
     if ((o->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !folder.empty() && !IsFolder(folder)) {
         MessageBoxW(dlg, (path + u"\nPath does not exist.\nCheck the path and try again.").c_str(), caption.c_str(),
                     box);
@@ -203,15 +209,17 @@ BOOL Show(LPOPENFILENAMEW o, bool save) {
         if (*f) f += pattern.size() + 1;
         r.filters.emplace_back(text, pattern);
     }
-    std::u16string title = o->lpstrTitle ? o->lpstrTitle : (save ? u"Save As" : u"Open");
+    std::u16string title = o->lpstrTitle ? o->lpstrTitle : DefaultTitle(save);
+    bool j = Japanese();
     user::TemplateBuilder t(0, 260, 150, title);
-    t.Item(0x82, SS_LEFT, 7, 8, 60, 9, stc3, u"File &name:");
+    t.Item(0x82, SS_LEFT, 7, 8, 60, 9, stc3, j ? u"ファイル名(&N):" : u"File &name:");
     t.Item(0x81, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 6, 183, 13, edt1, u"");
     t.Item(0x83, WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 7, 24, 246, 80, lst1, u"");
-    t.Item(0x82, SS_LEFT, 7, 110, 60, 9, stc2, u"Files of &type:");
+    t.Item(0x82, SS_LEFT, 7, 110, 60, 9, stc2, j ? u"ファイルの種類(&T):" : u"Files of &type:");
     t.Item(0x85, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 70, 108, 183, 80, cmb1, u"");
-    t.Item(0x80, WS_TABSTOP | BS_DEFPUSHBUTTON, 146, 128, 50, 14, IDOK, save ? u"&Save" : u"&Open");
-    t.Item(0x80, WS_TABSTOP | BS_PUSHBUTTON, 203, 128, 50, 14, IDCANCEL, u"Cancel");
+    t.Item(0x80, WS_TABSTOP | BS_DEFPUSHBUTTON, 146, 128, 50, 14, IDOK,
+           j ? (save ? u"保存(&S)" : u"開く(&O)") : (save ? u"&Save" : u"&Open"));
+    t.Item(0x80, WS_TABSTOP | BS_PUSHBUTTON, 203, 128, 50, 14, IDCANCEL, j ? u"キャンセル" : u"Cancel");
     INT_PTR answer = DialogBoxIndirectParamW(nullptr, t.Get(), o->hwndOwner, FileProc, (LPARAM)&r);
     if (answer == -1 && !t_error) t_error = CDERR_DIALOGFAILURE;
     if (answer == IDOK && !(o->Flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryW(r.folder.c_str());

@@ -82,6 +82,12 @@ struct Sheet {
 
 constexpr int kOk = IDOK, kCancel = IDCANCEL, kApply = ID_APPLY_NOW, kHelp = IDHELP;
 
+// The sheet's own words, in the user's language.
+bool Japanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
+std::u16string PropertiesOf(const std::u16string& name) {
+    return Japanese() ? name + u"のプロパティ" : name + u" Properties";
+}
+
 LRESULT Notify(Sheet* s, int i, UINT code, LPARAM lparam) {
     HWND page = s->pages[(size_t)i].hwnd;
     if (!page || !IsWindow(page)) return 0;
@@ -282,15 +288,16 @@ void Init(Sheet* s) {
     int n = 2 + (apply ? 1 : 0) + (help ? 1 : 0);
     int x = cr.right - m.right - n * bw - (n - 1) * (gap / 2 + 2);
     int y = cr.bottom - m.bottom - bh;
+    bool j = Japanese();
     Button(s, kOk, u"OK", x, y, bw, bh, BS_DEFPUSHBUTTON);
     x += bw + gap / 2 + 2;
-    Button(s, kCancel, u"Cancel", x, y, bw, bh, BS_PUSHBUTTON);
+    Button(s, kCancel, j ? u"キャンセル" : u"Cancel", x, y, bw, bh, BS_PUSHBUTTON);
     x += bw + gap / 2 + 2;
     if (apply) {
-        EnableWindow(Button(s, kApply, u"&Apply", x, y, bw, bh, BS_PUSHBUTTON), FALSE);
+        EnableWindow(Button(s, kApply, j ? u"適用(&A)" : u"&Apply", x, y, bw, bh, BS_PUSHBUTTON), FALSE);
         x += bw + gap / 2 + 2;
     }
-    if (help) Button(s, kHelp, u"Help", x, y, bw, bh, BS_PUSHBUTTON);
+    if (help) Button(s, kHelp, j ? u"ヘルプ" : u"Help", x, y, bw, bh, BS_PUSHBUTTON);
     int start = 0;
     if (s->header.dwFlags & PSH_USEPSTARTPAGE) {
         for (int i = 0; i < (int)s->pages.size(); ++i)
@@ -392,12 +399,12 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case PSM_RESTARTWINDOWS: s->restart |= ID_PSRESTARTWINDOWS; return TRUE;
     case PSM_REBOOTSYSTEM: s->restart |= ID_PSREBOOTSYSTEM; return TRUE;
     case PSM_CANCELTOCLOSE:
-        SetDlgItemTextW(h, kOk, u"Close");
+        SetDlgItemTextW(h, kOk, Japanese() ? u"閉じる" : u"Close");
         EnableWindow(GetDlgItem(h, kCancel), FALSE);
         return TRUE;
     case PSM_SETTITLEW: {
         std::u16string t = IS_INTRESOURCE(lp) ? u"" : (LPCWSTR)lp;
-        if (wp & PSH_PROPTITLE) t += u" Properties";
+        if (wp & PSH_PROPTITLE) t = PropertiesOf(t);
         SetWindowTextW(h, t.c_str());
         return TRUE;
     }
@@ -500,7 +507,7 @@ WINBASEAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
         std::u16string caption = IS_INTRESOURCE(s.header.pszCaption) || !s.header.pszCaption
                                      ? std::u16string()
                                      : std::u16string(s.header.pszCaption);
-        if (s.header.dwFlags & PSH_PROPTITLE) caption += u" Properties";
+        if (s.header.dwFlags & PSH_PROPTITLE) caption = PropertiesOf(caption);
         struct Start {
             Sheet* sheet;
             std::u16string caption;
