@@ -216,4 +216,26 @@ TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints)
     EXPECT_EQ(cancel, u"キャンセル");
 }
 
+TEST_F(SheetTest, APageBeingShownMaySendTheSheetToAnother) {
+    Lines there, back, redirected;
+    bool onFirst = false;
+    QuillUserWhenModal([&](HWND sheet) {
+        SheetTest::Log();
+        QuillUserKey(VK_TAB, QUILL_CTRL);
+        SheetTest::Log();
+        SetNote(sheet, u"back");
+        QuillUserKey(VK_PRIOR, QUILL_CTRL);
+        back = SheetTest::Log();
+        QuillUserPick(Tabs(sheet), u"Paper");
+        redirected = SheetTest::Log();
+        onFirst = GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), IDC_COLLATE) != nullptr &&
+                  TabCtrl_GetCurSel(Tabs(sheet)) == 0;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    EXPECT_EQ(Show(), IDCANCEL);
+    EXPECT_EQ(back, (Lines{"page2:KILLACTIVE", "page1:SETACTIVE"}));
+    EXPECT_EQ(redirected, (Lines{"page1:KILLACTIVE", "page2:SETACTIVE->100", "page1:SETACTIVE"}));
+    EXPECT_TRUE(onFirst) << "the sheet went where the page sent it, tab and all";
+}
+
 }  // namespace
