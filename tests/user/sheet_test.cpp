@@ -238,4 +238,28 @@ TEST_F(SheetTest, APageBeingShownMaySendTheSheetToAnother) {
     EXPECT_TRUE(onFirst) << "the sheet went where the page sent it, tab and all";
 }
 
+TEST_F(SheetTest, EnterAndEscAreOkAndCancel) {
+    struct {
+        UINT vk;
+        LONG answer;
+        Lines tail;
+    } cases[] = {
+        {VK_RETURN, IDOK, {"page1:KILLACTIVE", "page1:APPLY(ok)", "reason SET_RESULT", "set result 1 from page1"}},
+        {VK_ESCAPE, IDCANCEL, {"page1:QUERYCANCEL", "page1:RESET"}},
+    };
+    for (const auto& c : cases) {
+        UINT vk = c.vk;
+        QuillUserWhenModal([vk](HWND sheet) {
+            QuillUserClick(Find(sheet, u"Edit", IDC_COPIES));
+            SheetTest::Log();
+            QuillUserKey(vk, 0);
+        });
+        EXPECT_EQ(Show(), c.answer) << vk;
+        Lines heard = Log();
+        Lines expected = c.tail;
+        for (const char* end : {"release 1", "release 2", "reason DESTROY", "destroy 1"}) expected.push_back(end);
+        EXPECT_EQ(heard, expected) << vk;
+    }
+}
+
 }  // namespace
