@@ -180,23 +180,8 @@ static bool BltRowsMono(Canvas& cv, const std::vector<RECTL>& clips, const BltAr
                 const BYTE* r = Row(src, sy);
                 LONG sx = ptSrc.x + (c.left - trg.left);
                 for (LONG bx = bx0; bx < bx1; ++bx, ++sx) {
-                    BYTE bit;
-                    switch (fmt) {
-                        case BMF_8BPP: bit = bitOf[r[sx]]; break;
-                        case BMF_1BPP: bit = bitOf[(r[sx >> 3] >> (7 - (sx & 7))) & 1]; break;
-                        case BMF_4BPP: bit = bitOf[(sx & 1) ? (r[sx >> 1] & 0x0F) : (r[sx >> 1] >> 4)]; break;
-                        case BMF_16BPP: bit = bitFor((ULONG)r[2 * sx] | ((ULONG)r[2 * sx + 1] << 8)); break;
-                        case BMF_24BPP: {
-                            const BYTE* p = r + 3 * (size_t)sx;
-                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16));
-                            break;
-                        }
-                        default: {
-                            const BYTE* p = r + 4 * (size_t)sx;
-                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24));
-                            break;
-                        }
-                    }
+                    const ULONG v = RowPixel(fmt, r, sx);
+                    const BYTE bit = sbits <= 8 ? bitOf[v] : bitFor(v);
                     if (bit) packed[(size_t)((bx >> 3) - firstByte)] |= (BYTE)(0x80 >> (bx & 7));
                 }
             }
