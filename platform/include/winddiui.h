@@ -7,6 +7,7 @@
 #include "winbase.h"
 #include "wingdi.h"
 #include "winspool.h"
+#include "compstui.h"
 
 #include <cstddef>
 
@@ -58,6 +59,37 @@ typedef BOOL(WINAPI* PFNDEVQUERYPRINTEX)(PDEVQUERYPRINT_INFO pDQPInfo);
 #define GDI_ERROR (0xFFFFFFFFL)
 #endif
 
+// The sheet entry points' records (their lParamInit from the spooler).
+#define DM_ADVANCED 0x10
+#define DM_NOPERMISSION 0x20
+#define DM_USER_DEFAULT 0x40
+
+typedef struct _DOCUMENTPROPERTYHEADER {
+    WORD cbSize;
+    WORD Reserved;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+    PDEVMODEW pdmIn;
+    PDEVMODEW pdmOut;
+    DWORD cbOut;
+    DWORD fMode;
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48, "DOCUMENTPROPERTYHEADER is 48 bytes on x64");
+static_assert(offsetof(DOCUMENTPROPERTYHEADER, pdmOut) == 32 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
+
+#define DPS_NOPERMISSION 0x0001
+
+typedef struct _DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24, "DEVICEPROPERTYHEADER is 24 bytes on x64");
+
+typedef LONG(WINAPI* PFNDRVDOCUMENTPROPERTYSHEETS)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+typedef LONG(WINAPI* PFNDRVDEVICEPROPERTYSHEETS)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+
 // The functions a printer-interface module exports.
 extern "C" {
 DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
@@ -67,4 +99,6 @@ BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pd
 BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
 BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
 BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
+LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 }

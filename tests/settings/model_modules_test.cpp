@@ -48,6 +48,15 @@ TEST_F(ModelModulesTest, EachModuleKeepsItsOwnBlockAndCount) {
     EXPECT_EQ(probeB(printer, &usersB), blockB);
     EXPECT_EQ(usersB, 2u);
     EXPECT_EQ(GetCachedModelData(nullptr), nullptr) << "the test program's own copy of the library holds nothing";
+    // Each holder gives its block back before its module goes.
+    using ReleaseFn = void (*)(const MODELDATA*);
+    auto releaseA = reinterpret_cast<ReleaseFn>(reinterpret_cast<void*>(GetProcAddress(a, "ProbeReleaseModel")));
+    auto releaseB = reinterpret_cast<ReleaseFn>(reinterpret_cast<void*>(GetProcAddress(b, "ProbeReleaseModel")));
+    ASSERT_TRUE(releaseA && releaseB);
+    for (int i = 0; i < 2; ++i) {
+        releaseA(blockA);
+        releaseB(blockB);
+    }
     FreeLibrary(b);
     FreeLibrary(a);
 }

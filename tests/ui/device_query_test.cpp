@@ -181,7 +181,19 @@ TEST_F(DeviceQueryTest, CommunityComesFromTheDriverSettings) {
     RegCloseKey(hk);
     EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_OK) << "an empty custom community";
 
+    // The longest community the setting holds is used whole; a longer value is
+    // not read, so the default applies.
+    const std::string longest(SNMP_COMMUNITY_MAX, 'c');
+    m_agent.Stop();
+    if (!StartAgent(K4A40Agent(), longest)) return;
+    SetCustomCommunity(longest);
+    EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_OK) << "a community of 32 bytes";
+    SetCustomCommunity(longest + "c");
+    SetDefaultCommunity(longest);
+    EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_OK) << "33 bytes: the default";
+
     // Without any community there is no session.
+    SetCustomCommunity("");
     SetDefaultCommunity("");
     EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_NO_SESSION);
 }

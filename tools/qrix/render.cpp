@@ -49,6 +49,14 @@ uint8_t ApplyRop(uint8_t code, uint8_t p, uint8_t s, uint8_t d) {
     return out;
 }
 
+// Side bearings of the printer's proportional faces, codes 0x20-0x7F, in
+// units of 3.75 % of the single-byte height word.
+const signed char kSideBearing[96] = {
+    0, 6, 5, 2, 2, 2, 2, 5, 7, 3, 3, 3, 7, 3, 7, 5, 2, 4, 2, 2, 2, 2, 2, 2, 2, 2, 7, 6, 4, 4, 4, 4,
+    1, 2, 2, 1, 2, 1, 1, 1, 1, 7, 2, 0, 2, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 0, 1, 1, 2, 9, 2, 3, 5, 1,
+    6, 2, 2, 2, 1, 2, 4, 1, 3, 8, 4, 2, 7, 1, 3, 3, 2, 2, 5, 3, 5, 2, 3, 2, 3, 3, 3, 8, 6, 2, 0, 0,
+};
+
 class Renderer {
 public:
     Renderer(const QrixStream& s, const QrixRenderOptions& o) : s_(s), o_(o) {}
@@ -385,7 +393,15 @@ private:
         QrixGlyphImage g;
         if (!QrixResidentGlyph(f, code, em, glyphAngle, &g)) return false;
         const double r = angle * M_PI / 180.0;
-        const PointF base{pos.x + std::sin(r) * drop, pos.y + std::cos(r) * drop};
+        PointF base{pos.x + std::sin(r) * drop, pos.y + std::cos(r) * drop};
+        // The printer's proportional faces (Helv 0x30, TmsRmn 0x00) set a glyph
+        // right of its origin by the glyph's side bearing, which the driver
+        // takes off the origin: put it back along the baseline.
+        if (!f.doubleByte && (f.fontWord == 0x30 || f.fontWord == 0x00) && code >= 0x20 && code < 0x80) {
+            const double bearing = 0.0375 * kSideBearing[code - 0x20] * sbHeight_;
+            base.x += std::cos(r) * bearing;
+            base.y -= std::sin(r) * bearing;
+        }
         const int bx = Fit(std::llround(base.x)) + g.left, by = Fit(std::llround(base.y)) + g.top;
         const uint8_t code8 = ropKnown_ ? ropFg_ : 0xF0, ink = InkOfGray(textGray_);
         for (int y = 0; y < g.height; ++y)

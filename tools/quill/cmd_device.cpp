@@ -1,7 +1,8 @@
 // quill device query: runs the SNMP device query of an installed printer as the
-// device-query dialog does (the record built from the printer's devmode, then
-// the query, then the device's data laid into a copy of that devmode) and
-// prints what the printer reported, or the failing step's code and meaning.
+// device-query dialog does (the record built from the printer's devmode and its
+// saved device settings, then the query, then the device's data laid into a
+// copy of that devmode) and prints what the printer reported, or the failing
+// step's code and meaning.
 // Nothing is written: no printer data, no devmode.
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include "device_config.h"
 #include "devmode.h"
 #include "model_data.h"
+#include "printer_data_store.h"
 #include "system_helpers.h"
 
 namespace {
@@ -116,7 +118,9 @@ int RunQuery(const std::string& printerArg) {
     } else if (pdm == nullptr || pBefore == nullptr) {
         rc = QuillFail("device query: out of memory");
     } else {
-        SetDefaultDevmode(pdm, hPrinter, pModel);
+        // The printer's devmode with its saved device settings, as a sheet starts.
+        BuildDevmode(pdm, nullptr, hPrinter, pModel);
+        LoadDeviceSettings(pdm, hPrinter, nullptr);
         *pBefore = *pdm;
         DEVICEINFO info = {};
         BuildTrayListFromOptions(pdm, &info);

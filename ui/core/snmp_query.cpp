@@ -277,8 +277,10 @@ INT ReadCommunityValue(LPCSTR pszKey, LPCSTR pszValue, LPSTR pszOut, LPDWORD pcc
     if (pcch != nullptr) {
         *pcch = 0;
     }
-    BYTE ab[SNMP_COMMUNITY_MAX + 1] = {};
-    DWORD dwType = 0, cb = SNMP_COMMUNITY_MAX;
+    // Room for the longest community and its terminator; a longer value is
+    // not cut to a community nobody configured, it is not read at all.
+    BYTE ab[SNMP_COMMUNITY_MAX + 2] = {};
+    DWORD dwType = 0, cb = SNMP_COMMUNITY_MAX + 1;
     if (ReadRegistryValueA(HKEY_LOCAL_MACHINE, pszKey, pszValue, &dwType, ab, &cb) != ERROR_SUCCESS ||
         dwType != REG_SZ) {
         return -1;
