@@ -1,6 +1,7 @@
 // quill printer-data: sets or shows values of an installed printer's data,
 // as an administrator's tool would (job-accounting switches, the credential
 // key). Values are DWORDs (decimal or 0x hexadecimal) or, with "hex:", bytes.
+#include <quillctl/text.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/kernel/text.h"
 #include "command.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <quillctl/text.h>
 #include <quillctl/user.h>
 
 #include <strings.h>
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include "../../platform/kernel/text.h"
 
 namespace {
 
