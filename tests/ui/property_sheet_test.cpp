@@ -228,6 +228,26 @@ TEST_F(PropertySheetTest, TheDeviceSheetWritesPrinterDataOnlyWithTheRight)
     }
 }
 
+TEST_F(PropertySheetTest, TheModulesOwnPrinterPropertiesAsksForTheRight)
+{
+    auto entry = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+        reinterpret_cast<void*>(GetProcAddress(m_hInterface, "PrinterProperties")));
+    ASSERT_NE(entry, nullptr);
+    for (BOOL fAdmin : {TRUE, FALSE}) {
+        HANDLE hPrinter = fAdmin ? m_hPrinter : OpenAsUser();
+        ASSERT_NE(hPrinter, nullptr);
+        DWORD flags = 0;
+        QuillUserWhenModal([&flags](HWND hSheet) {
+            flags = PageContextOf(PropSheet_GetCurrentPageHwnd(hSheet))->pSheet->dwFlags;
+            QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
+        });
+        EXPECT_FALSE(entry(nullptr, hPrinter)) << "Cancel";
+        EXPECT_EQ(flags, fAdmin ? static_cast<DWORD>(SHEET_MAYEDIT | SHEET_MAYWRITEDATA | SHEET_DEVICE)
+                                : static_cast<DWORD>(SHEET_DEVICE));
+        if (!fAdmin) ClosePrinter(hPrinter);
+    }
+}
+
 TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo)
 {
     SetUiLocale(u"411");

@@ -10,14 +10,16 @@
 #include "property_pages.h"
 #include "sheet_state.h"
 
+#include "sheet_entry.h"
+
 namespace {
 
 constexpr WORD kSheetIcon = 64062;
 
 typedef LONG(WINAPI* PFN_COMMONPROPERTYSHEETUIW)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
 
-// CommonPropertySheetUIW from compstui.dll; -1 (the result left as it is)
-// when the module or the function is missing.
+}  // namespace
+
 LONG CallCommonPropertySheetUi(HWND hOwner, PFNPROPSHEETUI pfnSheet, LPARAM lHeader, DWORD* pResult)
 {
     HMODULE hModule = LoadLibraryA("compstui.dll");
@@ -37,6 +39,8 @@ BOOL WritePermission(HANDLE hPrinter)
     return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DAT_Permission"), REG_DWORD,
                            reinterpret_cast<LPBYTE>(&dwOne), sizeof dwOne) == ERROR_SUCCESS;
 }
+
+namespace {
 
 // The sheet given back at its end. Pages still holding the context (a
 // refused sheet, or pages released after the sheet) free it at their release.
@@ -253,18 +257,5 @@ QUILL_EXPORT LONG WINAPI DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinte
         DocumentHeader(hPrinter, pDeviceName, pdmOutput, pdmInput, DM_ADVANCED | DM_PROMPT | DM_COPY);
     DWORD dwResult = 1;
     CallCommonPropertySheetUi(hWnd, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &dwResult);
-    return static_cast<LONG>(dwResult) > 0;
-}
-
-QUILL_EXPORT BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter)
-{
-    DEVICEPROPERTYHEADER h = {};
-    h.cbSize = sizeof h;
-    h.hPrinter = hPrinter;
-    if (!WritePermission(hPrinter)) {
-        h.Flags |= DPS_NOPERMISSION;
-    }
-    DWORD dwResult = 1;
-    CallCommonPropertySheetUi(hWnd, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&h), &dwResult);
     return static_cast<LONG>(dwResult) > 0;
 }
