@@ -49,6 +49,39 @@ DWORD WINAPI HelpThreadProc(LPVOID pv)
     return 0;
 }
 
+BOOL IsGroupBox(HWND hWnd)
+{
+    WCHAR szClass[16] = {};
+    GetClassNameW(hWnd, szClass, 16);
+    return lstrcmpiW(szClass, u"Button") == 0 &&
+           (static_cast<DWORD>(GetWindowLongPtrW(hWnd, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The visible control of the dialog under the point (client coordinates): a
+// control inside a group box wins over the box.
+HWND ControlAt(HWND hDlg, POINT ptClient)
+{
+    HWND hGroup = nullptr;
+    for (HWND h = GetWindow(hDlg, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(h)) {
+            continue;
+        }
+        RECT rc = {};
+        GetWindowRect(h, &rc);
+        MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&rc), 2);
+        if (ptClient.x < rc.left || ptClient.x >= rc.right || ptClient.y < rc.top || ptClient.y >= rc.bottom) {
+            continue;
+        }
+        if (!IsGroupBox(h)) {
+            return h;
+        }
+        if (hGroup == nullptr) {
+            hGroup = h;
+        }
+    }
+    return hGroup;
+}
+
 }  // namespace
 
 HWND ShowHelpTopic(HWND hWnd, LPCWSTR pszHelpFile, UINT uCommand, DWORD_PTR dwData)
@@ -111,8 +144,8 @@ BOOL ShowWhatsThisMenu(PAGECONTEXT* pCtx, HWND hOwner, HWND hDlg, LPARAM lPos, c
     }
     POINT ptClient = pt;
     ScreenToClient(hDlg, &ptClient);
-    HWND hControl = ChildWindowFromPointEx(hDlg, ptClient, CWP_SKIPINVISIBLE);
-    if (hControl == nullptr || hControl == hDlg || !IsWindowVisible(hControl)) {
+    HWND hControl = ControlAt(hDlg, ptClient);
+    if (hControl == nullptr) {
         return FALSE;
     }
     const INT nId = GetDlgCtrlID(hControl);
