@@ -113,8 +113,11 @@ DWORD NextClipRegion(PDEV* pPdev, CLIPOBJ* pco, RECTL* prclRegion, DWORD* pdwEnu
             RECTFX rcfx = {};
             PATHOBJ_vGetBounds(ppo, &rcfx);
             EngDeletePath(ppo);
-            if (prclRegion)
-                *prclRegion = RECTL{rcfx.xLeft >> 4, rcfx.yTop >> 4, (rcfx.xRight >> 4) + 1, (rcfx.yBottom >> 4) + 1};
+            const RECTL rcl = {rcfx.xLeft >> 4, rcfx.yTop >> 4, (rcfx.xRight >> 4) + 1, (rcfx.yBottom >> 4) + 1};
+            // The region's rectangle, for what is clipped on the host (strokes
+            // beyond 16 bits); fills are bounded by the clip path itself.
+            pPdev->rclClipBounds = rcl;
+            if (prclRegion) *prclRegion = rcl;
             return CLIPREGION_PRODUCED;
         }
         // No path, or one the printer cannot take: the rectangles instead.

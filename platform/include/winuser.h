@@ -1327,10 +1327,10 @@ WINBASEAPI BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT
 #define DI_NORMAL 0x0003
 #define DI_DEFAULTSIZE 0x0008
 
-// The paint functions of a window. Pixels exist for top-level windows that
-// have been drawn for a picture (the scripted user's capture) or by
-// UpdateWindow; elsewhere GetDC and BeginPaint give a DC over a one-pixel
-// surface, so painting code runs but draws nowhere.
+// The paint functions of a window. Each top-level window has a 32-bpp
+// surface of its size, made when it is first drawn on. The queue does not
+// make WM_PAINT messages here: windows are drawn by UpdateWindow and
+// RedrawWindow, and all of them when a picture is taken (quillctl/user.h).
 WINBASEAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 WINBASEAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 WINBASEAPI HDC WINAPI GetDC(HWND hWnd);

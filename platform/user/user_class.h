@@ -98,6 +98,12 @@ PICKHOOK PickHookFor(HWND control);
 bool NextMessage(MSG* msg, HWND filter, UINT min, UINT max);
 void ReportStuckLoop(HWND hwnd);
 
+// A dialog's own keys, looked at by IsDialogMessageW before its own (a
+// property sheet's Ctrl+Tab and Ctrl+Page Down): the hook answers TRUE when
+// it took the key. Null removes it.
+typedef BOOL (*DIALOGKEYHOOK)(HWND dlg, MSG* msg);
+void SetDialogKeyHook(HWND dlg, DIALOGKEYHOOK hook);
+
 // Flat drawing the controls share.
 void DrawFlatFrame(HDC hdc, const RECT& rc, COLORREF color);
 void FillSolid(HDC hdc, const RECT& rc, COLORREF color);

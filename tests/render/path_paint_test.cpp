@@ -267,6 +267,18 @@ TEST_F(PathTest, AStrokeBeyond16BitsIsClippedOnTheHost) {
     EXPECT_EQ(got, (std::vector<std::vector<QrixPoint>>{{{100, 100}, {1000, 100}}, {{1000, 500}, {500, 500}}}));
 }
 
+// Under a clip path the pieces are bounded by the region of its bounds
+// (right and bottom one past them, as for rectangle regions).
+TEST_F(PathTest, AStrokeBeyond16BitsUnderAClipPathIsClippedToItsBounds) {
+    pdev->rclClipBounds = RECTL{0, 0, 6001, 3001};
+    EXPECT_TRUE(Draw(Call::Stroke, Path({Open({{100, 100}, {100000, 100}})}),
+                     Clip({{0, 0, 300, 200}, {0, 200, 500, 400}})));
+    QrixStream s = Decode();
+    EXPECT_EQ(s.Count("ClipPath"), 1u);
+    ASSERT_EQ(s.Count("Polyline"), 1u);
+    EXPECT_EQ(s.Find("Polyline")->subpaths[0].points, (std::vector<QrixPoint>{{100, 100}, {501, 100}}));
+}
+
 TEST_F(PathTest, ClipLineToRectCutsAtTheEdgesTheEndsLieBeyond) {
     const RECTL b = {0, 0, 100, 50};
     struct Case {

@@ -312,3 +312,30 @@ TEST_F(GlyphBitmapTest, FreeingTheCacheReturnsEveryNode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextOutArguments, MissingObjectsOrABadPdevAreRefused) {
+    SURFOBJ so = {};
+    STROBJ str = {};
+    FONTOBJ fo = {};
+    char notPdev[64] = {};
+    so.dhpdev = reinterpret_cast<DHPDEV>(notPdev);
+    struct Case {
+        const char* name;
+        SURFOBJ* pso;
+        STROBJ* pstro;
+        FONTOBJ* pfo;
+    } cases[] = {{"no surface", nullptr, &str, &fo},
+                 {"no string", &so, nullptr, &fo},
+                 {"no font", &so, &str, nullptr},
+                 {"a surface of no PDEV", &so, &str, &fo}};
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(DrvTextOut(c.pso, c.pstro, c.pfo, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D))
+            << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Conflict messages: their texts in the fixed frames, which of the two a pair
 // of lists shows, and the lists a change of paper or of paper type produces.
 #include <gtest/gtest.h>
+#include <quillctl/user.h>
 
 #include <string>
 
@@ -141,6 +142,81 @@ TEST_F(DeviceQueryTest, PaperTypeDialogLists) {
     }
     EXPECT_EQ(SelectByFlag(0, 5, 9), 5);
     EXPECT_EQ(SelectByFlag(1, 5, 9), 9);
+}
+
+// The last message box shown: its text, caption and style.
+struct SHOWNBOX {
+    std::u16string text, caption;
+    UINT type = 0;
+};
+SHOWNBOX LastBox() {
+    SHOWNBOX b;
+    const int n = QuillUserMessageBoxCount();
+    char16_t text[600] = {}, caption[80] = {};
+    if (n > 0 && QuillUserMessageBoxInfo(n - 1, text, 600, caption, 80, &b.type)) {
+        b.text = text;
+        b.caption = caption;
+    }
+    return b;
+}
+
+TEST_F(DeviceQueryTest, ConflictMessageBoxes) {
+    HMODULE hLang = LoadLanguageDll(m_hPrinter);
+    ASSERT_NE(hLang, nullptr);
+    const CHANGEITEM changes[] = {{302, 300}, {-1, 0}};
+    const SHORT disabled[] = {303, -1};
+    EXPECT_EQ(ShowConflictMessage(nullptr, nullptr, MB_ICONEXCLAMATION, 0, 0, 319, 301, hLang, changes, disabled), 0);
+    EXPECT_EQ(QuillUserMessageBoxCount(), 0) << "empty lists show nothing";
+
+    // Both lists: only the change message, under the caption's string.
+    QuillUserAnswerMessageBox(IDOK);
+    EXPECT_EQ(ShowConflictMessage(nullptr, nullptr, MB_ICONEXCLAMATION, 1, 1, 319, 301, hLang, changes, disabled),
+              IDOK);
+    SHOWNBOX b = LastBox();
+    EXPECT_EQ(b.text, u"このトレイ1では、[トレイ2]を[自動選択]に変更します。\n");
+    EXPECT_EQ(b.caption, u"マルチパーパストレイ");
+    EXPECT_EQ(b.type, static_cast<UINT>(MB_ICONEXCLAMATION));
+
+    QuillUserAnswerMessageBox(IDCANCEL);
+    EXPECT_EQ(ShowConflictMessage(u"ZEV Quillstream K4A40", nullptr, MB_OKCANCEL, 0, 1, 319, 301, hLang, changes,
+                                  disabled),
+              IDCANCEL);
+    b = LastBox();
+    EXPECT_EQ(b.text, u"このトレイ1では、[トレイ3]は無効になります。");
+    EXPECT_EQ(b.caption, u"ZEV Quillstream K4A40") << "a given caption";
+
+    QuillUserAnswerMessageBox(IDOK);
+    EXPECT_EQ(ShowMessageById(nullptr, 307, nullptr, 301, MB_OK, hLang), IDOK);
+    b = LastBox();
+    EXPECT_EQ(b.text, u"手差しトレイ");
+    EXPECT_EQ(b.caption, u"トレイ1");
+
+    // A new paper that forces the manual feed: the change list in its frame.
+    DRVDEVMODE dm = Defaults();
+    lstrcpynW(dm.dm.dmFormName, u"封筒 洋形 4 号", 32);
+    dm.dm.dmPaperWidth = 1050;
+    dm.dm.dmPaperLength = 2350;
+    dm.dm.dmDefaultSource = 4;
+    dm.ext.szOutPaperName[0] = 0;
+    dm.ext.wOutPaperIndex = 0;
+    const WORD previous[6] = {1, 1, 0, 0, 0, 0};
+    const int count = QuillUserMessageBoxCount();
+    QuillUserAnswerMessageBox(IDOK);
+    EXPECT_EQ(ReportPaperChangeConflicts(nullptr, 301, u"K4A40", 0, MB_ICONEXCLAMATION, hLang, &dm, previous, m_pModel),
+              IDOK);
+    EXPECT_EQ(QuillUserMessageBoxCount(), count + 1);
+    EXPECT_NE(LastBox().text.find(u"を[手差しトレイ]"), std::u16string::npos) << "source 426 -> 307";
+    // A4 from tray 1 changes nothing: no box.
+    lstrcpynW(dm.dm.dmFormName, u"A4", 32);
+    dm.dm.dmPaperWidth = 2100;
+    dm.dm.dmPaperLength = 2970;
+    dm.dm.dmDefaultSource = 1;
+    EXPECT_EQ(ReportPaperChangeConflicts(nullptr, 301, u"K4A40", 0, MB_ICONEXCLAMATION, hLang, &dm, previous, m_pModel),
+              0);
+    EXPECT_EQ(QuillUserMessageBoxCount(), count + 1);
+    EXPECT_EQ(ReportSourceChangeConflicts(), 0);
+    EXPECT_EQ(QuillUserPendingActions(), 0);
+    FreeLanguageDll(hLang);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <quillctl/kernel.h>
 #include <quillctl/user.h>
 #include <windows.h>
 
@@ -27,6 +28,7 @@ std::string Code(UINT code) {
     case TVN_ITEMEXPANDEDW: return "TVN_ITEMEXPANDED";
     case NM_CLICK: return "NM_CLICK";
     case NM_DBLCLK: return "NM_DBLCLK";
+    case LVN_ITEMCHANGED: return "LVN_ITEMCHANGED";
     }
     return "";
 }
@@ -59,6 +61,12 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             g_heard.push_back(c + "(" + std::to_string(nm->action) + "," + Text(nm->itemOld.hItem, hdr->hwndFrom) +
                               "," + Text(nm->itemNew.hItem, hdr->hwndFrom) + "," +
                               std::to_string(nm->itemNew.lParam) + ")");
+            return 0;
+        }
+        if (hdr->code == LVN_ITEMCHANGED) {
+            auto* nm = (NMLISTVIEW*)lp;
+            g_heard.push_back(c + "(" + std::to_string(nm->iItem) + "," + std::to_string(nm->uOldState) + "->" +
+                              std::to_string(nm->uNewState) + "," + std::to_string(nm->lParam) + ")");
             return 0;
         }
         if (hdr->code == TVN_ITEMEXPANDINGW || hdr->code == TVN_ITEMEXPANDEDW) {
@@ -178,6 +186,31 @@ TEST_F(CommonControlsTest, UpDownStepsItsBuddyOnClicksAndKeys) {
     EXPECT_TRUE(bad);
 }
 
+TEST_F(CommonControlsTest, UpDownRepeatsWhileHeldFasterAsTimeGoesOn) {
+    QuillSetTestClock(132000000000000000ull, 0);
+    HWND edit = Child(u"Edit", 0, 10, 10, 60, 20, 10);
+    HWND ud = Child(UPDOWN_CLASSW, UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 80, 10, 16, 20, 11);
+    SendMessageW(ud, UDM_SETBUDDY, (WPARAM)edit, 0);
+    SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
+    SendMessageW(ud, UDM_SETPOS32, 0, 0);
+    // The button pressed and held (no scripted action holds a button).
+    SendMessageW(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(8, 4));
+    EXPECT_EQ(TextOf(edit), u"1") << "the press steps at once";
+    QuillUserWait(1000);  // repeats at 500, 600 ... 1000 ms
+    EXPECT_EQ(TextOf(edit), u"7");
+    QuillUserWait(1000);  // ... 1900 ms by one, from 2 s by five
+    EXPECT_EQ(TextOf(edit), u"21");
+    g_heard.clear();
+    SendMessageW(ud, WM_LBUTTONUP, 0, MAKELONG(8, 4));
+    EXPECT_EQ(g_heard, (Heard{"V(8,21)"}));
+    QuillUserWait(1000);
+    EXPECT_EQ(TextOf(edit), u"21") << "no repeat once let go";
+    UDACCEL accel[4] = {};
+    EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 4, (LPARAM)accel), 3);
+    EXPECT_EQ(accel[1].nSec, 2u);
+    EXPECT_EQ(accel[1].nInc, 5u);
+}
+
 TEST_F(CommonControlsTest, UpDownWritesThousandsUnlessToldNotTo) {
     struct {
         DWORD style;
@@ -277,7 +310,7 @@ TEST_F(CommonControlsTest, TreeViewWithIconsSelectsAndExpandsByClicksAndKeys) {
     EXPECT_EQ(g_heard, Heard{});
     ASSERT_TRUE(TreeView_SelectItem(f.tree, f.paper));
     EXPECT_EQ(g_heard, (Heard{"TVN_SELCHANGING(0,-,Paper,100)", "TVN_SELCHANGED(0,-,Paper,100)"}));
-    TreeView_Expand(f.tree, f.paper, TVE_COLLAPSE);
+    EXPECT_TRUE(TreeView_Expand(f.tree, f.paper, TVE_COLLAPSE));
 
     struct Step {
         const char* what;
@@ -334,6 +367,89 @@ TEST_F(CommonControlsTest, TreeViewWithIconsSelectsAndExpandsByClicksAndKeys) {
     ReleaseDC(f.tree, dc);
     EXPECT_GT(coloured, 20) << "no icon drawn beside the label";
     ImageList_Destroy(f.images);
+}
+
+TEST_F(CommonControlsTest, TreeViewScrollsToAPickedItemAndWidensBoldLabels) {
+    HWND tree = Child(WC_TREEVIEWW, TVS_HASBUTTONS | WS_BORDER, 10, 10, 200, 100, 41);
+    HTREEITEM last = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        std::u16string name = u"Item " + std::u16string(1, (char16_t)(u'A' + i));
+        last = Add(tree, TVI_ROOT, name.c_str(), 0, i);
+    }
+    RECT rc;
+    *(HTREEITEM*)&rc = last;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc);
+    EXPECT_GT(rc.top, 100) << "the last item starts below the window";
+    ASSERT_TRUE(QuillUserPick(tree, u"Item T"));
+    EXPECT_EQ(TreeView_GetSelection(tree), last);
+    EXPECT_EQ(g_heard.back(), "NM_CLICK");
+    ASSERT_TRUE(QuillUserPick(tree, u"Item A")) << "scrolled back up";
+    EXPECT_EQ(Text(TreeView_GetSelection(tree), tree), "Item A");
+
+    HTREEITEM first = TreeView_GetRoot(tree);
+    *(HTREEITEM*)&rc = first;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&rc);
+    TVITEMW it{};
+    it.mask = TVIF_STATE | TVIF_HANDLE;
+    it.hItem = first;
+    it.state = it.stateMask = TVIS_BOLD;
+    ASSERT_TRUE(TreeView_SetItem(tree, &it));
+    RECT bold;
+    *(HTREEITEM*)&bold = first;
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&bold);
+    EXPECT_GT(bold.right - bold.left, rc.right - rc.left) << "a bold label is wider";
+    EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, (WPARAM)first, TVIS_BOLD), TVIS_BOLD);
+}
+
+TEST_F(CommonControlsTest, ListViewReportRowsChosenByClicksKeysAndCalls) {
+    HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, 10, 10, 240, 120, 50);
+    const char16_t* names[] = {u"Letter", u"A4", u"Legal"};
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 120;
+    col.pszText = const_cast<LPWSTR>(u"Paper");
+    ASSERT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 0, (LPARAM)&col), 0);
+    col.pszText = const_cast<LPWSTR>(u"Size");
+    ASSERT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 1, (LPARAM)&col), 1);
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_PARAM;
+        it.iItem = i;
+        it.pszText = const_cast<LPWSTR>(names[i]);
+        it.lParam = 10 + i;
+        ASSERT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, (LPARAM)&it), i);
+        it.iSubItem = 1;
+        it.pszText = const_cast<LPWSTR>(u"-");
+        SendMessageW(lv, LVM_SETITEMTEXTW, (WPARAM)i, (LPARAM)&it);
+    }
+    LVFINDINFOW fi{};
+    fi.flags = LVFI_PARAM;
+    fi.lParam = 12;
+    EXPECT_EQ(SendMessageW(lv, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&fi), 2);
+
+    // A program's state change is announced as well.
+    g_heard.clear();
+    LVITEMW st{};
+    st.state = st.stateMask = LVIS_SELECTED;
+    SendMessageW(lv, LVM_SETITEMSTATE, 1, (LPARAM)&st);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(1,0->2,11)"}));
+
+    // A click on the third row (below the header row of 19 and two rows of 17).
+    g_heard.clear();
+    QuillUserClickAt(lv, 50, 19 + 2 * 17 + 8);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(1,2->0,11)", "LVN_ITEMCHANGED(2,0->3,12)", "NM_CLICK"}));
+    g_heard.clear();
+    QuillUserKey(VK_UP, 0);
+    EXPECT_EQ(g_heard, (Heard{"LVN_ITEMCHANGED(2,3->0,12)", "LVN_ITEMCHANGED(1,0->3,11)"}));
+    EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    WCHAR text[16] = {};
+    LVITEMW get{};
+    get.iSubItem = 0;
+    get.pszText = text;
+    get.cchTextMax = 16;
+    SendMessageW(lv, LVM_GETITEMTEXTW, 1, (LPARAM)&get);
+    EXPECT_EQ(std::u16string(text), u"A4");
 }
 
 }  // namespace

@@ -341,6 +341,17 @@ TEST_F(DialogTest, F1AndTheRightButtonReachTheDialogForTheirControl) {
     msglog::Clear();
     QuillUserRightClick(Item(IDC_NAME));
     EXPECT_EQ(Commands(), std::vector<std::string>{});
+    // A disabled control takes no click: the dialog gets it, and finds the
+    // control under the point itself.
+    DestroyMenu(Seen().contextMenu);
+    Seen().contextMenu = nullptr;
+    EnableWindow(Item(IDC_NAME), FALSE);
+    QuillUserRightClick(Item(IDC_NAME));
+    EXPECT_EQ(Seen().contextFrom, m_dlg);
+    POINT at{5, 5};
+    MapWindowPoints(Item(IDC_NAME), m_dlg, &at, 1);
+    EXPECT_EQ(ChildWindowFromPoint(m_dlg, at), Item(IDC_NAME));
+    EXPECT_EQ(ChildWindowFromPointEx(m_dlg, at, CWP_SKIPDISABLED), m_dlg);
 }
 
 TEST_F(DialogTest, ScrollBarTellsItsParentAndLeavesTheThumbToIt) {

@@ -33,6 +33,7 @@ class SheetTest : public SystemRootTest {
 protected:
     void SetUp() override {
         SystemRootTest::SetUp();
+        QuillSetUserLanguage(0x0409);  // the sheet's own words in English, unless a test says otherwise
         g_root = RootPath();
         std::string posix;
         ASSERT_TRUE(QuillMapWindowsPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qtsheetui.so", &posix, true));
@@ -92,7 +93,7 @@ void SetNote(HWND sheet, const char16_t* text) {
 
 TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
     struct Steps {
-        Lines apply, refusedTab, leftTab, invalidOk, ok;
+        Lines apply, ctrlTab, refusedTab, leftTab, invalidOk, ok;
         HWND currentAfterInvalid = nullptr, paperPage = nullptr;
         bool applyEnabledAfterChange = false, applyEnabledAfterApply = true;
         std::u16string caption;
@@ -111,14 +112,14 @@ TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
         std::string png = g_root + "/sheet.png";
         seen.captured = QuillUserCapture(sheet, png.c_str()) && std::filesystem::file_size(png) > 1000;
 
-        QuillUserPick(Tabs(sheet), u"Paper");
-        SheetTest::Log();
+        QuillUserKey(VK_TAB, QUILL_CTRL);  // to the next page
+        seen.ctrlTab = SheetTest::Log();
         SetNote(sheet, u"bad");
         QuillUserPick(Tabs(sheet), u"Basic");
         seen.refusedTab = SheetTest::Log();
         seen.paperPage = PropSheet_GetCurrentPageHwnd(sheet);
         SetNote(sheet, u"invalid");
-        QuillUserPick(Tabs(sheet), u"Basic");
+        QuillUserKey(VK_PRIOR, QUILL_CTRL);  // to the page before
         seen.leftTab = SheetTest::Log();
         QuillUserClick(Find(sheet, u"Button", IDOK));
         seen.invalidOk = SheetTest::Log();
@@ -135,6 +136,7 @@ TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
     EXPECT_FALSE(seen.applyEnabledAfterApply);
     EXPECT_EQ(seen.apply, (Lines{"page1:changed", "page1:KILLACTIVE", "page1:APPLY(apply)", "reason SET_RESULT",
                                  "set result 1 from page1", "page1:SETACTIVE"}));
+    EXPECT_EQ(seen.ctrlTab, (Lines{"page1:KILLACTIVE", "page2:INITDIALOG", "page2:SETACTIVE"}));
     EXPECT_EQ(seen.refusedTab, (Lines{"page2:KILLACTIVE->1"})) << "the page refusing to be left stays";
     EXPECT_EQ(seen.leftTab, (Lines{"page2:KILLACTIVE", "page1:SETACTIVE"}));
     EXPECT_EQ(seen.invalidOk, (Lines{"page1:KILLACTIVE", "page1:APPLY(ok)", "reason SET_RESULT",
@@ -152,12 +154,13 @@ TEST_F(SheetTest, OpeningAndCancelKeepTheOrderAndLeaveTheDevmode) {
     Lines opening;
     QuillUserWhenModal([&opening](HWND sheet) {
         opening = SheetTest::Log();
+        QuillUserClick(Find(sheet, u"Button", IDHELP));
         QuillUserCheck(Find(sheet, u"Button", IDC_COLLATE), BST_CHECKED);
         QuillUserClick(Find(sheet, u"Button", IDCANCEL));
     });
     EXPECT_EQ(Show(), IDCANCEL);
-    EXPECT_EQ(opening, (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
-    EXPECT_EQ(Log(), (Lines{"page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
+    EXPECT_EQ(opening, (Lines{"reason INIT", "fMode 0xE", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
+    EXPECT_EQ(Log(), (Lines{"page1:HELP", "page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
                             "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(memcmp(&m_out, &before, sizeof(m_out)), 0) << "Cancel hands nothing back";
 }
@@ -169,6 +172,48 @@ TEST_F(SheetTest, WithoutAPromptTheModuleAnswersDirectly) {
               IDOK);
     EXPECT_EQ(m_out.dmCopies, 3);
     EXPECT_EQ(Log(), Lines{}) << "no sheet, no reasons";
+}
+
+TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints) {
+    QuillUserWhenModal([](HWND sheet) { QuillUserClick(Find(sheet, u"Button", IDOK)); });
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, m_printer, const_cast<LPWSTR>(u"Sheeted"), &m_out, &m_in), 1);
+    Lines advanced = Log();
+    ASSERT_GE(advanced.size(), 2u);
+    EXPECT_EQ(advanced[1], "fMode 0x16") << "DM_ADVANCED | DM_IN_PROMPT | DM_OUT_BUFFER";
+    EXPECT_EQ(m_out.dmCopies, 3);
+    EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, m_printer, const_cast<LPWSTR>(u"Sheeted"), nullptr, &m_in),
+              (LONG)sizeof(DEVMODEW))
+        << "without an output buffer: the size";
+
+    std::u16string caption;
+    QuillUserWhenModal([&caption](HWND sheet) {
+        WCHAR text[64] = {};
+        GetWindowTextW(sheet, text, 64);
+        caption = text;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    Log();
+    EXPECT_TRUE(PrinterProperties(nullptr, m_printer));
+    EXPECT_EQ(caption, u"Printer Properties");
+    EXPECT_EQ(Log(), (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE",
+                            "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2", "reason DESTROY",
+                            "destroy 1"}));
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
+
+    // In Japanese the sheet speaks Japanese.
+    QuillSetUserLanguage(0x0411);
+    std::u16string cancel;
+    QuillUserWhenModal([&caption, &cancel](HWND sheet) {
+        WCHAR text[64] = {};
+        GetWindowTextW(sheet, text, 64);
+        caption = text;
+        GetWindowTextW(Find(sheet, u"Button", IDCANCEL), text, 64);
+        cancel = text;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    EXPECT_TRUE(PrinterProperties(nullptr, m_printer));
+    EXPECT_EQ(caption, u"Printerのプロパティ");
+    EXPECT_EQ(cancel, u"キャンセル");
 }
 
 }  // namespace

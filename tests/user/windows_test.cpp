@@ -115,6 +115,14 @@ TEST_F(WindowsTest, CreationErrors) {
     wc.lpszClassName = u"qtlog";  // the same name in another case
     EXPECT_EQ(RegisterClassExW(&wc), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+    // A class goes only when no window of it is left.
+    HWND h = CreateWindowExW(0, u"QtLog", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(UnregisterClassW(u"QtLog", nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_HAS_WINDOWS);
+    DestroyWindow(h);
+    EXPECT_TRUE(UnregisterClassW(u"qtlog", nullptr));
+    EXPECT_EQ(CreateWindowExW(0, u"QtLog", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(UnregisterClassW(u"Button", nullptr)) << "the system's classes stay";
 }
 
 TEST_F(WindowsTest, StaleHandleNamesNoWindowAndAnswersZero) {

@@ -55,3 +55,28 @@ void GetRulePaperSize(const DRVDEVMODE* pdm, LONG* plWidth, LONG* plLength);
 SHORT SelectByFlag(SHORT nFlag, SHORT a, SHORT b);
 // EnableWindow of a dialog's control, when the dialog and the control exist.
 void EnableDlgItem(HWND hDlg, INT nId, BOOL fOn);
+
+// ---- message boxes (MessageBoxW; the pages pass their window and texts)
+
+// The language module's text idText (at most 255 characters) under the given
+// caption, or the string idCaption (at most 63); the MessageBoxW result.
+INT ShowMessageById(HWND hwnd, UINT idText, LPCWSTR pszCaption, UINT idCaption, UINT uStyle, HMODULE hLang);
+// The change or the disable message under pszCaption.
+INT ComposeChangeMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang,
+                         const CHANGEITEM* pList);
+INT ComposeDisableMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang,
+                          const SHORT* pList);
+// The change message when cChange is 1 or more (a disable list given too is
+// not shown), else the disable message when cDisable is 1 or more, else
+// nothing and 0. The caption is pszCaption or the string idCaption.
+INT ShowConflictMessage(LPCWSTR pszCaption, HWND hwnd, UINT uStyle, SHORT cChange, SHORT cDisable, UINT idCaption,
+                        INT nSubject, HMODULE hLang, const CHANGEITEM* pChange, const SHORT* pDisable);
+// After a new paper (BuildPaperChangeList with the model's *Version) and after
+// a paper-type dialog (BuildSourceMediaLists): the message, or 0 when nothing
+// changes. After a change of source no message is shown (0).
+INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
+                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious,
+                               const struct _MODELDATA* pModel);
+INT ReportSourceMediaConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
+                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious);
+INT ReportSourceChangeConflicts();

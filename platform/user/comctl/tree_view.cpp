@@ -40,6 +40,8 @@ struct Tree {
     HIMAGELIST images = nullptr;
     HIMAGELIST stateImages = nullptr;
     HFONT font = nullptr;
+    HFONT bold = nullptr;  // made from font for TVIS_BOLD items
+    HFONT boldOf = nullptr;
     int indent = 19;
     int top = 0;  // first visible row
     bool focused = false;
@@ -91,9 +93,22 @@ int ImageWidth(Tree* t) {
 
 HFONT FontOf(Tree* t) { return t->font ? t->font : user::DefaultFont(); }
 
+HFONT FontFor(Tree* t, const _TREEITEM* i) {
+    if (!(i->state & TVIS_BOLD)) return FontOf(t);
+    if (!t->bold || t->boldOf != FontOf(t)) {
+        if (t->bold) DeleteObject(t->bold);
+        LOGFONTW lf{};
+        GetObjectW(FontOf(t), sizeof(lf), &lf);
+        lf.lfWeight = FW_BOLD;
+        t->bold = CreateFontIndirectW(&lf);
+        t->boldOf = FontOf(t);
+    }
+    return t->bold ? t->bold : FontOf(t);
+}
+
 int LabelWidth(HWND h, Tree* t, const _TREEITEM* i) {
     HDC dc = GetDC(h);
-    HGDIOBJ old = SelectObject(dc, FontOf(t));
+    HGDIOBJ old = SelectObject(dc, FontFor(t, i));
     SIZE sz{};
     GetTextExtentPoint32W(dc, i->text.c_str(), (int)i->text.size(), &sz);
     SelectObject(dc, old);
@@ -348,6 +363,7 @@ void Paint(HWND h, Tree* t) {
                                             : (t->text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : t->text));
         RECT tr = lab;
         tr.left += 2;
+        SelectObject(hdc, FontFor(t, i));
         DrawTextW(hdc, i->text.c_str(), (int)i->text.size(), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (i == t->caret && t->focused) DrawFocusRect(hdc, &lab);
     }
@@ -400,7 +416,11 @@ BOOL PickItem(HWND h, LPCWSTR text) {
     if (!t || !text) return FALSE;
     for (_TREEITEM* i : Rows(t)) {
         if (i->text != text) continue;
-        RECT rc;
+        RECT rc, cr;
+        GetClientRect(h, &cr);
+        if (ItemRect(h, t, i, true, &rc) && rc.bottom > cr.bottom) EnsureVisible(h, t, i);
+        int row;
+        if (RowOf(t, i, &row) && row < 0) t->top += row;
         if (!ItemRect(h, t, i, true, &rc)) return FALSE;
         return QuillUserClickAt(h, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     }
@@ -556,6 +576,8 @@ LRESULT CALLBACK TreeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: Key(h, t, (UINT)wp); return 0;
     case WM_NCDESTROY:
         Delete(h, t, &t->root);
+        if (t->bold) DeleteObject(t->bold);
+        t->bold = nullptr;
         break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, t); return 0;

@@ -4,11 +4,14 @@
 // moved, rewrites a UDS_SETBUDDYINT buddy (whose WM_SETTEXT sends EN_CHANGE)
 // and sends WM_VSCROLL/WM_HSCROLL with SB_THUMBPOSITION; SB_ENDSCROLL
 // follows when the button or key is let go. A program's UDM_SETPOS32 moves
-// the position and rewrites the buddy, nothing more.
+// the position and rewrites the buddy, nothing more. An arrow held down
+// repeats after half a second, ten steps a second, each step growing with
+// the time held as the accelerators (UDM_SETACCEL) say.
 #include <commctrl.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "user/user_class.h"
 
@@ -22,7 +25,12 @@ struct UpDown {
     HWND buddy = nullptr;
     WNDPROC buddyProc = nullptr;
     int pressed = 0;  // +1 / -1 while an arrow is held
+    int heldTicks = 0;  // repeats so far while held
+    std::vector<UDACCEL> accel{{0, 1}, {2, 5}, {5, 20}};
 };
+
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeat = 500, kRepeat = 100;
 
 constexpr WCHAR kBuddyProp[] = u"QuillUpDownOf";
 
@@ -93,11 +101,12 @@ void Scroll(HWND h, const UpDown* u, WORD code) {
     SendMessageW(parent, msg, MAKELONG(code, (WORD)u->pos), (LPARAM)h);
 }
 
-// One step a person asked for: +1 toward the upper end, -1 toward the lower.
-void Step(HWND h, UpDown* u, int dir) {
+// One step a person asked for: +1 toward the upper end, -1 toward the lower
+// (times the accelerated increment).
+void Step(HWND h, UpDown* u, int dir, int size = 1) {
     int current = u->pos;
     if ((StyleOf(h) & UDS_SETBUDDYINT) && ReadBuddy(u, &current)) u->pos = Clamp(u, current);
-    int delta = u->upper >= u->lower ? dir : -dir;
+    int delta = (u->upper >= u->lower ? dir : -dir) * size;
     NMUPDOWN nm{};
     nm.iPos = u->pos;
     nm.iDelta = delta;
@@ -271,8 +280,18 @@ LRESULT CALLBACK UpDownProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return old;
     }
     case UDM_GETBASE: return u->base;
-    case UDM_SETACCEL: return TRUE;
-    case UDM_GETACCEL: return 0;
+    case UDM_SETACCEL: {
+        const auto* a = (const UDACCEL*)lp;
+        if (!a || wp == 0 || wp > 64) return FALSE;
+        u->accel.assign(a, a + wp);
+        return TRUE;
+    }
+    case UDM_GETACCEL: {
+        auto* a = (UDACCEL*)lp;
+        size_t n = std::min((size_t)wp, u->accel.size());
+        for (size_t i = 0; a && i < n; ++i) a[i] = u->accel[i];
+        return (LRESULT)u->accel.size();
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {
         RECT rc;
@@ -284,19 +303,40 @@ LRESULT CALLBACK UpDownProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (!IsWindow(h)) return 0;
         SetCapture(h);
         u->pressed = dir;
+        u->heldTicks = 0;
         InvalidateRect(h, nullptr, TRUE);
         Step(h, u, dir);
+        if (IsWindow(h) && u->pressed) SetTimer(h, kRepeatTimer, kFirstRepeat, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        if (wp != kRepeatTimer) break;
+        if (!u->pressed) {
+            KillTimer(h, kRepeatTimer);
+            return 0;
+        }
+        if (u->heldTicks++ == 0) SetTimer(h, kRepeatTimer, kRepeat, nullptr);
+        {
+            UINT held = (kFirstRepeat + (UINT)(u->heldTicks - 1) * kRepeat) / 1000;  // seconds held
+            int size = 1;
+            for (const UDACCEL& a : u->accel)
+                if (held >= a.nSec) size = (int)a.nInc;
+            Step(h, u, u->pressed, size);
+        }
+        return 0;
     case WM_LBUTTONUP:
         if (u->pressed) {
             u->pressed = 0;
+            KillTimer(h, kRepeatTimer);
             if (GetCapture() == h) ReleaseCapture();
             InvalidateRect(h, nullptr, TRUE);
             Scroll(h, u, SB_ENDSCROLL);
         }
         return 0;
-    case WM_CAPTURECHANGED: u->pressed = 0; return 0;
+    case WM_CAPTURECHANGED:
+        if (u->pressed) KillTimer(h, kRepeatTimer);
+        u->pressed = 0;
+        return 0;
     case WM_KEYDOWN:
         if (StyleOf(h) & UDS_ARROWKEYS) {
             if (wp == VK_UP || wp == VK_RIGHT) Step(h, u, +1);

@@ -104,7 +104,7 @@ WINBASEAPI LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfn
     std::u16string title = hdr.pTitle ? hdr.pTitle : u"";
     PROPSHEETHEADERW psh{};
     psh.dwSize = sizeof(psh);
-    psh.dwFlags = PSH_DEFAULT;
+    psh.dwFlags = PSH_HASHELP;  // enabled for the pages that have help (PSP_HASHELP)
     if (hdr.Flags & PSUIHDRF_PROPTITLE) psh.dwFlags |= PSH_PROPTITLE;
     if (hdr.Flags & PSUIHDRF_NOAPPLYNOW) psh.dwFlags |= PSH_NOAPPLYNOW;
     psh.hwndParent = hWndOwner;

@@ -130,9 +130,20 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL prev) {
     return hCtl;
 }
 
+namespace user {
+constexpr WCHAR kKeyHookProp[] = u"QuillDialogKeyHook";
+void SetDialogKeyHook(HWND dlg, DIALOGKEYHOOK hook) {
+    if (hook) SetPropW(dlg, kKeyHookProp, reinterpret_cast<HANDLE>(hook));
+    else RemovePropW(dlg, kKeyHookProp);
+}
+}  // namespace user
+
 WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG m) {
     if (!m || !IsWindow(hDlg)) return FALSE;
     if (m->hwnd != hDlg && !IsChild(hDlg, m->hwnd)) return FALSE;
+    if (m->message == WM_KEYDOWN)
+        if (auto hook = reinterpret_cast<user::DIALOGKEYHOOK>(GetPropW(hDlg, user::kKeyHookProp)))
+            if (hook(hDlg, m)) return TRUE;
     switch (m->message) {
     case WM_KEYDOWN: {
         LRESULT code = Send(m->hwnd, WM_GETDLGCODE, m->wParam, (LPARAM)m);

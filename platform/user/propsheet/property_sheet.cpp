@@ -77,9 +77,16 @@ struct Sheet {
     bool saved = false;
     INT_PTR restart = 0;
     bool ending = false;
+    INT_PTR result = 0;
 };
 
 constexpr int kOk = IDOK, kCancel = IDCANCEL, kApply = ID_APPLY_NOW, kHelp = IDHELP;
+
+// The sheet's own words, in the user's language.
+bool Japanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
+std::u16string PropertiesOf(const std::u16string& name) {
+    return Japanese() ? name + u"のプロパティ" : name + u" Properties";
+}
 
 LRESULT Notify(Sheet* s, int i, UINT code, LPARAM lparam) {
     HWND page = s->pages[(size_t)i].hwnd;
@@ -179,7 +186,53 @@ bool Apply(Sheet* s, bool ok) {
 
 void End(Sheet* s) {
     s->ending = true;
-    EndDialog(s->hwnd, s->restart ? s->restart : (s->saved ? 1 : 0));
+    s->result = s->restart ? s->restart : (s->saved ? 1 : 0);
+}
+
+// Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up to
+// the one before, as a tab click would (the old page may refuse).
+bool PageKey(Sheet* s, const MSG& m) {
+    if (m.message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000) || s->pages.size() < 2) return false;
+    int step;
+    if (m.wParam == VK_TAB) step = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
+    else if (m.wParam == VK_NEXT) step = 1;
+    else if (m.wParam == VK_PRIOR) step = -1;
+    else return false;
+    int n = (int)s->pages.size();
+    int to = ((s->cur + step) % n + n) % n;
+    if (Leave(s) && Activate(s, to)) {
+        HWND first = GetNextDlgTabItem(s->pages[(size_t)to].hwnd, nullptr, FALSE);
+        SetFocus(first ? first : s->tab);
+    }
+    return true;
+}
+
+// The sheet's own modal loop (the page keys come through its key hook).
+INT_PTR RunSheet(Sheet* s, HWND owner) {
+    bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (owner) EnableWindow(owner, FALSE);
+    ShowWindow(s->hwnd, SW_SHOWNORMAL);
+    MSG m;
+    while (!s->ending && IsWindow(s->hwnd)) {
+        if (!user::NextMessage(&m, nullptr, 0, 0)) {
+            user::ReportStuckLoop(s->hwnd);
+            s->result = -1;
+            break;
+        }
+        if (m.message == WM_QUIT) {
+            PostQuitMessage((int)m.wParam);
+            s->result = 0;
+            break;
+        }
+        if (!IsDialogMessageW(s->hwnd, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    if (owner && ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (owner && IsWindow(owner) && GetActiveWindow() == s->hwnd) SetActiveWindow(owner);
+    if (IsWindow(s->hwnd)) DestroyWindow(s->hwnd);
+    return s->result;
 }
 
 void Cancel(Sheet* s, bool closeBox) {
@@ -235,15 +288,16 @@ void Init(Sheet* s) {
     int n = 2 + (apply ? 1 : 0) + (help ? 1 : 0);
     int x = cr.right - m.right - n * bw - (n - 1) * (gap / 2 + 2);
     int y = cr.bottom - m.bottom - bh;
+    bool j = Japanese();
     Button(s, kOk, u"OK", x, y, bw, bh, BS_DEFPUSHBUTTON);
     x += bw + gap / 2 + 2;
-    Button(s, kCancel, u"Cancel", x, y, bw, bh, BS_PUSHBUTTON);
+    Button(s, kCancel, j ? u"キャンセル" : u"Cancel", x, y, bw, bh, BS_PUSHBUTTON);
     x += bw + gap / 2 + 2;
     if (apply) {
-        EnableWindow(Button(s, kApply, u"&Apply", x, y, bw, bh, BS_PUSHBUTTON), FALSE);
+        EnableWindow(Button(s, kApply, j ? u"適用(&A)" : u"&Apply", x, y, bw, bh, BS_PUSHBUTTON), FALSE);
         x += bw + gap / 2 + 2;
     }
-    if (help) Button(s, kHelp, u"Help", x, y, bw, bh, BS_PUSHBUTTON);
+    if (help) Button(s, kHelp, j ? u"ヘルプ" : u"Help", x, y, bw, bh, BS_PUSHBUTTON);
     int start = 0;
     if (s->header.dwFlags & PSH_USEPSTARTPAGE) {
         for (int i = 0; i < (int)s->pages.size(); ++i)
@@ -271,6 +325,10 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         s = reinterpret_cast<Sheet*>(lp);
         SetWindowLongPtrW(h, DWLP_USER, lp);
         s->hwnd = h;
+        user::SetDialogKeyHook(h, [](HWND dlg, MSG* msg) -> BOOL {
+            auto* sheet = reinterpret_cast<Sheet*>(GetWindowLongPtrW(dlg, DWLP_USER));
+            return sheet && PageKey(sheet, *msg);
+        });
         Init(s);
         if ((s->header.dwFlags & PSH_USECALLBACK) && s->header.pfnCallback)
             s->header.pfnCallback(h, PSCB_INITIALIZED, 0);
@@ -341,12 +399,12 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case PSM_RESTARTWINDOWS: s->restart |= ID_PSRESTARTWINDOWS; return TRUE;
     case PSM_REBOOTSYSTEM: s->restart |= ID_PSREBOOTSYSTEM; return TRUE;
     case PSM_CANCELTOCLOSE:
-        SetDlgItemTextW(h, kOk, u"Close");
+        SetDlgItemTextW(h, kOk, Japanese() ? u"閉じる" : u"Close");
         EnableWindow(GetDlgItem(h, kCancel), FALSE);
         return TRUE;
     case PSM_SETTITLEW: {
         std::u16string t = IS_INTRESOURCE(lp) ? u"" : (LPCWSTR)lp;
-        if (wp & PSH_PROPTITLE) t += u" Properties";
+        if (wp & PSH_PROPTITLE) t = PropertiesOf(t);
         SetWindowTextW(h, t.c_str());
         return TRUE;
     }
@@ -449,24 +507,23 @@ WINBASEAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
         std::u16string caption = IS_INTRESOURCE(s.header.pszCaption) || !s.header.pszCaption
                                      ? std::u16string()
                                      : std::u16string(s.header.pszCaption);
-        if (s.header.dwFlags & PSH_PROPTITLE) caption += u" Properties";
+        if (s.header.dwFlags & PSH_PROPTITLE) caption = PropertiesOf(caption);
         struct Start {
             Sheet* sheet;
             std::u16string caption;
         } start{&s, caption};
-        // The caption goes on after WM_INITDIALOG, through a queued action-free
-        // call in the sheet's own procedure.
-        answer = DialogBoxIndirectParamW(s.header.hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
-                                         s.header.hwndParent,
-                                         [](HWND dlg, UINT m, WPARAM wp, LPARAM lp) -> INT_PTR {
-                                             if (m == WM_INITDIALOG) {
-                                                 auto* st = reinterpret_cast<Start*>(lp);
-                                                 SetWindowTextW(dlg, st->caption.c_str());
-                                                 return SheetProc(dlg, m, wp, (LPARAM)st->sheet);
-                                             }
-                                             return SheetProc(dlg, m, wp, lp);
-                                         },
-                                         (LPARAM)&start);
+        HWND sheet = CreateDialogIndirectParamW(
+            s.header.hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), s.header.hwndParent,
+            [](HWND dlg, UINT m, WPARAM wp, LPARAM lp) -> INT_PTR {
+                if (m == WM_INITDIALOG) {  // the caption first, so the pages see it
+                    auto* st = reinterpret_cast<Start*>(lp);
+                    SetWindowTextW(dlg, st->caption.c_str());
+                    return SheetProc(dlg, m, wp, (LPARAM)st->sheet);
+                }
+                return SheetProc(dlg, m, wp, lp);
+            },
+            (LPARAM)&start);
+        if (sheet) answer = RunSheet(&s, s.header.hwndParent);
     }
     for (Entry& e : s.pages) DestroyPropertySheetPage(e.page);
     return answer;

@@ -421,9 +421,12 @@ WINBASEAPI BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE module) {
         return FALSE;
     }
     Guard g(Lock());
-    for (HWND h : TopLevelWindows()) {
-        (void)h;
-    }
+    // A class with windows still made of it stays.
+    for (auto& slot : user::T().slots)
+        if (slot.wnd && slot.wnd->cls == c) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
     auto& cl = user::T().classes;
     cl.erase(std::remove(cl.begin(), cl.end(), c), cl.end());
     return TRUE;
@@ -778,8 +781,13 @@ WINBASEAPI HWND WINAPI SetParent(HWND child, HWND parent) {
         auto& c = o->children;
         c.erase(std::remove(c.begin(), c.end(), child), c.end());
     }
+    auto& tops = user::T().topLevels;
+    tops.erase(std::remove(tops.begin(), tops.end(), child), tops.end());
     w->parent = parent;
-    if (WndPtr p = Get(parent)) p->children.push_back(child);
+    if (WndPtr p = Get(parent))
+        p->children.push_back(child);
+    else
+        tops.push_back(child);
     return old;
 }
 
@@ -899,13 +907,6 @@ WINBASEAPI HWND WINAPI FindWindowExW(HWND parent, HWND after, LPCWSTR cls, LPCWS
         list = TopLevelWindows();
     }
     bool past = after == nullptr;
-    std::shared_ptr<WndClass> want;
-    if (cls) {
-        EnsureSystemClasses();
-        for (HWND h : list) {
-            (void)h;
-        }
-    }
     for (HWND h : list) {
         if (!past) {
             past = h == after;

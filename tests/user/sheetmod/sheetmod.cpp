@@ -129,6 +129,9 @@ LONG Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document) {
         s->pfn = info->pfnComPropSheet;
         if (document) {
             s->header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+            char mode[32];
+            snprintf(mode, sizeof mode, "fMode 0x%X", (unsigned)s->header->fMode);
+            Note(mode);
             if (s->header->pdmIn) memcpy(&s->working, s->header->pdmIn, sizeof(DEVMODEW));
             else s->working.dmCopies = 1;
             s->applied = s->working;
