@@ -1,6 +1,7 @@
 // The shared page helpers and the help menu: an icon widened to the small
 // image list's 16 x 18 cell, the summary tree's item of a setting, and the
 // "What's this?" menu of a control with and without a help id.
+#include <quillctl/shell.h>
 #include <quillctl/user.h>
 
 #include <cstring>
@@ -169,9 +170,20 @@ TEST_F(HelpMenuTest, OnlyAControlWithAHelpIdGetsTheMenu)
     FreeSheetState(pSheet);
 }
 
-TEST_F(HelpMenuTest, WithoutAHelpModuleATopicAnswersNothing)
+TEST_F(HelpMenuTest, ATopicIsAskedOfHtmlHelpWithTheDesktopAsOwner)
 {
-    EXPECT_EQ(ShowHelpTopic(nullptr, u"C:\\nowhere.chm", HELP_COMMAND_CONTEXT, HELP_ID_PAGE), nullptr);
+    const int before = QuillHelpCallCount();
+    EXPECT_NE(ShowHelpTopic(nullptr, u"C:\\help\\qrix.chm", HELP_COMMAND_CONTEXT, HELP_ID_PAGE), nullptr);
+    ASSERT_EQ(QuillHelpCallCount(), before + 1);
+    char16_t file[64] = {};
+    UINT command = 0;
+    DWORD_PTR data = 0;
+    ASSERT_TRUE(QuillHelpCall(before, file, 64, &command, &data));
+    EXPECT_EQ(std::u16string(file), u"C:\\help\\qrix.chm");
+    EXPECT_EQ(command, 15u);
+    EXPECT_EQ(data, 32785u);
+    // HTML Help's own answer passes through: no file, no viewer.
+    EXPECT_EQ(ShowHelpTopic(nullptr, u"", HELP_COMMAND_CONTEXT, HELP_ID_PAGE), nullptr);
 }
 
 }  // namespace
