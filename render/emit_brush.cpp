@@ -73,46 +73,36 @@ void ColorTableEntry(const REALIZEDBRUSH* prb, ULONG i, BYTE* pRgb) {
     memcpy(pRgb, reinterpret_cast<const BYTE*>(prb) + prb->offColors + 4 * static_cast<size_t>(i), 3);
 }
 
-// The mean colour of a colour pattern brush, over the tile a pattern capture
-// would take (at most 24 x 24 pixels from the pattern's origin).
-void MeanPatternColor(const REALIZEDBRUSH* prb, BYTE* pRgb) {
-    LONG cx = prb->sizlPattern.cx < 24 ? prb->sizlPattern.cx : 24;
-    LONG cy = prb->sizlPattern.cy < 24 ? prb->sizlPattern.cy : 24;
-    if (cx <= 0 || cy <= 0) {
-        ColorTableEntry(prb, 0, pRgb);
-        return;
+// A colour pattern brush becomes the printer's pattern: a 24 x 24 tile of
+// it is drawn by the engine, then copied to the target through DrvBitBlt
+// while PDEVSTATE_BRUSHCAPTURE is set, where the halftoned tile is taken as
+// the pattern instead of being drawn.
+BOOL CaptureColorPattern(PDEV* pPdev, BRUSHOBJ* pbo, POINTL* pptlBrush, RECTL* prclTrg, SURFOBJ* psoTrg,
+                         const REALIZEDBRUSH* prb) {
+    if (!psoTrg) return FALSE;
+    const SIZEL sizl = {24, 24};
+    HBITMAP hbm = EngCreateBitmap(sizl, 0, BMF_24BPP, prb->flPattern & BMF_TOPDOWN, nullptr);
+    if (!hbm) return FALSE;
+    SURFOBJ* pso = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    if (!pso) {
+        EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+        return FALSE;
     }
-    ULONG stride = RealizedBrushStride(static_cast<ULONG>(prb->sizlPattern.cx), prb->iFormat);
-    uint64_t sum[3] = {0, 0, 0};
-    for (LONG y = 0; y < cy; y++) {
-        const BYTE* pRow = prb->abPattern + static_cast<size_t>(y) * stride;
-        for (LONG x = 0; x < cx; x++) {
-            BYTE rgb[3] = {0, 0, 0};
-            switch (prb->iFormat) {
-            case BMF_4BPP: ColorTableEntry(prb, (x & 1) ? (pRow[x / 2] & 0x0F) : (pRow[x / 2] >> 4), rgb); break;
-            case BMF_8BPP: ColorTableEntry(prb, pRow[x], rgb); break;
-            case BMF_16BPP: {  // 5-5-5
-                WORD w = static_cast<WORD>(pRow[2 * x] | (pRow[2 * x + 1] << 8));
-                rgb[0] = static_cast<BYTE>(((w >> 10) & 0x1F) * 255 / 31);
-                rgb[1] = static_cast<BYTE>(((w >> 5) & 0x1F) * 255 / 31);
-                rgb[2] = static_cast<BYTE>((w & 0x1F) * 255 / 31);
-                break;
-            }
-            case BMF_24BPP:  // blue, green, red in memory
-            case BMF_32BPP: {
-                const BYTE* p = pRow + static_cast<size_t>(x) * (prb->iFormat == BMF_24BPP ? 3 : 4);
-                rgb[0] = p[2];
-                rgb[1] = p[1];
-                rgb[2] = p[0];
-                break;
-            }
-            default: break;
-            }
-            for (int k = 0; k < 3; k++) sum[k] += rgb[k];
-        }
+    RECTL rclTile = {0, 0, 24, 24};
+    BOOL bResult = EngBitBlt(pso, nullptr, nullptr, nullptr, nullptr, &rclTile, nullptr, nullptr, pbo, pptlBrush,
+                             0xF0F0);
+    if (bResult) {
+        RECTL rcl = prclTrg ? *prclTrg : RECTL{0, 0, 24, 24};
+        if (rcl.right - rcl.left < 24) rcl.right = rcl.left + 24;
+        if (rcl.bottom - rcl.top < 24) rcl.bottom = rcl.top + 24;
+        POINTL ptlSrc = {0, 0};
+        pPdev->dwDevState |= PDEVSTATE_BRUSHCAPTURE;
+        bResult = DrvBitBlt(psoTrg, pso, nullptr, nullptr, nullptr, &rcl, &ptlSrc, nullptr, pbo, pptlBrush, 0xCCCC);
+        pPdev->dwDevState &= ~PDEVSTATE_BRUSHCAPTURE;
     }
-    uint64_t n = static_cast<uint64_t>(cx) * static_cast<uint64_t>(cy);
-    for (int k = 0; k < 3; k++) pRgb[k] = static_cast<BYTE>(sum[k] / n);
+    EngUnlockSurface(pso);
+    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+    return bResult;
 }
 
 }  // namespace
@@ -238,12 +228,5 @@ BOOL SelectBrush(PDEV* pPdev, DWORD dwMix, BRUSHOBJ* pbo, POINTL* pptlBrush, REC
         SendPatternRop(pPdev, dwMix, GrayOperand(pPdev, p0), GrayOperand(pPdev, p1));
         return TRUE;
     }
-    // Colour pattern brushes are meant to be captured as a printer pattern by
-    // halftoning a 24 x 24 tile through the blit path (PDEVSTATE_BRUSHCAPTURE).
-    // Until that path is here the brush fills as a printer without pattern
-    // capture would: a solid gray of the pattern's mean colour.
-    BYTE mean[3];
-    MeanPatternColor(prb, mean);
-    SelectSolid(pPdev, dwMix, mean);
-    return TRUE;
+    return CaptureColorPattern(pPdev, pbo, pptlBrush, prclTrg, psoTrg, prb);
 }

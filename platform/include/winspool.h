@@ -399,6 +399,11 @@ WINBASEAPI BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
 WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                                           const DEVMODEW* pDevMode);
 
+// A printer DC's document events, handed to the printer's interface module
+// (DrvDocumentEvent); codes and records in winddiui.h.
+WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                    PVOID pvOut);
+
 WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);  // the job id, 0 on failure
 WINBASEAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
 WINBASEAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);

@@ -2,8 +2,9 @@
 // general per-pixel path: random sources of every format through their
 // translations, ROPs with and without source and solid pattern, clips with
 // ragged edges, stretch modes at 1:1, enlarged, reduced, mirrored, masked and
-// reaching outside the source, and the halftone handed to a device. Each
-// case must leave the same bits both ways.
+// reaching outside the source, the halftone handed to a device, and path
+// fills and strokes with every mix. Each case must leave the same bits both
+// ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -187,6 +188,56 @@ TEST_F(GdiEngineSpans, StretchesOntoOneBitMatchThePixelPath) {
         EngDeletePalette(pal);
     }
     EngDeletePalette(mono);
+    eng::DeleteClip(clip);
+}
+
+TEST_F(GdiEngineSpans, FillsAndStrokesOntoOneBitMatchThePixelPath) {
+    // A star and a box (two figures, crossing edges) filled and stroked with
+    // every mix, in black and in white, whole and clipped.
+    const POINTFIX pts[] = {{16 * 10, 16 * 2},  {16 * 60, 16 * 30}, {16 * 2, 16 * 12},
+                            {16 * 65, 16 * 9},  {16 * 20, 16 * 38}, {16 * 30 + 5, 16 * 5 + 9},
+                            {16 * 50, 16 * 5},  {16 * 50, 16 * 25}, {16 * 30, 16 * 25}};
+    const BYTE types[] = {eng::kPtMoveTo, eng::kPtLineTo, eng::kPtLineTo, eng::kPtLineTo,
+                          eng::kPtLineTo | eng::kPtCloseFigure,
+                          eng::kPtMoveTo, eng::kPtLineTo, eng::kPtLineTo, eng::kPtLineTo | eng::kPtCloseFigure};
+    const RECTL clipRects[] = {{0, 0, 33, 18}, {12, 18, 70, 36}};
+    CLIPOBJ* clip = eng::CreateClipFromRects(clipRects, 2);
+    uint32_t seed = 31;
+    LINEATTRS cosmetic{};
+    LINEATTRS wide{};
+    wide.fl = LA_GEOMETRIC;
+    wide.iJoin = JOIN_MITER;
+    wide.iEndCap = ENDCAP_SQUARE;
+    wide.elWidth.e = 3.0f;
+    wide.eMiterLimit = 10.0f;
+    for (ULONG r2 = R2_BLACK; r2 <= R2_WHITE; ++r2) {
+        for (ULONG color : {0u, 1u}) {
+            for (int variant = 0; variant < 4; ++variant) {
+                // 0, 1: fill (alternate, winding); 2: cosmetic stroke; 3: wide stroke; odd ones clipped.
+                CLIPOBJ* pco = (variant & 1) ? clip : nullptr;
+                BRUSHOBJ* brush = eng::CreateSolidBrush(color, color ? 0xFFFFFF : 0);
+                Bitmap fast(72, 41, BMF_1BPP), slow(72, 41, BMF_1BPP);
+                FillRandom(fast.pso, seed);
+                FillRandom(slow.pso, seed++);
+                for (int pass = 0; pass < 2; ++pass) {
+                    eng::SetSpanPaths(pass == 0);
+                    SURFOBJ* target = pass == 0 ? fast.pso : slow.pso;
+                    PATHOBJ* path = eng::CreatePath(pts, types, 9);
+                    ASSERT_NE(path, nullptr);
+                    MIX mix = (MIX)(r2 | (r2 << 8));
+                    if (variant < 2)
+                        ASSERT_TRUE(EngFillPath(target, path, pco, brush, nullptr, mix,
+                                                variant == 0 ? FP_ALTERNATEMODE : FP_WINDINGMODE));
+                    else
+                        ASSERT_TRUE(EngStrokePath(target, path, pco, nullptr, brush, nullptr,
+                                                  variant == 2 ? &cosmetic : &wide, mix));
+                    EngDeletePath(path);
+                }
+                EXPECT_EQ(Bits(fast), Bits(slow)) << "mix R2 " << r2 << ", colour " << color << ", variant " << variant;
+                eng::DeleteBrush(brush);
+            }
+        }
+    }
     eng::DeleteClip(clip);
 }
 

@@ -289,24 +289,13 @@ TEST_F(BrushTest, ThePatternResolutionCode) {
     }
 }
 
-// Until colour patterns are captured, such a brush fills with a solid gray
-// of its mean colour.
-TEST_F(BrushTest, AColourPatternFillsWithTheGrayOfItsMeanColour) {
-    // 2 x 2, 8 bpp: black, white / white, black.
+// A colour pattern brush is captured as a printer pattern by copying a tile
+// of it to the target surface; with no target there is nothing to capture
+// on, and nothing is sent.
+TEST_F(BrushTest, AColourPatternNeedsTheTargetSurface) {
     BrushBlock b(HS_DDI_MAX + 1, 2, 2, BMF_8BPP, BMF_TOPDOWN, {0, 1, 0, 0, 1, 0, 0, 0}, {kBlack, kWhite});
-    EXPECT_TRUE(Select(0x0D0D, &b.bo));
-    // Mean (127, 127, 127): level 31, operand 47.
-    EXPECT_BYTES((ByteList{0xA5, 0x01, 0x2F, 0x00, 0xA6, 0x00, 0xF0, 0xF0}), Bytes());
-
-    // 24 bpp pixels are blue, green, red in memory: pure red (255, 0, 0) is level 18.
-    ResetPrinterStateCache(pdev);
-    Clear();
-    BrushBlock r(HS_DDI_MAX + 1, 1, 1, BMF_24BPP, BMF_TOPDOWN, {0x00, 0x00, 0xFF, 0x00}, {});
-    EXPECT_TRUE(Select(0x0D0D, &r.bo));
-    QrixStream s = Decode();
-    const QrixCommand* brush = s.Find("SolidBrush");
-    ASSERT_NE(brush, nullptr);
-    EXPECT_EQ(brush->Int(0), 16 + 18);
+    EXPECT_FALSE(Select(0x0D0D, &b.bo));
+    EXPECT_BYTES(ByteList{}, Bytes());
 }
 
 }  // namespace

@@ -85,13 +85,41 @@ TEST_F(PathGdiTest, ShapesArriveAsVectorCommandsAndRenderAsInBandingMode) {
 
     // The two renderings agree dot for dot but at the edges of the strokes
     // (the engine's wide lines and curves round a little differently); the
-    // grey boxes are compared as black or white, as banding prints them.
+    // grey boxes print as the printer's gray levels in vector mode and as the
+    // engine's halftone in banding mode, so inside them the ink coverage is
+    // compared, each within a few percent of its level.
     QrixCanvas cv = QrixRenderSheet(sv, 0), cb = QrixRenderSheet(sb, 0);
     ASSERT_EQ(cv.width, cb.width);
     ASSERT_EQ(cv.height, cb.height);
+    // The frame's corner (a 7-dot pen about (50, 50)) places the page.
+    int ox = -1, oy = -1;
+    for (int y = 0; y < cv.height / 2 && oy < 0; ++y)
+        for (int x = 0; x < cv.width / 2; ++x)
+            if (cv.Ink(x, y)) {
+                ox = x - 47, oy = y - 47;
+                break;
+            }
+    ASSERT_GE(oy, 0);
+    auto InBox = [&](int x, int y) {
+        const int px = x - ox, py = y - oy;
+        if (py < 800 - 6 || py >= 1000 + 6 || px < 200 - 6) return -1;
+        const int i = (px - 200 + 6) / 250;
+        if (i > 5 || px >= 400 + i * 250 + 6) return -1;
+        return (px >= 200 + i * 250 + 6 && px < 400 + i * 250 - 6 && py >= 800 + 6 && py < 1000 - 6) ? i : 6;
+    };
     long inkV = 0, inkB = 0, differ = 0;
+    double darkV[6] = {}, darkB[6] = {};
+    long dots[6] = {};
     for (int y = 0; y < cv.height; ++y) {
         for (int x = 0; x < cv.width; ++x) {
+            const int box = InBox(x, y);
+            if (box >= 0 && box < 6) {
+                darkV[box] += (255 - cv.At(x, y)) / 255.0;
+                darkB[box] += (255 - cb.At(x, y)) / 255.0;
+                ++dots[box];
+                continue;
+            }
+            if (box == 6) continue;  // the boxes' outlines
             const bool v = cv.Ink(x, y), b = cb.Ink(x, y);
             inkV += v;
             inkB += b;
@@ -103,6 +131,13 @@ TEST_F(PathGdiTest, ShapesArriveAsVectorCommandsAndRenderAsInBandingMode) {
            vec.size(), band.size(), inkV, inkB, differ, 100.0 * share);
     EXPECT_GT(inkB, 0);
     EXPECT_LT(share, 0.01);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_GT(dots[i], 0);
+        const double level = i * 0.2, v = darkV[i] / dots[i], b = darkB[i] / dots[i];
+        printf("box %d: level %.2f, vector %.3f, banded %.3f\n", i, level, v, b);
+        EXPECT_NEAR(v, level, 0.03) << "box " << i << " in vector mode";
+        EXPECT_NEAR(b, level, 0.03) << "box " << i << " in banding mode";
+    }
 }
 
 }  // namespace

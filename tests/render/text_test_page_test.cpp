@@ -42,9 +42,8 @@ protected:
         DRVDEVMODE dm = VectorDevmode();
         if (bBanding) dm.ext.dwFeatures |= DXF_BITMAPMODE;
         dm.ext.dwFeatures = bSubst ? (dm.ext.dwFeatures | DXF_TTSUBST) : (dm.ext.dwFeatures & ~DXF_TTSUBST);
-        // The page's image needs the bitmap calls of vector mode, which come
-        // with their own piece: its StretchDIBits is refused until then, and
-        // only the text is judged here.
+        // Only the text is judged here; the page's picture goes as one raster
+        // image in either mode.
         std::string error;
         PrintPages(dm, {[&](HDC hdc) { DrawTestPage(hdc, PrinterName(), &error); }});
         return Captured();
@@ -57,7 +56,7 @@ TEST_F(TestPageTextTest, EveryTextLineInksThePageInVectorMode) {
         const std::vector<BYTE> job = PrintTestPage(FALSE, bSubst);
         const QrixStream s = QrixDecode(job);
         ASSERT_TRUE(s.ok()) << s.ErrorText();
-        EXPECT_EQ(s.Count("Image"), 0u) << "no raster images: text and rules are vector commands";
+        EXPECT_EQ(s.Count("Image"), 1u) << "one raster image, the picture: text and rules are vector commands";
         const QrixCanvas page = QrixRenderSheet(s, 0);
         ASSERT_GT(page.width, 0);
         // The page frame's corner (2 mm into the printable area) gives the
@@ -89,10 +88,21 @@ TEST_F(TestPageTextTest, EveryTextLineInksThePageInVectorMode) {
     }
 }
 
+// The picture is a raster image in both jobs; the rest of the page is
+// compared: what the vector job sends besides its image against the banded
+// job less the same picture's bytes.
 TEST_F(TestPageTextTest, TheVectorJobIsAFractionOfTheBandedOne) {
-    const size_t cbVector = PrintTestPage(FALSE, FALSE).size();
+    const std::vector<BYTE> vector = PrintTestPage(FALSE, FALSE);
     const size_t cbBanded = PrintTestPage(TRUE, FALSE).size();
-    EXPECT_LT(cbVector * 2, cbBanded) << "vector " << cbVector << " bytes, banded " << cbBanded << " bytes";
+    const QrixStream s = QrixDecode(vector);
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    size_t cbImages = 0;
+    for (const QrixCommand& c : s.commands)
+        if (c.Is("Image")) cbImages += c.length;
+    ASSERT_LT(cbImages, cbBanded);
+    const size_t cbVector = vector.size() - cbImages;
+    EXPECT_LT(cbVector * 2, cbBanded - cbImages)
+        << "vector " << cbVector << " bytes besides its " << cbImages << " of image, banded " << cbBanded << " bytes";
 }
 
 }  // namespace

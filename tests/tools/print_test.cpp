@@ -604,3 +604,44 @@ TEST_F(PrintTest, PrintsStartedAtOnceOnAFreshRootAllSucceedInJobsOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// True when a file under dir holds the bytes.
+bool AnyFileHolds(const fs::path& dir, const std::string& bytes) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && Slurp(e.path()).find(bytes) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(PrintTest, TheJobAccountingPromptIsAnsweredThroughDo) {
+    const std::string printer = "ZEV Quillstream K4A40 QRIX";
+    ASSERT_EQ(Quill({"install", "--model", "K4A40"}).status, 0);
+    // Credentials typed at print time, remembered, with a credential key of the site's own.
+    Result set = Quill({"printer-data", "--printer", printer, "DAT_Account_Mode=0", "DAT_Qka_Type=0",
+                        "DAT_Dsp_Beforeset=0x800000", "DAT_CredentialKey=hex:11223344"});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    // Unanswered, the prompt cancels the job.
+    Result none = Quill({"print", "--printer", printer, "--test-page"});
+    EXPECT_NE(none.status, 0);
+    EXPECT_NE(none.err.find("the job was cancelled at its start"), std::string::npos) << none.err;
+
+    Result r = Quill({"print", "--printer", printer, "--test-page", "-o", "acc.prn", "--do",
+                      "type 1343 alice; type 1347 pw12345; click 1092"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = Slurp(m_work / "acc.prn");
+    EXPECT_NE(stream.find("@PJL SET JOBATTR=\"@JOAU=alice\""), std::string::npos);
+    EXPECT_NE(stream.find("@PJL SET JOBATTR=\"@JOEP=YVUCdiIWBg==\""), std::string::npos);
+    // The clear password is nowhere: not in the stream, the registry, the spooler's store or any log.
+    EXPECT_FALSE(AnyFileHolds(m_windowsRoot, "pw12345"));
+    EXPECT_FALSE(AnyFileHolds(m_work, "pw12345"));
+    EXPECT_EQ(r.out.find("pw12345"), std::string::npos);
+    EXPECT_EQ(r.err.find("pw12345"), std::string::npos);
+
+    Result bad = Quill({"print", "--printer", printer, "--test-page", "--do", "press 1092"});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("unknown action 'press'"), std::string::npos) << bad.err;
+}
+
+}  // namespace

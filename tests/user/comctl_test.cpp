@@ -371,6 +371,7 @@ TEST_F(CommonControlsTest, TreeViewWithIconsSelectsAndExpandsByClicksAndKeys) {
 
 TEST_F(CommonControlsTest, TreeViewScrollsToAPickedItemAndWidensBoldLabels) {
     HWND tree = Child(WC_TREEVIEWW, TVS_HASBUTTONS | WS_BORDER, 10, 10, 200, 100, 41);
+    EXPECT_NE(SendMessageW(tree, WM_GETFONT, 0, 0), 0) << "a tree answers the font it draws with";
     HTREEITEM last = nullptr;
     for (int i = 0; i < 20; ++i) {
         std::u16string name = u"Item " + std::u16string(1, (char16_t)(u'A' + i));

@@ -216,4 +216,50 @@ TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints)
     EXPECT_EQ(cancel, u"キャンセル");
 }
 
+TEST_F(SheetTest, APageBeingShownMaySendTheSheetToAnother) {
+    Lines there, back, redirected;
+    bool onFirst = false;
+    QuillUserWhenModal([&](HWND sheet) {
+        SheetTest::Log();
+        QuillUserKey(VK_TAB, QUILL_CTRL);
+        SheetTest::Log();
+        SetNote(sheet, u"back");
+        QuillUserKey(VK_PRIOR, QUILL_CTRL);
+        back = SheetTest::Log();
+        QuillUserPick(Tabs(sheet), u"Paper");
+        redirected = SheetTest::Log();
+        onFirst = GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), IDC_COLLATE) != nullptr &&
+                  TabCtrl_GetCurSel(Tabs(sheet)) == 0;
+        QuillUserClick(Find(sheet, u"Button", IDCANCEL));
+    });
+    EXPECT_EQ(Show(), IDCANCEL);
+    EXPECT_EQ(back, (Lines{"page2:KILLACTIVE", "page1:SETACTIVE"}));
+    EXPECT_EQ(redirected, (Lines{"page1:KILLACTIVE", "page2:SETACTIVE->100", "page1:SETACTIVE"}));
+    EXPECT_TRUE(onFirst) << "the sheet went where the page sent it, tab and all";
+}
+
+TEST_F(SheetTest, EnterAndEscAreOkAndCancel) {
+    struct {
+        UINT vk;
+        LONG answer;
+        Lines tail;
+    } cases[] = {
+        {VK_RETURN, IDOK, {"page1:KILLACTIVE", "page1:APPLY(ok)", "reason SET_RESULT", "set result 1 from page1"}},
+        {VK_ESCAPE, IDCANCEL, {"page1:QUERYCANCEL", "page1:RESET"}},
+    };
+    for (const auto& c : cases) {
+        UINT vk = c.vk;
+        QuillUserWhenModal([vk](HWND sheet) {
+            QuillUserClick(Find(sheet, u"Edit", IDC_COPIES));
+            SheetTest::Log();
+            QuillUserKey(vk, 0);
+        });
+        EXPECT_EQ(Show(), c.answer) << vk;
+        Lines heard = Log();
+        Lines expected = c.tail;
+        for (const char* end : {"release 1", "release 2", "reason DESTROY", "destroy 1"}) expected.push_back(end);
+        EXPECT_EQ(heard, expected) << vk;
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "qrix.h"
 #include "qrix_fonts.h"
@@ -390,10 +391,24 @@ private:
         double glyphAngle = angle;
         // Set in a column, full-width characters stand upright against the line.
         if (vertical && code >= 0x100) glyphAngle += 90;
-        QrixGlyphImage g;
-        if (!QrixResidentGlyph(f, code, em, glyphAngle, &g)) return false;
         const double r = angle * M_PI / 180.0;
         PointF base{pos.x + std::sin(r) * drop, pos.y + std::cos(r) * drop};
+        // A character wholly off the canvas has nothing to draw.
+        if (base.x < -2 * em || base.y < -2 * em || base.x > canvas_.width + 2 * em ||
+            base.y > canvas_.height + 2 * em)
+            return true;
+        // Glyphs are made once per font, size, angle and code.
+        const GlyphKey key{f.fontWord, f.doubleByte, attr_ & 0x3, code, static_cast<int>(std::lround(em * 4)),
+                           static_cast<int>(std::lround(glyphAngle * 16))};
+        auto it = glyphs_.find(key);
+        if (it == glyphs_.end()) {
+            QrixGlyphImage made;
+            if (!QrixResidentGlyph(f, code, em, glyphAngle, &made)) made.width = -1;
+            if (glyphs_.size() > 4096) glyphs_.clear();
+            it = glyphs_.emplace(key, std::move(made)).first;
+        }
+        const QrixGlyphImage& g = it->second;
+        if (g.width < 0) return false;
         // The printer's proportional faces (Helv 0x30, TmsRmn 0x00) set a glyph
         // right of its origin by the glyph's side bearing, which the driver
         // takes off the origin: put it back along the baseline.
@@ -652,6 +667,8 @@ private:
     int sbFont_ = 0x20, dbFont_ = 0x0310, attr_ = 0;
     int codeWidth_ = 1;
     std::map<uint16_t, std::vector<QrixBitmap>> downloaded_;
+    using GlyphKey = std::tuple<int, bool, int, uint32_t, int, int>;  // font, kind, style, code, em x 4, angle x 16
+    std::map<GlyphKey, QrixGlyphImage> glyphs_;
     std::vector<Figure> path_;
 };
 

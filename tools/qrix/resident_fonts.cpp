@@ -112,7 +112,7 @@ uint32_t ToUnicode(const QrixResidentFont& f, uint32_t code) {
 
 bool QrixResidentGlyph(const QrixResidentFont& f, uint32_t code, double em, double angle, QrixGlyphImage* out) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (em < 1 || em > 4000) return false;
+    if (em < 1 || em > 2000) return false;  // larger characters are drawn as boxes
     const uint32_t u = ToUnicode(f, code);
     if (u == 0) return false;
     FT_Face face = OpenFace(FileFor(f));

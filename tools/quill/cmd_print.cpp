@@ -7,6 +7,7 @@
 #include <quillctl/gdi_trace.h>
 #include <quillctl/root.h>
 #include <quillctl/spooler.h>
+#include <quillctl/user.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "pdf_pages.h"
 #include "qrix.h"
 #include "test_page.h"
+#include "user_script.h"
 
 // tools/quill/cmd_install.cpp
 int QuillRunInstall(const std::vector<std::string>& args);
@@ -41,7 +43,7 @@ constexpr DWORD kPrintBlankPages = 0x10000000;
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
-    "[--copies N] [--jobs N] [--trace]";
+    "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--trace]";
 
 struct OPTIONS {
     std::string printer;
@@ -51,18 +53,20 @@ struct OPTIONS {
     int copies = 0;  // 0: as the devmode has it
     int jobs = 0;    // threads rendering PDF pages ahead; 0: as many as the cores and memory allow
     bool trace = false;
+    std::string script;  // --do: answers to the print-time dialogs
 };
 
 int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
     bool testPage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs") {
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs" || a == "--do") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
             if (a == "--printer") o->printer = v;
             else if (a == "-o") o->output = v;
             else if (a == "--set") o->sets.push_back(v);
+            else if (a == "--do") o->script += (o->script.empty() ? "" : ";") + v;
             else if (a == "--jobs") {
                 char* end = nullptr;
                 errno = 0;
@@ -276,6 +280,12 @@ int RunPrint(const std::vector<std::string>& args) {
 
     // The driver leaves blank pages out unless the devmode asks for them.
     const bool printsBlankPages = (pdm->ext.dwFeatures & kPrintBlankPages) != 0;
+    // The print-time dialogs (the job-accounting prompt, say) are answered as scripted.
+    const int stuckBefore = QuillUserStuckLoops();
+    if (!QueueUserScript(o.script, &error)) {
+        GlobalFree(pdm);
+        return QuillFail("print: --do: %s", error.c_str());
+    }
     DCHOLDER dc;
     dc.hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &pdm->dm);
     GlobalFree(pdm);
@@ -288,7 +298,13 @@ int RunPrint(const std::vector<std::string>& args) {
     di.cbSize = sizeof di;
     di.lpszDocName = docName.c_str();
     const int job = StartDocW(dc.hdc, &di);
-    if (job <= 0) return QuillFail("print: the printer refused the document (error %u)", GetLastError());
+    if (job <= 0) {
+        const DWORD err = GetLastError();
+        const std::string why = UserScriptProblems(stuckBefore);
+        if (err == ERROR_PRINT_CANCELLED)
+            return QuillFail("print: the job was cancelled at its start%s%s", why.empty() ? "" : ": ", why.c_str());
+        return QuillFail("print: the printer refused the document (error %u)", err);
+    }
 
     const int pages = pdf ? pdf->PageCount() : 1;
     int blankPages = 0;
@@ -316,6 +332,10 @@ int RunPrint(const std::vector<std::string>& args) {
         return QuillFail("print: the driver failed to end the document (error %u)", GetLastError());
     DeleteDC(dc.hdc);
     dc.hdc = nullptr;
+    if (!o.script.empty()) {
+        const std::string why = UserScriptProblems(stuckBefore);
+        if (!why.empty()) fprintf(stderr, "print: --do: %s\n", why.c_str());
+    }
 
     char spool[4096];
     if (!QuillSpoolerJobFile(static_cast<DWORD>(job), spool, sizeof spool))

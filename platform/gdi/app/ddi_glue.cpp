@@ -116,6 +116,7 @@ Brush MakeBrush(const BrushDesc& brush, const DrawState& st, HPALETTE hpal, HDEV
     }
     default: break;
     }
+    if (BRUSHOBJ* dithered = eng::CreateDitherBrush(hdev, target, brush.color)) return Brush(dithered);
     return MakeSolidBrush(brush.color, hpal);
 }
 

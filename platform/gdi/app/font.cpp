@@ -59,10 +59,14 @@ std::shared_ptr<std::vector<unsigned char>> LoadFile(const std::string& path) {
     static std::map<std::string, std::shared_ptr<std::vector<unsigned char>>> cache;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::ifstream f(path, std::ios::binary);
+    // Read in one piece.
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) return nullptr;
-    auto data = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(f),
-                                                             std::istreambuf_iterator<char>());
+    const std::streamoff size = f.tellg();
+    if (size < 0) return nullptr;
+    auto data = std::make_shared<std::vector<unsigned char>>((size_t)size);
+    f.seekg(0);
+    if (size > 0 && !f.read((char*)data->data(), size)) return nullptr;
     cache[path] = data;
     return data;
 }

@@ -1,40 +1,17 @@
 // Printer device contexts: CreateDCW and CreateICW for an installed printer
 // (its rendering module found through the spooler's driver information),
 // GetDeviceCaps, the document calls StartDocW/StartPage/EndPage/EndDoc/
-// AbortDoc, ResetDCW, and the escapes Escape and ExtEscape.
+// AbortDoc, ResetDCW, and the escapes Escape and ExtEscape. Each step is told
+// to the printer's interface module through the spooler's DocumentEvent, at
+// the points and with the records the public DDI gives.
 #include <cstring>
 
 #include "gdi/app/dc.h"
 #include "gdi/app/printer_device.h"
 #include "kernel/text.h"
 #include "windows.h"
+#include "winddiui.h"
 
-// The spooler's document events (winspool's DocumentEvent, which hands them
-// to the printer-interface module's DrvDocumentEvent). Referenced weakly: a
-// spooler without it leaves the events out.
-extern "C" int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
-                                    PVOID pvOut) __attribute__((weak));
-
-#ifndef DOCUMENTEVENT_STARTDOCPRE
-#define DOCUMENTEVENT_CREATEDCPRE 1
-#define DOCUMENTEVENT_CREATEDCPOST 2
-#define DOCUMENTEVENT_RESETDCPRE 3
-#define DOCUMENTEVENT_RESETDCPOST 4
-#define DOCUMENTEVENT_STARTDOC 5
-#define DOCUMENTEVENT_STARTDOCPRE 5
-#define DOCUMENTEVENT_STARTPAGE 6
-#define DOCUMENTEVENT_ENDPAGE 7
-#define DOCUMENTEVENT_ENDDOC 8
-#define DOCUMENTEVENT_ENDDOCPRE 8
-#define DOCUMENTEVENT_ABORTDOC 9
-#define DOCUMENTEVENT_DELETEDC 10
-#define DOCUMENTEVENT_ESCAPE 11
-#define DOCUMENTEVENT_ENDDOCPOST 12
-#define DOCUMENTEVENT_STARTDOCPOST 13
-#define DOCUMENTEVENT_SUCCESS 1
-#define DOCUMENTEVENT_UNSUPPORTED 0
-#define DOCUMENTEVENT_FAILURE (-1)
-#endif
 
 namespace gdi {
 
@@ -103,6 +80,15 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
         SetLastError(err ? err : ERROR_UNKNOWN_PRINTER_DRIVER);
         return nullptr;
     }
+    // The interface module hears of the DC first and may give the devmode to use.
+    DOCEVENT_CREATEDCPRE pre = {nullptr, const_cast<PWSTR>(device), const_cast<PDEVMODEW>(pdm), info ? TRUE : FALSE};
+    PDEVMODEW given = nullptr;
+    bool told = DocumentEvent(hPrinter, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(given),
+                              &given) != DOCUMENTEVENT_UNSUPPORTED;
+    if (given && AppDevmodeUsable(given)) pdm = given;
+    auto failed = [&] {
+        if (told) DocumentEvent(hPrinter, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof(given), &given, 0, nullptr);
+    };
     std::vector<BYTE> def;
     if (!pdm) {
         def = DefaultDevmode(hPrinter);
@@ -112,29 +98,40 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
     auto dev = PrinterDriverDevice::Open(mod, hPrinter, device, pdm, info, dataFile);
     if (!dev) {
         DWORD err = GetLastError();
+        failed();
         ReleaseDriverModule(mod);
         ClosePrinter(hPrinter);
         SetLastError(err ? err : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return NewPrinterDc(std::move(dev), info);
+    HDC hdc = NewPrinterDc(std::move(dev), info);
+    if (told) DocumentEvent(hPrinter, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof(given), &given, 0, nullptr);
+    return hdc;
 }
 
 // Sends a document event for a printer DC. It is called without the DC's
 // lock: the printer-interface module answers with escapes and drawing on the
 // same DC, and may run dialogs on other threads meanwhile.
+// The thread's depth of document events: escapes the module sends while it
+// handles an event are its own, not the application's, and raise no event.
+thread_local int t_inEvent = 0;
+
 int SendDocumentEvent(HDC hdc, int event, ULONG cbIn, PVOID pvIn) {
-    if (!DocumentEvent) return DOCUMENTEVENT_UNSUPPORTED;
     HANDLE hPrinter = nullptr;
     {
         auto dc = LookupDc(hdc);
         if (!dc) return DOCUMENTEVENT_UNSUPPORTED;
         std::lock_guard<std::recursive_mutex> lock(dc->mu);
-        if (!dc->printer || dc->kind != DcKind::Printer) return DOCUMENTEVENT_UNSUPPORTED;
+        if (!dc->printer) return DOCUMENTEVENT_UNSUPPORTED;
+        // An information context hears only of its creation and deletion.
+        if (dc->kind != DcKind::Printer && event != DOCUMENTEVENT_DELETEDC) return DOCUMENTEVENT_UNSUPPORTED;
         hPrinter = DriverOf(*dc)->Printer();
     }
     if (!hPrinter) return DOCUMENTEVENT_UNSUPPORTED;
-    return DocumentEvent(hPrinter, hdc, event, cbIn, pvIn, 0, nullptr);
+    ++t_inEvent;
+    int r = DocumentEvent(hPrinter, hdc, event, cbIn, pvIn, 0, nullptr);
+    --t_inEvent;
+    return r;
 }
 
 }  // namespace
@@ -362,6 +359,10 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
 }
 
 WINBASEAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+    if (t_inEvent == 0 && cjInput >= 0) {
+        DOCEVENT_ESCAPE esc = {iEscape, cjInput, const_cast<LPSTR>(lpInData)};
+        SendDocumentEvent(hdc, DOCUMENTEVENT_ESCAPE, sizeof(esc), &esc);
+    }
     PRINTER_DC_OR(0);
     if (!dev) return 0;
     if (cjInput < 0 || cjOutput < 0 || (cjInput > 0 && !lpInData)) {

@@ -180,23 +180,8 @@ static bool BltRowsMono(Canvas& cv, const std::vector<RECTL>& clips, const BltAr
                 const BYTE* r = Row(src, sy);
                 LONG sx = ptSrc.x + (c.left - trg.left);
                 for (LONG bx = bx0; bx < bx1; ++bx, ++sx) {
-                    BYTE bit;
-                    switch (fmt) {
-                        case BMF_8BPP: bit = bitOf[r[sx]]; break;
-                        case BMF_1BPP: bit = bitOf[(r[sx >> 3] >> (7 - (sx & 7))) & 1]; break;
-                        case BMF_4BPP: bit = bitOf[(sx & 1) ? (r[sx >> 1] & 0x0F) : (r[sx >> 1] >> 4)]; break;
-                        case BMF_16BPP: bit = bitFor((ULONG)r[2 * sx] | ((ULONG)r[2 * sx + 1] << 8)); break;
-                        case BMF_24BPP: {
-                            const BYTE* p = r + 3 * (size_t)sx;
-                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16));
-                            break;
-                        }
-                        default: {
-                            const BYTE* p = r + 4 * (size_t)sx;
-                            bit = bitFor((ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24));
-                            break;
-                        }
-                    }
+                    const ULONG v = RowPixel(fmt, r, sx);
+                    const BYTE bit = sbits <= 8 ? bitOf[v] : bitFor(v);
                     if (bit) packed[(size_t)((bx >> 3) - firstByte)] |= (BYTE)(0x80 >> (bx & 7));
                 }
             }
@@ -346,6 +331,32 @@ void PaintCoverage(Canvas& cv, const std::vector<RECTL>& clips, const Coverage& 
     BYTE rop = MixToRop3(mix & 0xFF);
     ULONG pm = PixelMask(cv.bmp->iBitmapFormat);
     POINTL o = org ? *org : POINTL{0, 0};
+    if (cv.bmp->iBitmapFormat == BMF_1BPP && SpanPaths() &&
+        (!RopUsesPat(rop) || (pbo && pbo->iSolidColor != 0xFFFFFFFF))) {
+        // One bit a pixel with a solid colour or none: a covered pixel's new
+        // bit depends only on its old one, so both answers are worked out once.
+        const ULONG p = RopUsesPat(rop) ? pbo->iSolidColor : 0;
+        const BYTE onWhite = (BYTE)(Rop3(rop, p, 0, 1) & 1), onBlack = (BYTE)(Rop3(rop, p, 0, 0) & 1);
+        const LONG covW = cov.area.right - cov.area.left;
+        for (const RECTL& c0 : clips) {
+            RECTL c = Intersect(Intersect(c0, cov.area), cv.rect);
+            for (LONG y = c.top; y < c.bottom; ++y) {
+                const BYTE* on = cov.on.data() + (size_t)(y - cov.area.top) * covW - cov.area.left;
+                BYTE* out = Row(cv.bmp, y - cv.oy);
+                for (LONG x = c.left; x < c.right; ++x) {
+                    if (!on[x]) continue;
+                    const LONG bx = x - cv.ox;
+                    const BYTE m = (BYTE)(0x80 >> (bx & 7));
+                    const bool was = (out[bx >> 3] & m) != 0;
+                    if (was ? onWhite : onBlack)
+                        out[bx >> 3] |= m;
+                    else
+                        out[bx >> 3] &= (BYTE)~m;
+                }
+            }
+        }
+        return;
+    }
     for (const RECTL& c0 : clips) {
         RECTL c = Intersect(Intersect(c0, cov.area), cv.rect);
         for (LONG y = c.top; y < c.bottom; ++y)

@@ -153,6 +153,43 @@ BRUSHOBJ* CreatePatternBrush(HDEV hdev, SURFOBJ* psoTarget, const PatternSetup& 
     return &b->bo;
 }
 
+BRUSHOBJ* CreateDitherBrush(HDEV hdev, SURFOBJ* psoTarget, COLORREF rgb) {
+    rgb &= 0xFFFFFF;
+    EngDevice* d = FindDevice(hdev);
+    if (!d || !(d->di.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER))) return nullptr;
+    const EngPalette* pal = psoTarget ? SurfacePalette(psoTarget) : nullptr;
+    if (pal && IndexToColor(pal, ColorToIndex(pal, rgb)) == rgb) return nullptr;  // an exact device colour
+    auto dither = DrvFn<PFN_DrvDitherColor>(d, INDEX_DrvDitherColor);
+    if (!dither) return nullptr;
+    ULONG aul[8 * 8] = {};
+    ULONG iMode = (d->di.flGraphicsCaps & GCAPS_COLOR_DITHER) ? DM_DEFAULT : DM_MONOCHROME;
+    if (dither(d->dhpdev, iMode, rgb, aul) != DCR_HALFTONE) return nullptr;
+    // The colour's darkness against the cell's thresholds, as HALFTONE
+    // stretches do; 0 bits are black.
+    DitherCell cell = psoTarget ? DeviceDither(psoTarget) : DitherCell{};
+    if (cell.t.empty()) {
+        cell.cx = cell.cy = 8;
+        cell.t.assign(64, 0.5);
+    }
+    const double ink = 1.0 - AdjustedLuminance(rgb, nullptr);
+    const LONG stride = ((cell.cx + 31) / 32) * 4;
+    std::vector<BYTE> bits((size_t)stride * cell.cy, 0xFF);
+    for (LONG y = 0; y < cell.cy; ++y)
+        for (LONG x = 0; x < cell.cx; ++x)
+            if (ink > cell.At(x, y)) bits[(size_t)y * stride + x / 8] &= (BYTE)~(0x80 >> (x & 7));
+    const COLORREF colors[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+    PatternSetup ps;
+    ps.size = SIZEL{cell.cx, cell.cy};
+    ps.iFormat = BMF_1BPP;
+    ps.bits = bits.data();
+    ps.stride = stride;
+    ps.colors = colors;
+    ps.cColors = 2;
+    BRUSHOBJ* pbo = CreatePatternBrush(hdev, psoTarget, ps);
+    if (EngBrush* b = BrushOf(pbo)) b->rgb = rgb;
+    return pbo;
+}
+
 BRUSHOBJ* CreateHatchBrush(HDEV hdev, SURFOBJ* psoTarget, ULONG iHatch, COLORREF fore, COLORREF back,
                            bool transparent) {
     // 8 x 8 one-bit hatches; 1 marks a line pixel (the foreground colour).

@@ -91,7 +91,25 @@ void FreeScratch(EngSurface* s);
 
 // Pixel access on a bitmap surface (x, y inside the surface).
 inline BYTE* Row(const SURFOBJ* pso, LONG y) { return (BYTE*)pso->pvScan0 + (ptrdiff_t)y * pso->lDelta; }
-ULONG GetPixel(const SURFOBJ* pso, LONG x, LONG y);
+// Pixel x of a row r of a bitmap in the BMF_ format (0 for other formats).
+inline ULONG RowPixel(ULONG iFormat, const BYTE* r, LONG x) {
+    switch (iFormat) {
+        case BMF_8BPP: return r[x];
+        case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+        case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
+        case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
+        case BMF_24BPP: {
+            const BYTE* p = r + 3 * (size_t)x;
+            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
+        }
+        case BMF_32BPP: {
+            const BYTE* p = r + 4 * (size_t)x;
+            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
+        }
+        default: return 0;
+    }
+}
+inline ULONG GetPixel(const SURFOBJ* pso, LONG x, LONG y) { return RowPixel(pso->iBitmapFormat, Row(pso, y), x); }
 void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG v);
 
 // ---------------------------------------------------------------- palettes

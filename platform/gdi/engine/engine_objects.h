@@ -109,6 +109,12 @@ struct PatternSetup {
     ULONG iHatch = HS_DDI_MAX;
 };
 BRUSHOBJ* CreatePatternBrush(HDEV hdev, SURFOBJ* psoTarget, const PatternSetup& pattern);
+// A solid colour on a device that dithers (GCAPS_COLOR_DITHER or
+// GCAPS_MONO_DITHER in its DEVINFO) and whose palette lacks the colour: the
+// driver's DrvDitherColor is asked. DCR_HALFTONE gives a pattern brush of the
+// colour halftoned on the device's halftone cell, in black and white; every
+// other answer (or no device, no DrvDitherColor) gives null: draw it solid.
+BRUSHOBJ* CreateDitherBrush(HDEV hdev, SURFOBJ* psoTarget, COLORREF rgb);
 // An 8 x 8 hatch (HS_HORIZONTAL .. HS_DIAGCROSS) in fore on back; a
 // transparent hatch leaves the background pixels alone when the engine draws it.
 BRUSHOBJ* CreateHatchBrush(HDEV hdev, SURFOBJ* psoTarget, ULONG iHatch, COLORREF fore, COLORREF back,

@@ -278,25 +278,6 @@ private:
     std::vector<Entry> m_entries = std::vector<Entry>(4096);
 };
 
-// The source pixel reader for one row of the source, its format decided once.
-inline ULONG ReadPixel(ULONG fmt, const BYTE* r, LONG x) {
-    switch (fmt) {
-        case BMF_8BPP: return r[x];
-        case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-        case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
-        case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
-        case BMF_24BPP: {
-            const BYTE* p = r + 3 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
-        }
-        case BMF_32BPP: {
-            const BYTE* p = r + 4 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
-        }
-        default: return 0;
-    }
-}
-
 // The stretch onto a 1-bpp bitmap by rows: the source spans of each column
 // worked out once per clip rectangle, colours, translations and darkness from
 // tables, the dither thresholds walked along the row, the bits set in place.
@@ -421,7 +402,7 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                 }
                 for (; x < c.right; ++x, tu = (tu + 1 == cell.cx ? 0 : tu + 1)) {
                     const LONG sx = cols[(size_t)(x - c.left)].x0;
-                    const ULONG idx = fmt == BMF_8BPP ? r[sx] : ReadPixel(fmt, r, sx);
+                    const ULONG idx = fmt == BMF_8BPP ? r[sx] : RowPixel(fmt, r, sx);
                     const ULONG value = dk[idx] > tRow[tu] ? blackIdx : whiteIdx;
                     const LONG bx = x - cv.ox;
                     const BYTE m = (BYTE)(0x80 >> (bx & 7));
@@ -443,13 +424,13 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                 }
                 ULONG value;
                 if (nearest) {
-                    value = look.IndexOf(ReadPixel(fmt, centreRow, col.csx));
+                    value = look.IndexOf(RowPixel(fmt, centreRow, col.csx));
                 } else if (!halftone) {
                     ULONG acc = isAnd ? 0xFFFFFFFF : 0;
                     for (LONG sy = y0; sy < y1; sy += stepY) {
                         const BYTE* r = Row(a.src, sy);
                         for (LONG sx = col.x0; sx < col.x1; sx += col.step) {
-                            ULONG i = look.IndexOf(ReadPixel(fmt, r, sx));
+                            ULONG i = look.IndexOf(RowPixel(fmt, r, sx));
                             acc = isAnd ? (acc & i) : (acc | i);
                         }
                     }
@@ -457,14 +438,14 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                 } else {
                     double d;
                     if (singleRow && col.x1 - col.x0 == 1 && !darkOf.empty()) {
-                        d = darkOf[ReadPixel(fmt, Row(a.src, y0), col.x0)];
+                        d = darkOf[RowPixel(fmt, Row(a.src, y0), col.x0)];
                     } else {
                         double r = 0, g = 0, b = 0;
                         int n = 0;
                         for (LONG sy = y0; sy < y1; sy += stepY) {
                             const BYTE* row = Row(a.src, sy);
                             for (LONG sx = col.x0; sx < col.x1; sx += col.step) {
-                                COLORREF cr = look.ColorOf(ReadPixel(fmt, row, sx));
+                                COLORREF cr = look.ColorOf(RowPixel(fmt, row, sx));
                                 r += GetRValue(cr), g += GetGValue(cr), b += GetBValue(cr);
                                 ++n;
                             }

@@ -119,25 +119,6 @@ static LONG MinStride(LONG width, ULONG iFormat) {
     return (LONG)((bits + 7) / 8);
 }
 
-ULONG GetPixel(const SURFOBJ* pso, LONG x, LONG y) {
-    const BYTE* r = Row(pso, y);
-    switch (pso->iBitmapFormat) {
-        case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-        case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
-        case BMF_8BPP: return r[x];
-        case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
-        case BMF_24BPP: {
-            const BYTE* p = r + 3 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
-        }
-        case BMF_32BPP: {
-            const BYTE* p = r + 4 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
-        }
-        default: return 0;
-    }
-}
-
 void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG v) {
     BYTE* r = Row(pso, y);
     switch (pso->iBitmapFormat) {

@@ -537,7 +537,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         t->font = (HFONT)wp;
         if (lp) Redraw(h);
         return 0;
-    case WM_GETFONT: return (LRESULT)t->font;
+    case WM_GETFONT: return (LRESULT)FontOf(t);  // the font it draws with, its own when none was given
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

@@ -3,7 +3,8 @@
 // tab control and OK, Cancel, Apply (and Help) buttons, sending the pages
 // Windows' notifications in Windows' order:
 //   tab change  PSN_KILLACTIVE to the old page (TRUE keeps it), PSN_SETACTIVE
-//               to the new one (WM_INITDIALOG first when it is new)
+//               to the new one (WM_INITDIALOG first when it is new; -1
+//               refuses, another page's resource id sends the sheet there)
 //   Apply       PSN_KILLACTIVE, PSN_APPLY (lParam FALSE) to every page made
 //               so far, in order, then PSN_SETACTIVE to the current page
 //   OK          PSN_KILLACTIVE, PSN_APPLY (lParam TRUE) to every page made
@@ -136,10 +137,27 @@ void UpdateHelp(Sheet* s) {
     if (help && s->cur >= 0) EnableWindow(help, (s->pages[(size_t)s->cur].page->Page()->dwFlags & PSP_HASHELP) != 0);
 }
 
-// Shows page i (made and told PSN_SETACTIVE); false when it refuses.
-bool Activate(Sheet* s, int i) {
+// The page made from the template with this resource id; -1 when none.
+int PageWithTemplate(Sheet* s, LRESULT id) {
+    for (int k = 0; k < (int)s->pages.size(); ++k) {
+        LPCWSTR t = s->pages[(size_t)k].page->Page()->pszTemplate;
+        if (!(s->pages[(size_t)k].page->Page()->dwFlags & PSP_DLGINDIRECT) && IS_INTRESOURCE(t) &&
+            (LRESULT)(ULONG_PTR)t == id)
+            return k;
+    }
+    return -1;
+}
+
+// Shows page i (made and told PSN_SETACTIVE); false when it refuses. A page
+// may answer another page's resource id instead: that page is shown.
+bool Activate(Sheet* s, int i, int depth = 0) {
     if (i < 0 || i >= (int)s->pages.size() || !Create(s, i)) return false;
-    if (Notify(s, i, PSN_SETACTIVE, 0) == -1) return false;
+    LRESULT r = Notify(s, i, PSN_SETACTIVE, 0);
+    if (r == -1) return false;
+    if (r != 0 && depth < 4) {
+        int to = PageWithTemplate(s, r);
+        if (to >= 0 && to != i) return Activate(s, to, depth + 1);
+    }
     int old = s->cur;
     s->cur = i;
     SendMessageW(s->tab, TCM_SETCURSEL, (WPARAM)i, 0);

@@ -3,8 +3,9 @@
 // Common Property Sheet UI. The first page edits dmCollate and dmCopies of a
 // working devmode; an apply copies it to the applied one and reports
 // CPSFUNC_SET_RESULT; SET_RESULT hands the applied devmode out. The second
-// page refuses to be left while its note reads "bad" and refuses an apply
-// while it reads "invalid". Every reason and notification is noted, one a
+// page refuses to be left while its note reads "bad", refuses an apply
+// while it reads "invalid" and sends the sheet to the first page when
+// activated while it reads "back". Every reason and notification is noted, one a
 // line, in <root>/sheet-log.txt (the module is unloaded between calls).
 #include <commctrl.h>
 #include <quillctl/root.h>
@@ -86,6 +87,7 @@ INT_PTR CALLBACK PageProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         std::string line = tag + name;
         if (n->hdr.code == PSN_APPLY) line += n->lParam ? "(ok)" : "(apply)";
         if (n->hdr.code == PSN_KILLACTIVE && which == 2 && TextOf(h, IDC_NOTE) == u"bad") answer = TRUE;
+        if (n->hdr.code == PSN_SETACTIVE && which == 2 && TextOf(h, IDC_NOTE) == u"back") answer = IDD_PAGE_ONE;
         bool invalid = n->hdr.code == PSN_APPLY && which == 2 && TextOf(h, IDC_NOTE) == u"invalid";
         if (invalid) answer = PSNRET_INVALID;
         if (answer) line += "->" + std::to_string(answer);
