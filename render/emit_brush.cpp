@@ -219,7 +219,9 @@ BOOL SelectBrush(PDEV* pPdev, DWORD dwMix, BRUSHOBJ* pbo, POINTL* pptlBrush, REC
         SendBrushRop(pPdev, dwMix, BrushRule::Hatch);
         return TRUE;
     }
-    if (prb->iHatch == HS_DDI_MAX) {
+    // Index 6 without a pattern is a solid brush; the engine also realizes
+    // pattern brushes with index 6, and those carry their pattern.
+    if (prb->iHatch == HS_DDI_MAX && prb->offColors <= RBRUSH_HEAD_SIZE) {
         SelectSolid(pPdev, dwMix, p1);
         return TRUE;
     }

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "spool_internal.h"
+
 namespace {
 
 typedef LONG(WINAPI* COMMONPROPERTYSHEETUIW)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
@@ -117,6 +119,9 @@ WINBASEAPI BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter) {
     DEVICEPROPERTYHEADER h{};
     h.cbSize = sizeof(h);
     h.hPrinter = hPrinter;
+    // Without administer rights the sheet may show the device settings, not change them.
+    const spool::PrinterHandle* ph = spool::PrinterFromHandle(hPrinter);
+    if (ph == nullptr || !spool::HasAdminRights(ph)) h.Flags |= DPS_NOPERMISSION;
     DWORD result = CPSUI_CANCEL;
     return ShowSheet(hWnd, entry, reinterpret_cast<LPARAM>(&h), &result) >= 0;
 }

@@ -1,6 +1,6 @@
 // quill print, run as the built binary against a fresh system root: the test
 // page on a root without printers, -o, a two-page PDF written by the test, the
-// devmode the host passes (banding mode, --set, --copies) as the driver's
+// devmode the host passes (vector or banding mode, --set, --copies) as the driver's
 // stream shows it, and one-line errors. The stream is read back with the QRIX
 // decoder.
 #include <quillctl/root.h>
@@ -203,7 +203,7 @@ TEST_F(PrintTest, DashOCopiesTheSpoolFileThere) {
 TEST_F(PrintTest, ATwoPagePdfPrintsTwoSheetsInBandingMode) {
     // Page 1: a box near the top left; page 2: a box near the bottom left.
     fs::path pdf = WritePdf("two.pdf", MakePdf({{72, 650, 200, 100}, {72, 72, 200, 100}}));
-    Result r = Quill({"print", pdf.string(), "--trace"});
+    Result r = Quill({"print", pdf.string(), "--set", "bitmapmode=on", "--trace"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("printed 2 pages"), std::string::npos) << r.out;
     // Banding mode is what the host asked for in the devmode's private part.
@@ -280,11 +280,21 @@ TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     EXPECT_TRUE((copies == "2" && sheets.size() == 1) || (copies == "1" && sheets.size() == 2))
         << "COPIES=" << copies << " with " << sheets.size() << " sheets";
 
-    // bitmapmode=off takes the devmode the host passes out of banding mode
-    // (whether the page then prints depends on the driver's vector output).
-    Result vector = Quill({"print", pdf.string(), "--set", "bitmapmode=off", "--trace"});
-    EXPECT_NE(vector.err.find("gdi: DrvStartPage"), std::string::npos) << vector.err;
-    EXPECT_EQ(vector.err.find("gdi: DrvStartBanding"), std::string::npos) << "bitmapmode=off still bands";
+    // The printer's devmode prints in vector mode (its default), as does
+    // bitmapmode=off; bitmapmode=on bands.
+    const struct {
+        std::vector<std::string> sets;
+        bool bands;
+    } modes[] = {{{}, false}, {{"--set", "bitmapmode=off"}, false}, {{"--set", "bitmapmode=on"}, true}};
+    for (const auto& m : modes) {
+        std::vector<std::string> args = {"print", pdf.string(), "--trace"};
+        args.insert(args.end(), m.sets.begin(), m.sets.end());
+        Result mode = Quill(args);
+        ASSERT_EQ(mode.status, 0) << mode.err;
+        EXPECT_NE(mode.err.find("gdi: DrvStartPage"), std::string::npos) << mode.err;
+        EXPECT_EQ(mode.err.find("gdi: DrvStartBanding") != std::string::npos, m.bands)
+            << (m.sets.empty() ? "default" : m.sets[1]) << (m.bands ? " does not band" : " bands");
+    }
 }
 
 TEST_F(PrintTest, GreyStepsPrintAsHalftonesOfTheirCoverage) {

@@ -54,6 +54,18 @@ TEST(QrixVector, StateCommands) {
     EXPECT_EQ(pat.name, "DefinePattern");
     EXPECT_EQ(pat.ints, (std::vector<int64_t>{0}));
     EXPECT_EQ(HexText(pat.bytes), "AA 55 AA 55 FF 00 81 7E");
+
+    // The 24 x 24 form: 24 rows of three bytes, selected with A4 00 01 01.
+    std::string rows;
+    for (int i = 0; i < 72; ++i) rows += i % 3 == 0 ? " F0" : " 00";
+    QrixStream s = QrixDecode(Cat(Hex("A0 03 01 01" + rows), Hex("A4 00 01 01")));
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    ASSERT_EQ(s.commands.size(), 2u);
+    EXPECT_EQ(s.commands[0].name, "DefinePattern");
+    ASSERT_EQ(s.commands[0].bytes.size(), 72u);
+    EXPECT_EQ(s.commands[0].bytes[3], 0xF0);
+    EXPECT_EQ(s.commands[1].name, "SelectPattern");
+    EXPECT_EQ(s.commands[1].ints, (std::vector<int64_t>{1}));
 }
 
 TEST(QrixVector, PenStyleAndFrameExamples) {

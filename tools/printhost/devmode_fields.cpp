@@ -67,7 +67,7 @@ const std::vector<FIELD>& Fields() {
         // TrueType faces printed in the resident fonts the substitution table names.
         {"ttsubst", "DXF_TTSUBST", FIELD_FEATURE, AT(ext.dwFeatures), DXF_TTSUBST, 0, 1, {},
          {{"off", 0}, {"on", 1}}},
-        // Banded 1-bit pages (DXF_BITMAPMODE); the print host sets it by default.
+        // Banded 1-bit pages (DXF_BITMAPMODE) instead of vector commands.
         {"bitmapmode", "DXF_BITMAPMODE", FIELD_FEATURE, AT(ext.dwFeatures), DXF_BITMAPMODE, 0, 1, {},
          {{"off", 0}, {"on", 1}}},
     };

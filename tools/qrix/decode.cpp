@@ -762,15 +762,26 @@ private:
                 return Unknown();
             }
             break;
-        case 0xA0:
-            if (!Fixed4("DefinePattern", 12, &c)) return;
-            Fixed(&c, {{2, 1}, {3, 0}});
+        case 0xA0: {
+            // A0 r 01 00 + 8 rows of one byte, or A0 03 01 01 + 24 rows of three.
+            const bool b24 = Left() >= 4 && B(3) == 0x01;
+            const size_t len = b24 ? 4 + 72 : 12;
+            if (!Fixed4("DefinePattern", len, &c)) return;
+            if (b24)
+                Fixed(&c, {{1, 3}, {2, 1}});
+            else
+                Fixed(&c, {{2, 1}, {3, 0}});
             c.ints = {B(1)};
-            c.bytes.assign(d_ + at_ + 4, d_ + at_ + 12);
+            c.bytes.assign(d_ + at_ + 4, d_ + at_ + len);
             break;
+        }
         case 0xA4:
             if (!Fixed4("SelectPattern", 4, &c)) return;
-            Fixed(&c, {{1, 0}, {2, 1}, {3, 0}});
+            Fixed(&c, {{1, 0}, {2, 1}});
+            if (B(3) == 0x01)
+                c.ints = {1};
+            else
+                Fixed(&c, {{3, 0}});
             break;
         case 0xA2:
         case 0xA3:

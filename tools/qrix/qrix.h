@@ -75,7 +75,8 @@
 //   SolidBrush       A5 01 g 00                          {g}
 //   HatchBrush       A5 k f b (k = 2..7)                 {k, f, b}
 //   DefinePattern    A0 r 01 00 + 8 bytes                {r}; bytes = the 8 pattern rows
-//   SelectPattern    A4 00 01 00                         -
+//                    A0 03 01 01 + 72 bytes              {3}; bytes = 24 rows of 3 bytes (24 x 24)
+//   SelectPattern    A4 00 01 00 / A4 00 01 01           {} for the 8 x 8 pattern, {1} for the 24 x 24 one
 //   PatternSetGray   A2 r g16                            {r, g}
 //   PatternClearGray A3 r g16                            {r, g}
 //   PenGray          AD 00 g b                           {g, b} (b is 0x4F)

@@ -138,7 +138,9 @@ private:
     void BrushAt(int x, int y, uint8_t* ink, uint8_t* code) const {
         uint8_t fg = ropKnown_ ? ropFg_ : 0xF0, bg = ropKnown_ ? ropBg_ : 0xF0;
         if (brush_ == BrushKind::Pattern) {
-            bool set = pattern_[((y % 8) + 8) % 8] & (0x80 >> (((x % 8) + 8) % 8));
+            const int n = pattern24On_ ? 24 : 8, px = ((x % n) + n) % n, py = ((y % n) + n) % n;
+            bool set = pattern24On_ ? (pattern24_[3 * py + px / 8] & (0x80 >> (px % 8)))
+                                    : (pattern_[py] & (0x80 >> px));
             *ink = InkOfGray(set ? patSetGray_ : patClearGray_);
             *code = set ? patSetRop_ : patClearRop_;
             return;
@@ -535,9 +537,13 @@ private:
             hatchFg_ = static_cast<uint8_t>(c.ints[1]);
             hatchBg_ = static_cast<uint8_t>(c.ints[2]);
         } else if (n == "DefinePattern") {
-            std::copy(c.bytes.begin(), c.bytes.end(), pattern_);
+            if (c.bytes.size() == sizeof pattern24_)
+                std::copy(c.bytes.begin(), c.bytes.end(), pattern24_);
+            else if (c.bytes.size() == sizeof pattern_)
+                std::copy(c.bytes.begin(), c.bytes.end(), pattern_);
         } else if (n == "SelectPattern") {
             brush_ = BrushKind::Pattern;
+            pattern24On_ = c.Int(0) == 1;
         } else if (n == "PatternSetGray") {
             patSetRop_ = static_cast<uint8_t>(c.ints[0]);
             patSetGray_ = static_cast<uint8_t>(c.ints[1]);
@@ -649,6 +655,8 @@ private:
     int hatchKind_ = 2;
     uint8_t hatchFg_ = 16, hatchBg_ = 79;
     uint8_t pattern_[8] = {};
+    uint8_t pattern24_[72] = {};  // 24 rows of 3 bytes
+    bool pattern24On_ = false;    // the 24 x 24 pattern is selected
     uint8_t patSetRop_ = 0xF0, patClearRop_ = 0xF0, patSetGray_ = 16, patClearGray_ = 79;
     uint8_t penGray_ = 16;
     int lineWidth_ = 1;

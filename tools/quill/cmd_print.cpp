@@ -270,8 +270,8 @@ int RunPrint(const std::vector<std::string>& args) {
         GlobalFree(pdm);
         return QuillFail("print: the model data of printer '%s' cannot be read", printerUtf8.c_str());
     }
-    // Until the vector output is complete, pages go to the driver as banded bitmaps.
-    pdm->ext.dwFeatures |= DXF_BITMAPMODE;
+    // The printer's devmode decides vector or banding mode (vector unless it
+    // asks for banding, or --set bitmapmode=on does).
     for (const std::string& s : o.sets) ApplyDevmodeSetting(pdm, s, &error);  // checked above
     if (o.copies > 0) {
         pdm->dm.dmCopies = static_cast<SHORT>(o.copies);
