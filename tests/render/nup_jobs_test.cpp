@@ -150,7 +150,7 @@ TEST_F(NupJobTest, AnNupPageWithAZoomAbove100StaysInItsCell) {
     ASSERT_EQ(sheets.size(), 1u) << "two pages, one 2-up sheet";
     EXPECT_EQ(sheets[0].paper.paper, "A4");
     // A 2-up sheet turns its cells: the sheet goes landscape, the cards side by side.
-    EXPECT_EQ(sheets[0].paper.orientation, 'L');
+    EXPECT_EQ(sheets[0].paper.orientation, kQrixLandscape);
     QrixCanvas c = QrixRenderSheet(s, 0);
     ASSERT_EQ(c.width, 7016);
     ASSERT_EQ(c.height, 4961);

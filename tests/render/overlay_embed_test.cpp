@@ -10,6 +10,9 @@
 
 #include "pjl_job_fixture.h"
 
+// The printer's line-spacing command, as the decoder names it: ESC and its letter.
+static const std::string kEscLineSpacing = std::string("ESC ") + static_cast<char>(0x4C);
+
 namespace {
 
 // A FillRect command: the overlay body of the fixtures.
@@ -104,7 +107,7 @@ TEST_F(OverlayTest, StartEmbedsTheBodyAndRestoresTheEnvironment)
     EXPECT_EQ(Hex(out), Hex(Bytes(expected)));
     const QrixStream s = QrixDecode(out);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"FS <", "ESC L", "FS u", "FillRect", "FS U", "ESC L", "ESC /",
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"FS <", kEscLineSpacing, "FS u", "FillRect", "FS U", kEscLineSpacing, "ESC /",
                                                    "ESC T", "ESC E", "FS nn", "FS nn", "FS p", "FS nn", "FS c",
                                                    "FS u"}));
     EXPECT_EQ(s.commands[0].text, "1/240,i");
@@ -200,7 +203,7 @@ TEST_F(OverlayTest, UnreadableFileSaysNotCreate)
     EXPECT_EQ(Text(out), kStart + "NOT Create\x1CU" + kEnd);
     const QrixStream s = QrixDecode(out);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"FS <", "ESC L", "FS u", "OverlayMissing", "FS U", "FS u"}));
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"FS <", kEscLineSpacing, "FS u", "OverlayMissing", "FS U", "FS u"}));
 
     // A file shorter than its head.
     OverlayFile f;
@@ -420,7 +423,7 @@ TEST_F(OverlayTest, HeadDecidesFormMarginsAndOrientation)
     EXPECT_EQ(pdev->dm.dm.dmOrientation, DMORIENT_PORTRAIT);
 
     // Without the orientation flag the job keeps its orientation.
-    f.bytes[148] = 'L';
+    f.bytes[148] = kQrixLandscape;
     WriteForm(f);
     pdev->dm.ext.wOverlayFlags = OVERLAY_ON;
     ApplyOverlayFileSettings(pdev, m_hPrinter, &pdev->dm, m_pModel);

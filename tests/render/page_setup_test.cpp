@@ -121,7 +121,7 @@ TEST_F(PageSetupTest, TrayPaperOrientationAndMpMode)
         QrixPaperSelect ps;
         ASSERT_TRUE(QrixParsePaperSelect(all.back()->text, &ps)) << label;
         EXPECT_EQ(ps.tray, c.tray) << label;
-        EXPECT_EQ(ps.orientation, c.orient == 2 ? 'L' : 'P') << label;
+        EXPECT_EQ(ps.orientation, c.orient == 2 ? kQrixLandscape : kQrixPortrait) << label;
     }
 }
 

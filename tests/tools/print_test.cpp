@@ -273,7 +273,7 @@ TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     QrixStream s = Decode(NamedFile(r.out, "spool file: "));
     std::vector<QrixSheet> sheets = QrixSheets(s);
     ASSERT_FALSE(sheets.empty());
-    EXPECT_EQ(sheets[0].paper.orientation, 'L') << "orientation=landscape did not reach the page setup";
+    EXPECT_EQ(sheets[0].paper.orientation, kQrixLandscape) << "orientation=landscape did not reach the page setup";
     // Collated copies of a one-page document: the printer is asked for two
     // copies, or the driver sends the page twice itself.
     const std::string copies = s.PjlSet("COPIES").value_or("1");
@@ -337,7 +337,7 @@ TEST_F(PrintTest, ALandscapePagePrintsWholeOnALandscapeSheet) {
     QrixStream s = Decode(NamedFile(r.out, "spool file: "));
     std::vector<QrixSheet> sheets = QrixSheets(s);
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].paper.orientation, 'L');
+    EXPECT_EQ(sheets[0].paper.orientation, kQrixLandscape);
     EXPECT_EQ(sheets[0].paper.paper, "A4");
     // A 300-dpi job declares 600 dpi and sends its images doubled.
     ASSERT_EQ(sheets[0].dpi, 600);
@@ -453,7 +453,7 @@ TEST_F(PrintTest, EnvelopesPrintOnTheEnvelopeWithTheirSize) {
         char letter;
         int canvasW, canvasH;
     } cases[] = {
-        {"封筒 洋形 4 号", 298, 666, 'L', 2480, 5551},
+        {"封筒 洋形 4 号", 298, 666, kQrixLandscape, 2480, 5551},
         {"封筒 洋形 4 号 横", 666, 298, 'P', 5551, 2480},
     };
     for (const auto& c : cases) {

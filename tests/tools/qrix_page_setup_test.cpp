@@ -6,6 +6,9 @@
 #include "qrix.h"
 #include "qrix_test_bytes.h"
 
+// The printer's line-spacing command, as the decoder names it: ESC and its letter.
+static const std::string kEscLineSpacing = std::string("ESC ") + static_cast<char>(0x4C);
+
 namespace {
 
 TEST(QrixPageSetup, PaperSelectExamples) {
@@ -90,7 +93,7 @@ TEST(QrixPageSetup, OverlayEmbeddingAndEnd) {
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
     EXPECT_EQ(s.Names(),
-              (std::vector<std::string>{"FS <", "ESC L", "FS u", "SolidBrush", "FillRect", "FS U", "ESC L", "ESC /",
+              (std::vector<std::string>{"FS <", kEscLineSpacing, "FS u", "SolidBrush", "FillRect", "FS U", kEscLineSpacing, "ESC /",
                                         "ESC T", "ESC E", "FS nn", "FS nn", "FS p", "FS nn", "FS c", "FS u", "FormFeed",
                                         "EnterCommandMode", "FS u", "Reset", "FS nn"}));
     EXPECT_EQ(s.commands[0].text, "1/240,i");
@@ -133,7 +136,7 @@ TEST(QrixPageSetup, SheetsCutAtFormFeedWithTheirPaper) {
     EXPECT_EQ(sheets[0].widthDots, 4961) << "210 mm at 600 dpi";
     EXPECT_EQ(sheets[0].heightDots, 7016) << "297 mm at 600 dpi";
     EXPECT_EQ(sheets[1].paper.paper, "A3");
-    EXPECT_EQ(sheets[1].paper.orientation, 'L');
+    EXPECT_EQ(sheets[1].paper.orientation, kQrixLandscape);
     EXPECT_EQ(sheets[1].widthDots, 9921) << "420 mm across in landscape";
     EXPECT_EQ(sheets[1].heightDots, 7016);
     EXPECT_EQ(s.commands[sheets[0].end - 1].name, "FormFeed");

@@ -125,9 +125,9 @@ TEST(QrixRender, PrinterOriginOnTheSheet) {
     struct Case {
         char orientation;
         int dpi, x, y;
-    } cases[] = {{'P', 600, 100, 100}, {'L', 600, 100, 120}, {'P', 300, 50, 50},
-                 {'L', 1200, 200, 240}, {'P', 240, 40, 40},  {'L', 400, 67, 80},
-                 {'P', 200, 33, 33}};
+    } cases[] = {{kQrixPortrait, 600, 100, 100}, {kQrixLandscape, 600, 100, 120}, {kQrixPortrait, 300, 50, 50},
+                 {kQrixLandscape, 1200, 200, 240}, {kQrixPortrait, 240, 40, 40},  {kQrixLandscape, 400, 67, 80},
+                 {kQrixPortrait, 200, 33, 33}};
     for (const Case& c : cases) {
         int x = -1, y = -1;
         QrixPrinterOrigin(c.orientation, c.dpi, &x, &y);

@@ -211,7 +211,7 @@ TEST_F(DialogTest, TabVisitsTheTabStopsAndArrowsMoveWithinTheGroup) {
     // Mnemonics: Alt+N goes to the edit after the "&Name:" label; Alt+L clicks the radio button.
     QuillUserKey('N', QUILL_ALT);
     EXPECT_EQ(GetFocus(), Item(IDC_NAME));
-    QuillUserKey('L', QUILL_ALT);
+    QuillUserKey(0x4C, QUILL_ALT);  // Alt and the letter L
     EXPECT_EQ(GetFocus(), Item(IDC_LANDSCAPE));
     EXPECT_EQ(IsDlgButtonChecked(m_dlg, IDC_LANDSCAPE), (UINT)BST_CHECKED);
 }

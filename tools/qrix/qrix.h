@@ -327,6 +327,10 @@ void QrixRender(const QrixStream& s, const QrixRenderOptions& options,
 // The printer's origin on a sheet, in dots from the sheet's top-left corner:
 // the printable area's top-left, for orientation 'P' or 'L'.
 void QrixPrinterOrigin(char orientation, int dpi, int* x, int* y);
+
+// The page setup's orientation letters (portrait P, landscape by its code, 0x4C).
+constexpr char kQrixPortrait = 0x50;
+constexpr char kQrixLandscape = 0x4C;
 // The picture of one sheet (empty canvas when there is no such sheet).
 QrixCanvas QrixRenderSheet(const QrixStream& s, int sheetIndex, const QrixRenderOptions& options = {});
 
