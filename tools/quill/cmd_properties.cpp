@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,11 +82,13 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab", "page", "key"};
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
+                                             "page",  "key",   "open",    "answer", "capture"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
         if (!known) {
-            *pError = "unknown action '" + a.verb + "' (click, check, uncheck, choose, type, tab, page, key)";
+            *pError = "unknown action '" + a.verb +
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, answer, capture)";
             return false;
         }
         if (a.verb != "tab" && a.target.empty()) {
@@ -102,9 +105,14 @@ bool IsNumber(const std::string& s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A control of the current page by id or by its text.
-HWND FindControl(HWND hSheet, const std::string& target)
+// A control of the current page (or of the open dialog) by id or by its text.
+HWND FindControl(HWND hSheet, const std::string& target, HWND hDialog)
 {
+    if (hDialog != nullptr) {
+        if (IsNumber(target)) return GetDlgItem(hDialog, std::stoi(target));
+        std::u16string text = Wide(target);
+        return QuillUserFind(hDialog, nullptr, -1, text.c_str());
+    }
     HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
     if (IsNumber(target)) {
         HWND h = GetDlgItem(hPage, std::stoi(target));
@@ -164,9 +172,42 @@ UINT KeyOf(const std::string& name)
     return it == kKeys.end() ? 0 : it->second;
 }
 
-bool RunAction(HWND hSheet, const Action& a, std::string* pError)
+int AnswerOf(const std::string& name)
 {
-    if (a.verb == "page") return ShowPage(hSheet, a.target, pError);
+    static const std::map<std::string, int> kAnswers = {
+        {"ok", IDOK}, {"OK", IDOK}, {"cancel", IDCANCEL}, {"Cancel", IDCANCEL},
+        {"yes", IDYES}, {"Yes", IDYES}, {"no", IDNO}, {"No", IDNO}};
+    auto it = kAnswers.find(name);
+    return it == kAnswers.end() ? 0 : it->second;
+}
+
+std::string PicturePath(const std::string& pattern, int n);
+
+bool RunAction(HWND hSheet, const Action& a, std::string* pError, HWND hDialog)
+{
+    if (a.verb == "page") {
+        if (hDialog != nullptr) {
+            *pError = "'page' while a dialog is open";
+            return false;
+        }
+        return ShowPage(hSheet, a.target, pError);
+    }
+    if (a.verb == "answer") {
+        const int id = AnswerOf(a.target);
+        if (id == 0) {
+            *pError = "answer takes OK, Cancel, Yes or No, not '" + a.target + "'";
+            return false;
+        }
+        QuillUserAnswerMessageBox(id);
+        return true;
+    }
+    if (a.verb == "capture") {
+        if (!QuillUserCapture(hDialog != nullptr ? hDialog : hSheet, a.target.c_str())) {
+            *pError = "no picture written to '" + a.target + "'";
+            return false;
+        }
+        return true;
+    }
     if (a.verb == "tab") return QuillUserKey(VK_TAB, 0);
     if (a.verb == "key") {
         UINT vk = KeyOf(a.target);
@@ -176,9 +217,9 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         }
         return QuillUserKey(vk, 0);
     }
-    HWND h = FindControl(hSheet, a.target);
+    HWND h = FindControl(hSheet, a.target, hDialog);
     if (h == nullptr) {
-        *pError = "no control '" + a.target + "' on the current page";
+        *pError = "no control '" + a.target + "' on the current " + (hDialog != nullptr ? "dialog" : "page");
         return false;
     }
     if (!IsWindowEnabled(h)) {
@@ -186,7 +227,7 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         return false;
     }
     bool ok = false;
-    if (a.verb == "click") ok = QuillUserClick(h);
+    if (a.verb == "click" || a.verb == "open") ok = QuillUserClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
@@ -347,12 +388,16 @@ void Usage()
     fputs("usage: quill properties --printer NAME [--device] [--do \"ACTION; ...\"] [--png PAGE-%d.png]\n"
           "                        [--ok|--cancel] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
-          "         type CONTROL TEXT, tab, key KEY (CONTROL: a control id or its text)\n",
+          "         type CONTROL TEXT, tab, key KEY, open CONTROL (the actions after it work the dialog\n"
+          "         it opens until one closes it), answer OK|Cancel|Yes|No (the next message box),\n"
+          "         capture PAGE.png (a picture of the sheet or the open dialog)\n"
+          "         (CONTROL: a control id or its text)\n",
           stderr);
 }
 
 struct Session {
     std::vector<Action> actions;
+    size_t next = 0;  // the next action to run
     std::string png;
     bool ok = true;
     std::string error;
@@ -360,12 +405,35 @@ struct Session {
     std::vector<std::u16string> pages;
 };
 
+// Runs the actions from s->next on the sheet or, inside a dialog an 'open'
+// started, on that dialog until one of them closes it.
+void RunActions(HWND hSheet, Session* s, HWND hDialog)
+{
+    while (s->next < s->actions.size() && s->error.empty()) {
+        const Action& a = s->actions[s->next++];
+        if (a.verb == "open") {
+            auto opened = std::make_shared<bool>(false);
+            QuillUserWhenModal([hSheet, s, opened](HWND hOpened) {
+                *opened = true;
+                RunActions(hSheet, s, hOpened);
+                if (IsWindow(hOpened)) {
+                    if (s->error.empty()) s->error = "the dialog was left open";
+                    QuillUserKey(VK_ESCAPE, 0);
+                }
+            });
+            if (!RunAction(hSheet, a, &s->error, hDialog)) return;
+            if (!*opened && s->error.empty()) s->error = "'open " + a.target + "' opened no dialog";
+            continue;
+        }
+        if (!RunAction(hSheet, a, &s->error, hDialog)) return;
+        if (hDialog != nullptr && !IsWindow(hDialog)) return;  // the action closed the dialog
+    }
+}
+
 void WorkSheet(HWND hSheet, Session* s)
 {
     s->pages = PageNames(hSheet);
-    for (const Action& a : s->actions) {
-        if (!RunAction(hSheet, a, &s->error)) break;
-    }
+    RunActions(hSheet, s, nullptr);
     if (!s->png.empty() && s->error.empty()) {
         HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
         const int current = TabCtrl_GetCurSel(hTabs);

@@ -5,8 +5,10 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "device_pages.h"
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "print_time.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -167,8 +169,8 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
 const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc};
+                                             PlaceholderPageProc, PlaceholderPageProc, ConfigurationPageProc,
+                                             OptionsPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)
 {
@@ -297,6 +299,9 @@ BOOL AddPropertySheetPages(SHEETSTATE* pSheet)
         return FALSE;
     }
     pCtx->pSheet = pSheet;
+    if (IsMopyingEnabled(pSheet->hPrinter)) {
+        pCtx->dwFlags |= PAGECTX_MOPYING;
+    }
     pSheet->pPages = pCtx;
     BuildPageImages(pCtx);
 
