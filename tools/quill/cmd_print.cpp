@@ -134,9 +134,12 @@ int ChoosePrinter(const OPTIONS& o, std::u16string* name) {
 }
 
 // The devmode an application starts from: the printer's default devmode when
-// the spooler holds a whole one of this driver, else the driver's defaults
-// with the printer's settings laid over them, as the driver builds them.
-bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
+// the spooler holds a whole one of this driver, else the settings library's
+// defaults; then, as an application's print dialog does, what the driver
+// answers DocumentPropertiesW with for it (the printer's device settings laid
+// in), when it answers.
+bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, LPWSTR pszPrinter) {
+    bool have = false;
     DWORD need = 0;
     GetPrinterW(hPrinter, 2, nullptr, 0, &need);
     std::vector<BYTE> buf(need ? need : 1);
@@ -148,18 +151,27 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
                             static_cast<size_t>(buf.data() + need - at) >= sizeof(DRVDEVMODE);
         if (within && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
             memcpy(pdm, def, sizeof(DRVDEVMODE));
-            return true;
+            have = true;
         }
     }
-    InitModelDataCache();
-    MODELDATA* pModel = AcquireModelData(hPrinter);
-    if (pModel == nullptr) {
+    if (!have) {
+        InitModelDataCache();
+        MODELDATA* pModel = AcquireModelData(hPrinter);
+        if (pModel == nullptr) {
+            FreeModelDataCache();
+            return false;
+        }
+        BuildDevmode(pdm, nullptr, hPrinter, pModel);
+        ReleaseModelData(pModel);
         FreeModelDataCache();
-        return false;
     }
-    BuildDevmode(pdm, nullptr, hPrinter, pModel);
-    ReleaseModelData(pModel);
-    FreeModelDataCache();
+    static DRVDEVMODE answer;
+    if (DocumentPropertiesW(nullptr, hPrinter, pszPrinter, nullptr, nullptr, 0) == sizeof(DRVDEVMODE) &&
+        DocumentPropertiesW(nullptr, hPrinter, pszPrinter, &answer.dm, &pdm->dm, DM_IN_BUFFER | DM_OUT_BUFFER) ==
+            IDOK &&
+        answer.dm.dmSize == sizeof(DEVMODEW) && answer.dm.dmDriverExtra == DRVEXTRA_SIZE) {
+        memcpy(pdm, &answer, sizeof(DRVDEVMODE));
+    }
     return true;
 }
 
@@ -259,7 +271,7 @@ int RunPrint(const std::vector<std::string>& args) {
         ClosePrinter(hPrinter);
         return QuillFail("print: out of memory");
     }
-    const bool haveDevmode = PrinterDevmode(hPrinter, pdm);
+    const bool haveDevmode = PrinterDevmode(hPrinter, pdm, const_cast<LPWSTR>(printer.c_str()));
     if (haveDevmode && !CheckSettingsForModel(hPrinter, o.sets, &error)) {
         GlobalFree(pdm);
         ClosePrinter(hPrinter);
