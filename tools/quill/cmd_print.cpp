@@ -5,6 +5,7 @@
 // job's spool file (or copies it to -o). On a system without printers it
 // installs the K4A40 first.
 #include <quillctl/gdi_trace.h>
+#include <quillctl/module.h>
 #include <quillctl/root.h>
 #include <quillctl/spooler.h>
 #include <quillctl/text.h>
@@ -29,6 +30,7 @@
 #include "pdf_pages.h"
 #include "qrix.h"
 #include "test_page.h"
+#include "ui_language.h"
 #include "user_script.h"
 
 // tools/quill/cmd_install.cpp
@@ -43,7 +45,7 @@ constexpr DWORD kPrintBlankPages = 0x10000000;
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
-    "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--trace]";
+    "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--as-application WINDOWS-PATH] [--lang ja|en] [--trace]";
 
 struct OPTIONS {
     std::string printer;
@@ -54,19 +56,24 @@ struct OPTIONS {
     int jobs = 0;    // threads rendering PDF pages ahead; 0: as many as the cores and memory allow
     bool trace = false;
     std::string script;  // --do: answers to the print-time dialogs
+    std::string application;  // --as-application: the executable the printing process is
+    std::string lang;         // --lang: the language of the print-time dialogs
 };
 
 int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
     bool testPage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs" || a == "--do") {
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs" || a == "--do" ||
+            a == "--as-application" || a == "--lang") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
             if (a == "--printer") o->printer = v;
             else if (a == "-o") o->output = v;
             else if (a == "--set") o->sets.push_back(v);
             else if (a == "--do") o->script += (o->script.empty() ? "" : ";") + v;
+            else if (a == "--as-application") o->application = v;
+            else if (a == "--lang") o->lang = v;
             else if (a == "--jobs") {
                 char* end = nullptr;
                 errno = 0;
@@ -294,6 +301,13 @@ int RunPrint(const std::vector<std::string>& args) {
     const bool printsBlankPages = (pdm->ext.dwFeatures & kPrintBlankPages) != 0;
     // The print-time dialogs (the job-accounting prompt, say) are answered as scripted.
     const int stuckBefore = QuillUserStuckLoops();
+    // Some print-time dialogs show only for known applications.
+    if (!o.application.empty()) QuillSetProcessImageName(QuillUtf8ToUtf16(o.application).c_str());
+    UiLanguage language;
+    if (!o.lang.empty() && !language.Set(o.lang)) {
+        GlobalFree(pdm);
+        return QuillFail("print: --lang takes ja or en");
+    }
     if (!QueueUserScript(o.script, &error)) {
         GlobalFree(pdm);
         return QuillFail("print: --do: %s", error.c_str());

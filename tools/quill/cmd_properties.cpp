@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "devmode.h"
+#include "ui_language.h"
 
 namespace {
 
@@ -345,44 +346,6 @@ void PrintDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
     if (changes == 0) printf("  (nothing)\n");
 }
 
-// The user's interface language for this run, put back afterwards.
-class UiLanguage {
-public:
-    bool Set(const std::string& lang)
-    {
-        const char16_t* locale = lang == "ja" ? u"00000411" : lang == "en" ? u"00000409" : nullptr;
-        if (locale == nullptr) return false;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0,
-                            KEY_READ | KEY_WRITE, nullptr, &m_hKey, nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
-        DWORD cb = sizeof m_szOld;
-        DWORD type = 0;
-        m_fHadOld = RegQueryValueExW(m_hKey, u"Locale", nullptr, &type, reinterpret_cast<LPBYTE>(m_szOld), &cb) ==
-                        ERROR_SUCCESS &&
-                    type == REG_SZ;
-        m_cbOld = cb;
-        RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(locale), 18);
-        return true;
-    }
-    ~UiLanguage()
-    {
-        if (m_hKey == nullptr) return;
-        if (m_fHadOld) {
-            RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_szOld), m_cbOld);
-        } else {
-            RegDeleteValueW(m_hKey, u"Locale");
-        }
-        RegCloseKey(m_hKey);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-    WCHAR m_szOld[64] = {};
-    DWORD m_cbOld = 0;
-    bool m_fHadOld = false;
-};
-
 void Usage()
 {
     fputs("usage: quill properties --printer NAME [--device] [--do \"ACTION; ...\"] [--png PAGE-%d.png]\n"
@@ -416,7 +379,7 @@ void RunActions(HWND hSheet, Session* s, HWND hDialog)
             QuillUserWhenModal([hSheet, s, opened](HWND hOpened) {
                 *opened = true;
                 RunActions(hSheet, s, hOpened);
-                if (IsWindow(hOpened)) {
+                if (!QuillUserDialogEnded(hOpened)) {
                     if (s->error.empty()) s->error = "the dialog was left open";
                     QuillUserKey(VK_ESCAPE, 0);
                 }
@@ -426,7 +389,7 @@ void RunActions(HWND hSheet, Session* s, HWND hDialog)
             continue;
         }
         if (!RunAction(hSheet, a, &s->error, hDialog)) return;
-        if (hDialog != nullptr && !IsWindow(hDialog)) return;  // the action closed the dialog
+        if (hDialog != nullptr && QuillUserDialogEnded(hDialog)) return;  // the action closed the dialog
     }
 }
 
