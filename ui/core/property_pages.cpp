@@ -2,6 +2,8 @@
 // to be built are plain pages that say so; each follows the protocol.
 #include "property_pages.h"
 
+#include "details_page.h"
+
 #include <commctrl.h>
 #include <compstui.h>
 
@@ -167,7 +169,7 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
 const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
+                                             PlaceholderPageProc, DetailsPageProc, PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)
