@@ -4,6 +4,7 @@
 // default fonts and the graphics capabilities.
 #include <cstring>
 
+#include "gdi_info.h"
 #include "job_settings.h"
 #include "pdev.h"
 #include "system_helpers.h"

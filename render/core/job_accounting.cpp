@@ -10,6 +10,7 @@
 #include <wincrypt.h>
 
 #include "devmode.h"
+#include "job_accounting.h"
 #include "pdev.h"
 #include "system_helpers.h"
 

@@ -450,15 +450,6 @@ void InitPageSettings(PAGESETTINGS* pps);
 void FreePdev(PDEV* pPdev);
 // TRUE when two PDEVs of one job need a new sheet between them.
 BOOL IsPageSetupChanged(const PDEV* pOld, const PDEV* pNew);
-// The job-accounting bits and credentials from printer data or the user's
-// registry into the job's devmode.
-void ReadJobAccountingSettings(DRVDEVMODE* pdm, HANDLE hPrinter);
-// GDIINFO (at most cjCaps bytes copied to pCaps); sets up the halftone state.
-// *pulPatternSize receives the halftone pattern size chosen.
-void FillGdiInfo(PDEV* pPdev, ULONG cjCaps, ULONG* pCaps, ULONG* pulPatternSize);
-// DEVINFO (at most cjDevInfo bytes copied), with the palette; FALSE when the
-// palette cannot be made.
-BOOL FillDevInfo(PDEV* pPdev, ULONG cjDevInfo, DEVINFO* pDevInfo, ULONG ulPatternSize);
 // The 1-bpp band surface of banding mode; null when it cannot be made.
 HSURF CreateBandingSurface(PDEV* pPdev, SIZEL sizl);
 

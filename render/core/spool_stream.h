@@ -23,3 +23,11 @@ BOOL WriteBigEndian16(PDEV* pPdev, WORD w);
 BOOL WriteAllToFile(HANDLE hFile, const void* pv, DWORD cb);
 // The output buffer's empty state: pointer at its start, nothing held.
 void ResetOutputBuffer(PDEV* pPdev);
+
+// printf-style writer through WriteSpoolData. Conversions: %d and %l signed
+// decimal (a 'd' or 'u' after the 'l' belongs to it: %ld, %lu), %u unsigned
+// decimal, %s a NUL-terminated byte string, %c one byte, %b "true" or
+// "false"; a per-cent sign before any other character writes that character.
+// Text is staged in 256 bytes, written whenever they fill and at the end.
+// Returns the bytes written, or the negative count when the output failed.
+INT SpoolPrintf(PDEV* pPdev, LPCSTR pszFormat, ...);

@@ -10,13 +10,18 @@
 
 #include "color_adjust.h"
 #include "command_mode.h"
-#include "job_hooks.h"
+#include "glyph_download.h"
 #include "job_settings.h"
+#include "job_trailer.h"
+#include "last_sent.h"
 #include "page_control.h"
+#include "page_geometry.h"
+#include "page_setup.h"
 #include "pdev.h"
 #include "pjl_header.h"
-#include "page_setup.h"
 #include "spool_stream.h"
+#include "store_file.h"
+#include "text_output.h"
 
 namespace {
 

@@ -13,9 +13,12 @@
 #include "escapes.h"
 #include "job_settings.h"
 #include "page_control.h"
+#include "page_geometry.h"
+#include "page_label.h"
 #include "pdev.h"
 #include "spool_stream.h"
 #include "stamp_record.h"
+#include "store_file.h"
 
 namespace {
 

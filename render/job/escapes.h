@@ -7,6 +7,9 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include "page_label.h"
+
+
 typedef struct _PDEV PDEV;
 
 // ---------------------------------------------------------------------------
@@ -34,25 +37,3 @@ typedef struct _PDEV PDEV;
 // 9100-9102, 9200, 9998 and 9999 (9002-9005 and 9102 have no action and
 // DrvEscape answers 0 for them).
 BOOL IsEscapeSupported(ULONG iEsc);
-
-// ---------------------------------------------------------------------------
-// The page label
-// ---------------------------------------------------------------------------
-
-// Where the page-label text is built from: the PDEV being made cuts the user
-// name so that its ANSI form fits 20 bytes, the layout escape takes it whole.
-enum PAGELABELSOURCE {
-    PAGELABEL_FROM_PDEV = 0,
-    PAGELABEL_FROM_LAYOUT = 1,
-};
-
-// The page-label state (switch, position, kind-6 and kind-7 flags, text) from
-// the job's devmode; the date and time kinds read the local time, or the
-// model's date when the clock is not valid or earlier than it.
-void BuildPageLabelTextFrom(PDEV* pPdev, PAGELABELSOURCE source);
-// BuildPageLabelTextFrom with PAGELABEL_FROM_PDEV (the PDEV's construction).
-void BuildPageLabelText(PDEV* pPdev);
-// The label's text at this moment into pszOut (cchOut units, terminated):
-// the document name for kind 6, "-n-" with the logical page for kind 7, the
-// built text otherwise.
-void GetPageLabelText(const PDEV* pPdev, LPWSTR pszOut, DWORD cchOut);

@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "companion_names.h"
+#include "media_tables.h"
 #include "pdev.h"
 #include "pjl_header.h"
+#include "pjl_text.h"
+#include "spool_stream.h"
 
 namespace {
 

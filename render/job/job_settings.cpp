@@ -6,9 +6,14 @@
 
 #include "command_mode.h"
 #include "constraints.h"
-#include "job_hooks.h"
 #include "job_settings.h"
+#include "last_sent.h"
+#include "overlay_embed.h"
+#include "page_geometry.h"
+#include "page_label.h"
+#include "paper_table.h"
 #include "pdev.h"
+#include "text_output.h"
 #include "units.h"
 
 namespace {

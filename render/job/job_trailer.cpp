@@ -1,6 +1,7 @@
 // WriteJobTrailer: the end of the job body. A partly filled N-up sheet is
 // ended, the blank tail sheet printed, and the printer sent back to the
 // automatic tray in portrait, with its resolution cleared and a reset.
+#include "job_trailer.h"
 #include "page_setup.h"
 
 #include "command_mode.h"

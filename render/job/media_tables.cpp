@@ -1,6 +1,7 @@
 // The word tables of the job header and the page setup: media names of the
 // @APSP and @MSIP attributes, the @NLPP values of the page counts, the sheet
 // codes printed on A4, and the tray and paper words of the paper command.
+#include "media_tables.h"
 #include "page_setup.h"
 #include "pjl_header.h"
 

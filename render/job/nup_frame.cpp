@@ -4,13 +4,15 @@
 // the cell.
 #include <windows.h>
 
+#include "clip_region.h"
 #include "command_mode.h"
+#include "device_transform.h"
 #include "job_settings.h"
 #include "last_sent.h"
+#include "mnemonic_vector.h"
+#include "nup_frame.h"
 #include "page_control.h"
 #include "pdev.h"
-#include "clip_region.h"
-#include "mnemonic_vector.h"
 #include "spool_stream.h"
 
 namespace {

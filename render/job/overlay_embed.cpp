@@ -2,7 +2,10 @@
 // the settings the head lays into the job's devmode when the PDEV is built,
 // and the overlay start of each page setup, which embeds the file's body into
 // the stream and restores the print environment the head records.
+#include "media_tables.h"
+#include "overlay_embed.h"
 #include "page_setup.h"
+#include "paper_table.h"
 
 #include <cstring>
 

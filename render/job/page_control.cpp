@@ -7,16 +7,20 @@
 
 #include <cstring>
 
+#include "clip_region.h"
 #include "command_mode.h"
-#include "job_hooks.h"
+#include "glyph_download.h"
 #include "job_settings.h"
+#include "last_sent.h"
+#include "mnemonic_vector.h"
+#include "nup_frame.h"
 #include "page_control.h"
+#include "page_geometry.h"
 #include "page_setup.h"
 #include "pdev.h"
 #include "pjl_header.h"
-#include "clip_region.h"
-#include "mnemonic_vector.h"
 #include "spool_stream.h"
+#include "text_output.h"
 #include "units.h"
 
 namespace {

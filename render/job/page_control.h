@@ -1,8 +1,7 @@
 // Document, page and band control: when the job header, the page-setup blocks
-// and the sheet ends go into the stream, the page, cell and sheet counters,
-// the N-up frame, and the store file that holds the job body for the copies
-// the driver makes itself. The DDI entries (DrvStartDoc ... DrvNextBand) are
-// in doc_control.cpp, page_control.cpp and band_control.cpp.
+// and the sheet ends go into the stream, and the page, cell and sheet
+// counters. The DDI entries (DrvStartDoc ...
+// DrvNextBand) are in doc_control.cpp, page_control.cpp and band_control.cpp.
 #pragma once
 
 #include <windows.h>
@@ -46,36 +45,12 @@ BOOL ResetDownloadMemory(PDEV* pPdev);
 // The side number (iSheet + 1) and the last sides of the first and second
 // cover ranges.
 void GetSheetPageNumbers(PDEV* pPdev, DWORD* pdwSide, DWORD* pdwFirst, DWORD* pdwSecond);
+// The cover-sheet source of the current side into the job's devmode and the
+// page settings being built.
+void SwitchCoverSource(PDEV* pPdev);
 // The page counting of a page end: TRUE when the sheet is complete.
 BOOL CountPage(PDEV* pPdev);
 // The N-up frame (or nothing for a frame kind that draws none) of the
 // current cell, when the sheet carries ink; the frame is drawn with N-up
 // held at 1 and the turned-page values exchanged.
 void DrawPageFrame(PDEV* pPdev);
-// The frame of the current N-up cell by wNupFrame (1-3 rectangles, 4 corner
-// marks), at zoom 100.
-void DrawNupFrame(PDEV* pPdev);
-
-// Frees the downloaded-glyph cache's nodes. The glyph download brings the
-// real one; page control holds a weak stand-in that frees nothing.
-void FreeGlyphCache(PDEV* pPdev);
-
-// ---------------------------------------------------------------------------
-// Store file of the driver-side copies
-// ---------------------------------------------------------------------------
-
-// Creates the temporary store file (prefix "SFN" in the temporary folder).
-// FALSE when it cannot be made; the handle stays empty then.
-BOOL CreateStoreFile(PDEV* pPdev);
-// Appends bytes that bypass the print stream (PASSTHROUGH data) to the store
-// file, so that every copy carries them. Nothing happens outside store mode
-// or after a failed store write; a failed write sets bStoreFailed. The
-// escape calls it after its own WritePrinter of the same bytes succeeded.
-void WriteStoreData(PDEV* pPdev, const void* pv, DWORD cb);
-// Closes the store file and, when no store write failed, sends its body
-// cCopies times more, each copy written out until every byte is taken. A
-// failed or refused spooler write aborts the output (PDEVSTATE_ABORTED) and
-// returns FALSE; a file that cannot be mapped stops the copies and is TRUE.
-BOOL ResendStoreFile(PDEV* pPdev, DWORD cCopies);
-// Closes and deletes the store file and clears its fields.
-void DeleteStoreFile(PDEV* pPdev);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "job_settings.h"
+#include "page_geometry.h"
 #include "pdev.h"
 #include "units.h"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "escapes.h"
+#include "page_label.h"
 #include "pdev.h"
 
 namespace {

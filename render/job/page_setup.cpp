@@ -2,6 +2,9 @@
 // wanted, the resolution change of long paper, the paper command (tray,
 // orientation, paper and the size of sized papers), the duplex command and the
 // start of the form overlay; also the setup of blank lead and tail sheets.
+#include "glyph_download.h"
+#include "media_tables.h"
+#include "overlay_embed.h"
 #include "page_control.h"
 #include "page_setup.h"
 

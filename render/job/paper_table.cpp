@@ -5,6 +5,7 @@
 
 #include "forms.h"
 #include "job_settings.h"
+#include "paper_table.h"
 #include "pdev.h"
 
 namespace {

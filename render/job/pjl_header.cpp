@@ -1,6 +1,7 @@
 // WriteJobHeader: the PJL text that opens every job (kept out of the store
 // file of the driver-side copies), then the printer reset and the declared
 // resolution, which belong to the job body.
+#include "media_tables.h"
 #include "pjl_header.h"
 
 #include "pdev.h"

@@ -2,6 +2,7 @@
 // decides whether a document or job name may be sent, and the making of
 // values that cannot end their quotes or their line whatever the user typed.
 #include "pjl_header.h"
+#include "pjl_text.h"
 
 #include "devmode.h"
 

@@ -8,6 +8,7 @@
 #include "page_control.h"
 #include "pdev.h"
 #include "spool_stream.h"
+#include "store_file.h"
 #include "system_helpers.h"
 
 namespace {

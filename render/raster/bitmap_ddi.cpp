@@ -12,6 +12,7 @@
 #include "bitmap_blit.h"
 #include "clip_region.h"
 #include "command_mode.h"
+#include "device_transform.h"
 #include "last_sent.h"
 #include "mnemonic_vector.h"
 #include "page_control.h"

@@ -9,6 +9,7 @@
 
 #include "alloc_list.h"
 #include "command_mode.h"
+#include "device_transform.h"
 #include "pdev.h"
 #include "raster.h"
 

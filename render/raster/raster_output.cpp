@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "alloc_list.h"
+#include "clip_region.h"
 #include "command_mode.h"
+#include "device_transform.h"
 #include "last_sent.h"
+#include "mnemonic_vector.h"
 #include "pdev.h"
 #include "raster.h"
-#include "clip_region.h"
-#include "mnemonic_vector.h"
 #include "spool_stream.h"
 #include "units.h"
 

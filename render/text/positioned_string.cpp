@@ -4,6 +4,7 @@
 // run, and a cell with attributes or an angle of its own as a lone CC.
 #include "command_mode.h"
 #include "device_fonts.h"
+#include "device_transform.h"
 #include "pdev.h"
 #include "spool_stream.h"
 #include "text_output.h"

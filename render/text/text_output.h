@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winddi.h>
 
+
 typedef struct _PDEV PDEV;
 typedef struct _FONTMETRICSRES FONTMETRICSRES;
 

@@ -7,6 +7,7 @@
 #include "alloc_list.h"
 #include "command_mode.h"
 #include "device_fonts.h"
+#include "device_transform.h"
 #include "glyph_download.h"
 #include "job_settings.h"
 #include "pdev.h"

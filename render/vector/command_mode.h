@@ -26,13 +26,6 @@ void LeaveCommandMode(PDEV* pPdev);
 // Device transform and moves (page dots in, printer coordinates out)
 // ---------------------------------------------------------------------------
 
-// Transforms a page point and writes it as x16, y16.
-void EmitDevicePoint(PDEV* pPdev, SHORT x, SHORT y);
-// The same transform without writing; the point is changed in place.
-void TransformDevicePoint(PDEV* pPdev, POINTL* pptl);
-// The same transform applied to the pen position in place (after a path
-// writer stored its last page point there).
-void TransformPenPosition(PDEV* pPdev);
 // Move command to the transformed point unless the pen already stands there;
 // the shortest of B6, B7 and B8 00 is chosen.
 void MoveToPoint(PDEV* pPdev, const POINTL* pptl);
@@ -41,22 +34,9 @@ void MoveToPoint(PDEV* pPdev, const POINTL* pptl);
 void MoveToPointUnzoomed(PDEV* pPdev, const POINTL* pptl);
 
 // ---------------------------------------------------------------------------
-// Printer-state caches
+// Raster operations
 // ---------------------------------------------------------------------------
 
-// Every cached state to "not known", the clip-path cache forgotten, the model
-// limits reloaded. Called when the job settings are read, with every
-// page-setup block and at the end of the document.
-void ResetPrinterStateCache(PDEV* pPdev);
-
-// ---------------------------------------------------------------------------
-// Gray levels and raster operations
-// ---------------------------------------------------------------------------
-
-// Gray level 0 (black) .. 63 (white) of three bytes red, green, blue; every
-// gray operand written is the level plus GRAY_OPERAND_BASE.
-BYTE RgbToGrayLevel(PDEV* pPdev, const BYTE* pRgb);
-#define GRAY_OPERAND_BASE 16
 // The printer code of a Windows ROP3: the bit-reversed complement.
 BYTE PrinterRopCode(BYTE bRop3);
 // The printer code of a ROP2 mix value (R2_BLACK 1 .. R2_WHITE 16); 0xAA
@@ -87,10 +67,3 @@ void SetLineWidth(PDEV* pPdev, WORD wWidth);
 // Filled (and, with bOutline, outlined) rectangle of a page rectangle; the
 // pen position becomes the rectangle's printer position.
 void FillRectangle(PDEV* pPdev, const RECTL* prcl, BOOL bOutline);
-
-// TRUE when the current page is drawn into an N-up cell that is turned
-// against the sheet (banding mode never turns).
-BOOL IsTurnedCell(const PDEV* pPdev);
-// TRUE when N-up is on and the page's orientation differs from the sheet's
-// (the brush hatches and patterns turn then, also in banding mode).
-BOOL IsTurnedPage(const PDEV* pPdev);

@@ -6,6 +6,8 @@
 
 #include "color_adjust.h"
 #include "command_mode.h"
+#include "device_transform.h"
+#include "gray_level.h"
 #include "last_sent.h"
 #include "pdev.h"
 #include "realized_brush.h"

@@ -1,6 +1,7 @@
 // The pen of strokes: its gray with the stroke's raster operation, and the
 // line width limited to what the printer takes at each resolution.
 #include "command_mode.h"
+#include "gray_level.h"
 #include "last_sent.h"
 #include "pdev.h"
 #include "spool_stream.h"

@@ -1,6 +1,7 @@
 // Colours to the printer's 64 gray levels (0 black .. 63 white), with the
 // optional per-resolution gray map that darkens light grays.
 #include "command_mode.h"
+#include "gray_level.h"
 #include "pdev.h"
 
 namespace {

@@ -41,3 +41,8 @@ BYTE PatternResolutionCode(const PDEV* pPdev);
 // A0 r 01 00 rows A4 00 01 00, unless the printer holds that 8 x 8 pattern;
 // recorded in abLastPattern and wLastBrushKind.
 void SendPattern8x8(PDEV* pPdev, const BYTE* pabRows);
+
+// Every cached state to "not known", the clip-path cache forgotten, the model
+// limits reloaded. Called when the job settings are read, with every
+// page-setup block and at the end of the document.
+void ResetPrinterStateCache(PDEV* pPdev);

@@ -2,6 +2,7 @@
 // the path commands with their decimal parameters. Points go through the
 // device transform, so a path in a turned N-up cell is turned like the
 // binary commands.
+#include "device_transform.h"
 #include "mnemonic_vector.h"
 
 #include <cstring>

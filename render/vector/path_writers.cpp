@@ -4,6 +4,7 @@
 // E9), several polygons or polylines, or a curve path (EA), packed whenever
 // memory allows; curve paths fall back to the mnemonic dialect when memory
 // runs short, and strokes beyond 16 bits are clipped on the host.
+#include "device_transform.h"
 #include "path_paint.h"
 
 #include <initializer_list>
