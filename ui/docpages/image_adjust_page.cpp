@@ -8,6 +8,7 @@
 #include <prsht.h>
 
 #include "device_config.h"
+#include "favorites_store.h"
 #include "interface_module.h"
 #include "property_pages.h"
 
@@ -78,24 +79,6 @@ void TakeTypedValue(HWND hPage, DRVDEVMODE* pdm, BOOL fContrast)
     SetScrollPos(GetDlgItem(hPage, idBar), SB_CTL, value + IMAGEADJUST_LIMIT, TRUE);
 }
 
-// The page's own share of the sheet's defaults: the whole block back to
-// neutral, then the printer's device settings laid in again.
-void RestoreImageAdjustDefaults(PAGECONTEXT* pCtx)
-{
-    SHEETSTATE* pSheet = pCtx->pSheet;
-    DRVDEVMODE* pdm = &pSheet->dmWorking;
-    pdm->ext.dwFeatures |= DXF_BIT1000;
-    pdm->ext.aShadow.dwFeatures |= DXF_BIT1000;
-    pdm->ext.wImageAdjustMode = 0;
-    pdm->ext.dwImageAdjustClass = 0;
-    for (LONG& v : pdm->ext.alImageAdjust) {
-        v = 0;
-    }
-    LoadSheetDeviceSettings(pSheet, pdm);
-    ProbeBidiStatus(pdm, &pSheet->deviceInfo, pSheet->hPrinter);
-    ApplyDeviceInfo(pdm, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel);
-}
-
 void OnCommand(HWND hPage, PAGECONTEXT* pCtx, int id, int code)
 {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
@@ -129,7 +112,7 @@ void OnCommand(HWND hPage, PAGECONTEXT* pCtx, int id, int code)
         }
         break;
     case IDC_IA_DEFAULTS:
-        RestoreImageAdjustDefaults(pCtx);
+        RestorePageDefaults(pCtx, hPage, kPageNumber);
         FillImageAdjustPage(hPage);
         SetFocus(GetDlgItem(hPage, IDC_IA_ALLOBJECTS));
         break;
