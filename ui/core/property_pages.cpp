@@ -2,11 +2,11 @@
 // to be built are plain pages that say so; each follows the protocol.
 #include "property_pages.h"
 
-#include "details_page.h"
-
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "details_page.h"
+#include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
 #include "system_helpers.h"
@@ -168,8 +168,12 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, DetailsPageProc, PlaceholderPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
+                                             PlaceholderPageProc,
+                                             ImageAdjustPageProc,
+                                             PlaceholderPageProc,
+                                             DetailsPageProc,
+                                             PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)

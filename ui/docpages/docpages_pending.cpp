@@ -27,9 +27,6 @@ PENDING BOOL CycleFeatureValue(HWND, INT) { return FALSE; }
 // No check of the job user name.
 PENDING void CheckAsciiOnlyField(HWND, PAGECONTEXT*) {}
 
-// No page defaults: nothing changes.
-PENDING INT RestorePageDefaults(PAGECONTEXT*, HWND, INT) { return 1; }
-
 // No summary tree: the dialogs keep their placeholder.
 PENDING HWND CreateSettingsTree(PAGECONTEXT*, HWND) { return nullptr; }
 PENDING INT UpdateSettingsTree(PAGECONTEXT*) { return 1; }

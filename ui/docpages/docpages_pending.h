@@ -27,9 +27,6 @@ BOOL CycleFeatureValue(HWND hDlg, INT nComboId);
 // The basic page's check of the job user name.
 void CheckAsciiOnlyField(HWND hWnd, PAGECONTEXT* pCtx);
 
-// The favorites store's page defaults (page 0..4); 1.
-INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND hPage, INT nPage);
-
 // The settings summary tree.
 HWND CreateSettingsTree(PAGECONTEXT* pCtx, HWND hDlg);
 INT UpdateSettingsTree(PAGECONTEXT* pCtx);
