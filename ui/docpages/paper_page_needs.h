@@ -1,12 +1,14 @@
 // What the paper page and its dialogs call on from the other document pages
 // and the device query: the paper lists and their refresher, the posted
-// checks and the information line, the favorites' defaults, the preview and
-// the settings summary. Declared here as those pieces name them; where a
-// piece is not in yet, paper_page_pending.cpp answers as a sheet without it.
+// checks and the information line, the preview and the settings summary;
+// the favorites come with their own header. Declared here as those pieces
+// name them; where a piece is not in yet, paper_page_pending.cpp answers as a
+// sheet without it.
 #pragma once
 
 #include <windows.h>
 
+#include "favorites_store.h"
 #include "sheet_state.h"
 
 // Paper lists.
@@ -22,10 +24,6 @@ void WarnMediaForPaper(PAGECONTEXT* pCtx, HWND hPage);
 void WarnPaperTypeMismatch(PAGECONTEXT* pCtx, HWND hPage);
 void ShowInfoBar(PAGECONTEXT* pCtx, HWND hDlg, UINT uStringId, INT nKind);
 
-// Favorites: a page's fields from the sheet's defaults (1 when done), and the
-// favorites list's mark of the matching favorite.
-INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND hPage, INT nPage);
-void MarkMatchingPresetItem(PAGECONTEXT* pCtx, HWND hDlg);
 
 // The preview: its indicators and the layout picture, the zoom caption
 // (nWhich 1: the scratch copy), and the area below the caption repainted.

@@ -18,10 +18,6 @@ PENDING void WarnMediaForPaper(PAGECONTEXT*, HWND) {}
 PENDING void WarnPaperTypeMismatch(PAGECONTEXT*, HWND) {}
 PENDING void ShowInfoBar(PAGECONTEXT*, HWND, UINT, INT) {}
 
-// No favorites: nothing restored, nothing marked.
-PENDING INT RestorePageDefaults(PAGECONTEXT*, HWND, INT) { return 0; }
-PENDING void MarkMatchingPresetItem(PAGECONTEXT*, HWND) {}
-
 // No preview pictures.
 PENDING void DrawPreviewIndicators(PAGECONTEXT*, HDC, INT) {}
 PENDING void DrawLayoutPreview(PAGECONTEXT*, HDC, HWND) {}
