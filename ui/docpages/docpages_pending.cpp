@@ -26,8 +26,3 @@ PENDING BOOL CycleFeatureValue(HWND, INT) { return FALSE; }
 
 // No check of the job user name.
 PENDING void CheckAsciiOnlyField(HWND, PAGECONTEXT*) {}
-
-// No summary tree: the dialogs keep their placeholder.
-PENDING HWND CreateSettingsTree(PAGECONTEXT*, HWND) { return nullptr; }
-PENDING INT UpdateSettingsTree(PAGECONTEXT*) { return 1; }
-PENDING INT DrawOwnerListItem(PAGECONTEXT*, DRAWITEMSTRUCT*) { return 0; }
