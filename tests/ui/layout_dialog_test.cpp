@@ -5,6 +5,7 @@
 // list lacks the form.
 #include <commctrl.h>
 #include <prsht.h>
+#include <quillctl/spooler.h>
 #include <quillctl/user.h>
 #include <winddiui.h>
 
@@ -16,6 +17,7 @@
 
 #include "layout_dialog.h"
 #include "property_pages.h"
+#include "qrix.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -340,6 +342,56 @@ TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorn
     // On the snap point the offsets are exactly the sheet's printable margins.
     EXPECT_EQ(static_cast<LONG>(m_out.ext.aLayoutMargins[0]), m_state.alSheetMargins[MARGIN_TOP]);
     EXPECT_EQ(static_cast<LONG>(m_out.ext.aLayoutMargins[1]), m_state.alSheetMargins[MARGIN_LEFT]);
+}
+
+// Prints one page with the devmode; where the page's origin lands (the
+// position of its first clip), in device dots.
+QrixPoint PrintedOrigin(const std::u16string& printer, const DRVDEVMODE& dm)
+{
+    QuillSpoolerCaptureWrites(TRUE);
+    HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm.dm);
+    EXPECT_NE(hdc, nullptr);
+    DOCINFOW di = {sizeof(DOCINFOW), u"Layout", nullptr, nullptr, 0};
+    if (hdc != nullptr && StartDocW(hdc, &di) > 0) {
+        StartPage(hdc);
+        Rectangle(hdc, 100, 100, 400, 300);
+        EndPage(hdc);
+        EndDoc(hdc);
+    }
+    if (hdc != nullptr) DeleteDC(hdc);
+    size_t n = 0;
+    const unsigned char* p = QuillSpoolerCapturedBytes(&n);
+    const QrixStream stream = QrixDecode(p, n);
+    QuillSpoolerResetSinks();
+    EXPECT_TRUE(stream.ok()) << stream.ErrorText();
+    const QrixCommand* clip = stream.Find("ClipRect");
+    EXPECT_NE(clip, nullptr);
+    return clip != nullptr && clip->penValid ? clip->pen : QrixPoint{-1, -1};
+}
+
+TEST_F(LayoutDialogTest, ADraggedFrameMovesThePrintedPage)
+{
+    EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { SimplexAt(dm, 300, 250); },
+                        [&](HWND hDlg, PAGECONTEXT* pCtx) {
+                            const RECT f = LayoutStateOf(pCtx)->front.rcFrame;
+                            const int x = (f.left + f.right) / 2, y = (f.top + f.bottom) / 2;
+                            QuillUserDrag(GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW), x, y, x + 15, y + 20);
+                            Press(hDlg, IDOK);
+                        }),
+              1);
+    const LONG top = static_cast<LONG>(m_out.ext.aLayoutMargins[0]);
+    const LONG left = static_cast<LONG>(m_out.ext.aLayoutMargins[1]);
+    ASSERT_GT(top, 300);
+    ASSERT_GT(left, 250);
+    DRVDEVMODE before = m_out;
+    before.ext.aLayoutMargins[0] = 300;
+    before.ext.aLayoutMargins[1] = 250;
+    const QrixPoint moved = PrintedOrigin(m_printerName, m_out);
+    const QrixPoint still = PrintedOrigin(m_printerName, before);
+    ASSERT_GE(still.x, 0) << "the page has a clip where it starts";
+    const double dotsPerTenthMm = m_out.dm.dmPrintQuality / 254.0;
+    EXPECT_NEAR(moved.x - still.x, (left - 250) * dotsPerTenthMm, 2) << "across, in dots";
+    EXPECT_NEAR(moved.y - still.y, (top - 300) * dotsPerTenthMm, 2) << "down, in dots";
 }
 
 TEST_F(LayoutDialogTest, CornerHandlesResizeOnlyAlongTheirDiagonalAndOnlyWithZoomByHand)
