@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
 #include "system_helpers.h"
@@ -166,8 +167,12 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
+                                             PlaceholderPageProc,
+                                             ImageAdjustPageProc,
+                                             PlaceholderPageProc,
+                                             PlaceholderPageProc,
+                                             PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)

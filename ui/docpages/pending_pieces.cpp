@@ -5,15 +5,6 @@
 
 #define PENDING __attribute__((weak))
 
-// No stamp store: no stamp has a name.
-PENDING BOOL GetStampName(HANDLE hPrinter, INT nNumber, LPWSTR pszName)
-{
-    (void)hPrinter;
-    (void)nNumber;
-    (void)pszName;
-    return FALSE;
-}
-
 // No paper lists: every paper is laid out in the usual order.
 PENDING BOOL IsLayoutPaperUi(const DRVDEVMODE* pdm, const MODELDATA* pModel)
 {

@@ -8,6 +8,7 @@
 #include "model_data.h"
 #include "pending_pieces.h"
 #include "settings_summary.h"
+#include "stamp_store.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ BOOL GetSummaryValueText(const PAGECONTEXT* pCtx, INT nStringId, LPWSTR pszValue
     case 459: MemoryValue(v); break;
     case 554: {
         WCHAR szName[SUMMARY_VALUE_MAX + 1] = {};
-        GetStampName(pSheet->hPrinter, static_cast<INT>(e.dwStampNumber & 0xFFFF), szName);
+        GetStampName(pSheet->hPrinter, static_cast<WORD>(e.dwStampNumber & 0xFFFF), szName);
         szName[SUMMARY_VALUE_MAX] = 0;
         SetText(v, szName);
         ChangedWhen(v, e.dwStampNumber, a.dwStampNumber);
