@@ -5,9 +5,11 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "details_page.h"
 #include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "paper_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -168,10 +170,10 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
 const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
-                                             PlaceholderPageProc,
+                                             PaperPageProc,
                                              ImageAdjustPageProc,
                                              PlaceholderPageProc,
-                                             PlaceholderPageProc,
+                                             DetailsPageProc,
                                              PlaceholderPageProc,
                                              PlaceholderPageProc};
 
