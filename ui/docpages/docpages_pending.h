@@ -1,5 +1,6 @@
 // Operations of other document-page pieces that the details page and the
-// settings export call, declared as those pieces name them. Until a piece
+// settings export call, declared as those pieces name them (the settings
+// summary's are in favorites_pending.h). Until a piece
 // lands, docpages_pending.cpp holds a weak stand-in that answers as a sheet
 // without that piece would; the piece's own definition replaces it at link
 // time, and the piece removes its entries from both files.

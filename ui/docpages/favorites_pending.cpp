@@ -9,21 +9,3 @@ PENDING void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd)
     (void)pCtx;
     (void)hWnd;
 }
-
-// No import: nothing was imported.
-PENDING BOOL ImportSettingsFile(PAGECONTEXT* pCtx, HWND hOwner)
-{
-    (void)pCtx;
-    (void)hOwner;
-    return FALSE;
-}
-
-PENDING INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    (void)lParam;
-    if (uMsg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(hDlg, 0);
-        return TRUE;
-    }
-    return uMsg == WM_INITDIALOG;
-}

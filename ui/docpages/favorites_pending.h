@@ -15,5 +15,4 @@
 void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd);
 
 // Settings export and import.
-BOOL ImportSettingsFile(PAGECONTEXT* pCtx, HWND hOwner);
-INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+#include "settings_file.h"
