@@ -4,27 +4,6 @@
 
 #define PENDING __attribute__((weak))
 
-// No settings summary: the placeholder control stays empty.
-PENDING HWND CreateSettingsTree(PAGECONTEXT* pCtx, HWND hDlg)
-{
-    (void)pCtx;
-    return GetDlgItem(hDlg, 1301);
-}
-
-PENDING INT UpdateSettingsTree(PAGECONTEXT* pCtx)
-{
-    (void)pCtx;
-    return 1;
-}
-
-// Nothing painted: the caller paints the item itself.
-PENDING INT DrawOwnerListItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pItem)
-{
-    (void)pCtx;
-    (void)pItem;
-    return 0;
-}
-
 PENDING void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd)
 {
     (void)pCtx;
