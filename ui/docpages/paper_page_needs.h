@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "favorites_store.h"
+#include "settings_summary.h"
 #include "sheet_state.h"
 
 // Paper lists.
@@ -33,6 +34,4 @@ void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich);
 void InvalidateBelowZoomCaption(HWND hPage, INT nId);
 
 // The settings summary and the device query.
-INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-void RefreshSettingsTree(PAGECONTEXT* pCtx);
 INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
