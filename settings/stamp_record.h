@@ -43,11 +43,12 @@ typedef struct _STAMPRECORD {
     RECTL rclPage;                         // 752: page area in device units, filled at print time
     DWORD dwResolution;                    // 768: dpi, filled at print time
     DWORD dwPageNumber;                    // 772: filled at print time
-    DWORD dwReserved776;                   // 776
+    DWORD dwTurned;                        // 776: STAMPREC_TURNED
 } STAMPRECORD, *PSTAMPRECORD;
 
 static_assert(sizeof(STAMPRECORD) == STAMPRECORD_BYTES, "STAMPRECORD is 780 bytes");
 static_assert(offsetof(STAMPRECORD, szName) == STAMPREC_NAME);
+static_assert(offsetof(STAMPRECORD, dwTurned) == STAMPREC_TURNED);
 static_assert(offsetof(STAMPRECORD, dwKind) == 132);
 static_assert(offsetof(STAMPRECORD, szText) == STAMPREC_TEXT);
 static_assert(offsetof(STAMPRECORD, szBitmapPath) == STAMPREC_BITMAP);
@@ -131,6 +132,13 @@ INT StampFrameShape(DWORD dwFrame);      // 3066 -> 1, 3067 -> 2, any other 0
 // STAMP_STORE_KEY, a backslash and the printer's name without a leading "\\".
 // FALSE when the printer information cannot be read or the path does not fit.
 BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut);
+
+// The store's whole value (GlobalFree) and its size in *pcb; its type and
+// whether it came from the printer-data copy when asked. The printer data
+// stands in only when the user's key opens and holds no value; null when the
+// printer's name cannot be had, the key does not open, the value cannot be
+// read or memory runs out. An empty value is present: a block, *pcb 0.
+LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* pbFromPrinterData);
 
 // Copies the first stored record with the number into *pRecord, its texts
 // converted to UTF-16. The printer-data value STAMP_Info stands in only when

@@ -22,7 +22,7 @@ TEST_P(ConfigurationPageTest, TheChosenSettingsAreStoredAndTheDocumentSettingsFo
     ASSERT_TRUE(RunDeviceSheet([](HWND hSheet) {
         HWND hPage = ShowPage(hSheet, u"Configuration");
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 1295), u"JIS78"));
-        EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 1297), u"Compatible"));
+        EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 1297), u"Yes"));
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 1063), u"Not limited"));
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 3474), u"For the printer"));
     }));

@@ -34,7 +34,7 @@ TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemov
     std::u16string label;
     ASSERT_TRUE(RunDeviceSheet([&label](HWND hSheet) {
         HWND hPage = ShowPage(hSheet, u"Options");
-        ChooseOption(hPage, u"Tray 2\t", u"550 sheets");
+        ChooseOption(hPage, u"Tray 2\t", u"550-Sheet Tray");
         label = Text(hPage, 3741);
     }));
     EXPECT_EQ(label, u"Tray 2 (&E):");
@@ -45,7 +45,7 @@ TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemov
     }
 
     ASSERT_TRUE(RunDeviceSheet(
-        [](HWND hSheet) { ChooseOption(ShowPage(hSheet, u"Options"), u"Tray 2\t", u"None"); }));
+        [](HWND hSheet) { ChooseOption(ShowPage(hSheet, u"Options"), u"Tray 2\t", u"Not Installed"); }));
     for (const char16_t* name : {u"DEV_Feeder2", u"DEV_Feeder3", u"DEV_Feeder4"}) {
         EXPECT_FALSE(PrinterDword(name) & kInstalled) << Utf8(name) << " goes with tray 2";
     }
@@ -58,13 +58,13 @@ TEST_F(OptionsPageTest, AnInstalledOptionShowsInItsLineAndReachesTheDocumentSide
     std::u16string line;
     ASSERT_TRUE(RunDeviceSheet([&line](HWND hSheet) {
         HWND hPage = ShowPage(hSheet, u"Options");
-        ChooseOption(hPage, u"Hard disk\t", u"Installed");
+        ChooseOption(hPage, u"Hard Disk\t", u"Installed");
         HWND hList = GetDlgItem(hPage, 1046);
         WCHAR sz[128] = {};
         SendMessageW(hList, LB_GETTEXT, SendMessageW(hList, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(sz));
         line = sz;
     }));
-    EXPECT_EQ(line, u"Hard disk\tInstalled") << "the line keeps its place and shows the new value";
+    EXPECT_EQ(line, u"Hard Disk\tInstalled") << "the line keeps its place and shows the new value";
     EXPECT_TRUE(PrinterDword(u"DEV_HDD") & kInstalled);
     EXPECT_TRUE(DocumentDefaults().ext.aDevSlots[SLOT_HDD].wFlags & DEVSLOT_INSTALLED);
 }

@@ -110,7 +110,7 @@ TEST_F(OutPaperTableTest, APaperTheModelCannotTakeIsNotPrintedOnItself)
         const int row = ChooseRow(hDlg, u"Ledger");
         EXPECT_EQ(ListText(GetDlgItem(hDlg, 2101), row, 1), u"A4");
         QuillUserAnswerMessageBox(IDOK);
-        EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, 2104), u"(same as the paper)"));
+        EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, 2104), u"Same as Paper Size"));
         shown = ListText(GetDlgItem(hDlg, 2101), row, 1);
         combo = Text(hDlg, 2104);
         QuillUserClick(GetDlgItem(hDlg, IDCANCEL));

@@ -40,9 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// dwFeatures: blank pages are printed as sheets of their own.
-constexpr DWORD kPrintBlankPages = 0x10000000;
-
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
     "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--as-application WINDOWS-PATH] [--lang ja|en] [--trace]";
@@ -298,7 +295,7 @@ int RunPrint(const std::vector<std::string>& args) {
     }
 
     // The driver leaves blank pages out unless the devmode asks for them.
-    const bool printsBlankPages = (pdm->ext.dwFeatures & kPrintBlankPages) != 0;
+    const bool printsBlankPages = (pdm->ext.dwFeatures & DXF_PRINTBLANKPAGES) != 0;
     // The print-time dialogs (the job-accounting prompt, say) are answered as scripted.
     const int stuckBefore = QuillUserStuckLoops();
     // Some print-time dialogs show only for known applications.

@@ -2,9 +2,9 @@
 // combos, the buttons to the TrueType-substitution and output-paper tables and
 // to the user-identification dialog, and the page's defaults.
 #include "device_pages.h"
-#include "device_pages_pending.h"
 #include "feature_controls.h"
 #include "job_accounting_store.h"
+#include "option_conflicts.h"
 #include "property_pages.h"
 #include "table_editors.h"
 

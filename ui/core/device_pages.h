@@ -11,7 +11,6 @@
 #define IDD_CONFIGURATION_PAGE 501
 #define IDD_OPTIONS_PAGE 503
 #define IDD_USER_IDENT 3520
-#define IDD_DEVICE_QUERY 2700
 
 // Property-page procedures (the device sheet's slots).
 INT_PTR CALLBACK ConfigurationPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);

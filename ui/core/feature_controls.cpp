@@ -3,9 +3,9 @@
 // the locked value after the consistency pass, and the language texts.
 #include "feature_controls.h"
 
-#include "device_pages_pending.h"
 #include "feature_values.h"
 #include "job_accounting_store.h"
+#include "option_conflicts.h"
 #include "property_pages.h"
 
 namespace {

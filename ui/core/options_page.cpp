@@ -3,9 +3,10 @@
 // that reads them from the printer.
 #include "device_config.h"
 #include "device_pages.h"
-#include "device_pages_pending.h"
+#include "device_query_dialog.h"
 #include "feature_controls.h"
 #include "feature_values.h"
+#include "option_conflicts.h"
 #include "property_pages.h"
 #include "system_helpers.h"
 
@@ -150,8 +151,7 @@ void ValueChosen(HWND hPage, PAGECONTEXT* pCtx)
 
 void RunDeviceQuery(HWND hPage, PAGECONTEXT* pCtx)
 {
-    const INT_PTR result = DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_DEVICE_QUERY), hPage,
-                                           DeviceQueryDlgProc, reinterpret_cast<LPARAM>(pCtx));
+    const INT_PTR result = RunDeviceQueryDialog(pCtx, hPage);
     InvalidatePicture(hPage);
     FillPage(hPage, pCtx);
     if (result > 0) {

@@ -5,9 +5,12 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "details_page.h"
 #include "device_pages.h"
+#include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "paper_page.h"
 #include "print_time.h"
 #include "system_helpers.h"
 #include "value_store.h"
@@ -168,8 +171,12 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, ConfigurationPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
+                                             PaperPageProc,
+                                             ImageAdjustPageProc,
+                                             PlaceholderPageProc,
+                                             DetailsPageProc,
+                                             ConfigurationPageProc,
                                              OptionsPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)
