@@ -586,7 +586,12 @@ void DrawFinishingItem(const DRAWITEMSTRUCT* pItem)
     SendMessageW(pItem->hwndItem, CB_GETLBTEXT, pItem->itemID, reinterpret_cast<LPARAM>(szText));
     RECT rcText = rc;
     rcText.left += cxIcon;
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(pItem->hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ hOldFont = hFont != nullptr ? SelectObject(hdc, hFont) : nullptr;
     DrawTextW(hdc, szText, -1, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (hOldFont != nullptr) {
+        SelectObject(hdc, hOldFont);
+    }
 }
 
 void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
