@@ -432,18 +432,14 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     FillBoth(pCtx, hPage);
     SetFocus(GetDlgItem(hPage, IDC_PAPER_SOURCE));
     MarkChanged(pCtx, hPage);
-    if (pCtx->hSummaryTree != nullptr) {
-        RefreshSettingsTree(pCtx);
+    if (pCtx->hSummaryTree != nullptr && TreeView_GetSelection(pCtx->hSummaryTree) != nullptr) {
+        RefreshSettingsTree(pCtx, hPage, FALSE);
+        (void)TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
     }
     ShowInfoBar(pCtx, hPage, kInfoDefaults, kInfoKindNote);
 }
 
-void OnSummary(PAGECONTEXT* pCtx, HWND hPage)
-{
-    pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
-    OpenDialog(pCtx, hPage, 2600, SettingsSummaryDlgProc);
-    pCtx->dwFlags &= ~PAGECTX_SUMMARYDIALOG;
-}
+void OnSummary(PAGECONTEXT* pCtx, HWND hPage) { ShowSettingsSummaryDialog(pCtx, hPage); }
 
 void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
 {

@@ -1,7 +1,7 @@
 // What the paper page and its dialogs call on from the other document pages
 // and the device query: the paper lists and their refresher, the posted
-// checks and the information line, the preview and the settings summary;
-// the favorites come with their own header. Declared here as those pieces
+// checks and the information line, the preview and the device query; the
+// favorites and the settings summary come with their own headers. Declared here as those pieces
 // name them; where a piece is not in yet, paper_page_pending.cpp answers as a
 // sheet without it.
 #pragma once
@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "favorites_store.h"
+#include "settings_summary.h"
 #include "sheet_state.h"
 
 // Paper lists.
@@ -32,7 +33,5 @@ void DrawLayoutPreview(PAGECONTEXT* pCtx, HDC hdc, HWND hWnd);
 void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich);
 void InvalidateBelowZoomCaption(HWND hPage, INT nId);
 
-// The settings summary and the device query.
-INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-void RefreshSettingsTree(PAGECONTEXT* pCtx);
+// The device query.
 INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
