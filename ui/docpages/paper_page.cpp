@@ -742,10 +742,8 @@ void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage)
 void ResolvePaperCopy(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg)
 {
     SHEETSTATE* pSheet = SheetOf(pCtx);
-    ResolveOptionConflictsFor(pdm, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, nullptr,
-                              pSheet->hLanguage);
-    DisableBySheetRights(hDlg, nullptr, (pSheet->dwFlags & SHEET_MAYEDIT) != 0,
-                         (pSheet->dwFlags & SHEET_ADVANCED) != 0, (pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0);
+    ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
 }
 
 LPCWSTR PaperMessageCaption(const PAGECONTEXT* pCtx) { return GetModelPrinterName(pCtx->pSheet->pModel); }
