@@ -444,7 +444,7 @@ void OnSummary(PAGECONTEXT* pCtx, HWND hPage) { ShowSettingsSummaryDialog(pCtx, 
 void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
 {
     // A non-zero answer: the query laid new device settings into the working copy.
-    const INT_PTR r = OpenDialog(pCtx, hPage, 2700, DeviceQueryDlgProc);
+    const INT_PTR r = RunDeviceQueryDialog(pCtx, hPage);
     if (r != 0 && r != -1) {
         MarkChanged(pCtx, hPage);
     }

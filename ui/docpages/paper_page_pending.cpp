@@ -24,11 +24,3 @@ PENDING void DrawLayoutPreview(PAGECONTEXT*, HDC, HWND) {}
 PENDING void BuildZoomCaption(PAGECONTEXT*, HWND, INT) {}
 PENDING void InvalidateBelowZoomCaption(HWND, INT) {}
 
-// No device query: its dialog ends at once.
-PENDING INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM)
-{
-    if (uMsg == WM_INITDIALOG) {
-        EndDialog(hDlg, 0);
-    }
-    return FALSE;
-}
