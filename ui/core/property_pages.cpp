@@ -6,8 +6,11 @@
 #include <compstui.h>
 
 #include "basic_page.h"
+#include "details_page.h"
+#include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "paper_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -171,8 +174,12 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,
+                                             PaperPageProc,
+                                             ImageAdjustPageProc,
+                                             PlaceholderPageProc,
+                                             DetailsPageProc,
+                                             PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon)

@@ -73,7 +73,7 @@ typedef struct _SHEETSTATE {
 
 #define PAGECTX_TREE_ITEMS 128
 #define PAGECTX_ICONS 57
-#define PAGECTX_LAYOUT_BYTES 64
+#define PAGECTX_LAYOUT_BYTES 768
 
 // The summary tree's list: (level, string id) pairs ended by level -1.
 typedef struct _SUMMARYENTRY {
@@ -94,7 +94,7 @@ typedef struct _PAGECONTEXT {
     DWORD adwSmallImage[PAGECTX_TREE_ITEMS];  // index of icon 700 + k
     const SUMMARYENTRY* pSummary;
     HWND hExtraWindow;
-    BYTE abLayout[PAGECTX_LAYOUT_BYTES];  // the layout dialog's state
+    alignas(8) BYTE abLayout[PAGECTX_LAYOUT_BYTES];  // the layout dialog's state (LAYOUTSTATE)
     HIMAGELIST hLargeImages;              // 32 x 32: icons 600..620
     HICON ahIcons[PAGECTX_ICONS];
     HWND hHelpTarget;  // the control the help menu was last opened for
@@ -126,6 +126,10 @@ void RefreshWorkingCopy(SHEETSTATE* pSheet);
 // constraints, the device information (with the right to write printer data),
 // the printer data and the tray list.
 void SettleAppliedCopy(SHEETSTATE* pSheet);
+
+// The sheet's paper list built again from the spooler's forms, as the sheet
+// state builds it (after a form was added). FALSE leaves the old list.
+BOOL RebuildSheetPapers(SHEETSTATE* pSheet);
 
 // TRUE when a form of the enumerated list belongs in the sheet's paper list.
 BOOL IsSheetPaper(const FORM_INFO_1W* pForm, DWORD dwModelVersion);

@@ -10,11 +10,15 @@
 #include "basic_preview.h"
 #include "conflict_messages.h"
 #include "device_config.h"
+#include "favorites_dialogs.h"
+#include "favorites_store.h"
 #include "held_job_dialog.h"
 #include "interface_module.h"
 #include "layout_combos.h"
+#include "layout_dialog.h"
 #include "page_helpers.h"
 #include "paper_lists.h"
+#include "paper_page_needs.h"
 #include "property_pages.h"
 
 namespace {
@@ -27,10 +31,10 @@ constexpr int IDC_SMALL_ICON = 1761;
 constexpr int IDC_LAYOUT = 446;
 constexpr int IDC_SUMMARY = 1149;
 constexpr int IDC_SUMMARY2 = 1003;
-constexpr int IDC_REGISTER_FAVORITE = 1355;
-constexpr int IDC_MANAGE_FAVORITES = 1356;
 constexpr int IDC_DEFAULTS = 1002;
 constexpr int IDC_ZOOM_AREA_MARK = 1188;
+constexpr WORD IDD_SETTINGS_SUMMARY = 2600;
+constexpr WORD IDD_DEVICE_QUERY = 2700;
 
 constexpr UINT IDS_LONG_PAPER_1200 = 738;
 constexpr UINT IDS_OUTPUT_SIZE_LOST = 800;
@@ -440,15 +444,105 @@ void OnHoldSettings(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
+// After the settings changed under the page: settled, the copies and zoom
+// shown again, the page refilled.
+void ShowSettled(PAGECONTEXT* pCtx, HWND hPage)
+{
+    ResolvePageConflicts(pCtx, hPage);
+    SendDlgItemMessageW(hPage, IDC_COPIES_UPDOWN, UDM_SETPOS32, 0, Working(pCtx).dm.dmCopies);
+    ShowZoom(pCtx, hPage);
+    Refresh(pCtx, hPage);
+}
+
+void ShowFavoriteComment(PAGECONTEXT* pCtx, HWND hPage)
+{
+    PRESETRECORD record = {};
+    LoadFavorite(pCtx, &record);
+    SetDlgItemTextW(hPage, IDC_COMMENT, record.szComment);
+    HWND hIcon = GetDlgItem(hPage, IDC_COMMENT_ICON);
+    const BOOL fComment = record.szComment[0] != 0;
+    if (hIcon != nullptr) {
+        ShowWindow(hIcon, fComment ? SW_SHOW : SW_HIDE);
+        EnableWindow(hIcon, fComment);
+        if (fComment) {
+            SetDlgItemIcon(hPage, IDC_COMMENT_ICON, PageIconById(pCtx, 778));
+        }
+    }
+}
+
 void OnFavorite(PAGECONTEXT* pCtx, HWND hPage)
 {
-    // The favorites store applies the chosen favorite; until it is there the
-    // list holds only the current one, so there is nothing to apply.
-    const LRESULT id = ChosenData(hPage, IDC_FAVORITES);
-    if (id < 0) {
+    if (!ApplyFavoriteSelection(pCtx, hPage)) {
+        return;
+    }
+    ShowSettled(pCtx, hPage);
+    ShowFavoriteComment(pCtx, hPage);
+    Changed(pCtx, hPage);
+}
+
+void OnRegisterFavorite(PAGECONTEXT* pCtx, HWND hPage)
+{
+    ShowRegisterFavoriteDialog(pCtx, hPage);
+    Refresh(pCtx, hPage);
+    Changed(pCtx, hPage);
+}
+
+void OnManageFavorites(PAGECONTEXT* pCtx, HWND hPage)
+{
+    ImportDoneFlag = 0;
+    pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
+    ShowManageFavoritesDialog(pCtx, hPage);
+    pCtx->dwFlags &= ~static_cast<DWORD>(PAGECTX_SUMMARYDIALOG);
+    ShowSettled(pCtx, hPage);
+    if (ImportDoneFlag != 0) {
+        // Imported settings are applied at once and the sheet closed.
+        ImportDoneFlag = 0;
+        HWND hSheet = pCtx->hSheet;
+        SendMessageW(hSheet, PSM_APPLY, 0, 0);
+        pCtx->hSheet = nullptr;
+        DestroyWindow(hSheet);
+        return;
+    }
+    Changed(pCtx, hPage);
+}
+
+void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
+{
+    if (RestorePageDefaults(pCtx, hPage, 0) == 0) {
         return;
     }
     ResolvePageConflicts(pCtx, hPage);
+    SetDlgItemInt(hPage, IDC_COPIES, static_cast<UINT>(Working(pCtx).dm.dmCopies), FALSE);
+    ShowZoom(pCtx, hPage);
+    Refresh(pCtx, hPage);
+    SetFocus(GetDlgItem(hPage, IDC_HOLDMODE));
+    Changed(pCtx, hPage);
+    if (pCtx->hSummaryTree != nullptr && TreeView_GetSelection(pCtx->hSummaryTree) != nullptr) {
+        RefreshSettingsTree(pCtx);
+        TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
+    }
+}
+
+void OnLayout(PAGECONTEXT* pCtx, HWND hPage)
+{
+    ShowLayoutDialog(pCtx, hPage);
+    if (Working(pCtx).ext.wNup == 1) {
+        SendDlgItemMessageW(hPage, IDC_ZOOM, EM_LIMITTEXT, 3, 0);
+    }
+    ShowZoom(pCtx, hPage);
+    Refresh(pCtx, hPage);
+    Changed(pCtx, hPage);
+}
+
+void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
+{
+    const INT_PTR result = DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_DEVICE_QUERY), hPage,
+                                           DeviceQueryDlgProc, reinterpret_cast<LPARAM>(pCtx));
+    if (result > 0) {
+        Changed(pCtx, hPage);
+    }
+    ResolvePageConflicts(pCtx, hPage);
+    InvalidateBelowZoomCaption(hPage, IDC_ZOOM_AREA_MARK);
     Refresh(pCtx, hPage);
 }
 
@@ -580,21 +674,27 @@ BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WPARAM wParam, LPARAM lParam)
         if (code == BN_CLICKED) {
             // The settings summary opens once copies and zoom are sound.
             pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
-            CheckCopiesAndZoom(pCtx, hPage, FALSE);
+            if (CheckCopiesAndZoom(pCtx, hPage, FALSE)) {
+                DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_SETTINGS_SUMMARY), hPage,
+                                SettingsSummaryDlgProc, reinterpret_cast<LPARAM>(pCtx));
+            }
             pCtx->dwFlags &= ~static_cast<DWORD>(PAGECTX_SUMMARYDIALOG);
         }
         return TRUE;
     case IDC_LAYOUT:
+        if (code == BN_CLICKED) OnLayout(pCtx, hPage);
+        return TRUE;
     case IDC_REGISTER_FAVORITE:
+        if (code == BN_CLICKED) OnRegisterFavorite(pCtx, hPage);
+        return TRUE;
     case IDC_MANAGE_FAVORITES:
+        if (code == BN_CLICKED) OnManageFavorites(pCtx, hPage);
+        return TRUE;
     case IDC_DEFAULTS:
+        if (code == BN_CLICKED) OnDefaults(pCtx, hPage);
+        return TRUE;
     case IDC_DEVICEQUERY:
-        // Their dialogs come with the pieces that own them; until then the
-        // page is only refreshed.
-        if (code == BN_CLICKED) {
-            ResolvePageConflicts(pCtx, hPage);
-            Refresh(pCtx, hPage);
-        }
+        if (code == BN_CLICKED) OnDeviceQuery(pCtx, hPage);
         return TRUE;
     case HELP_MENU_COMMAND:
         return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kHelp);
@@ -753,6 +853,7 @@ BOOL OnInitDialog(HWND hPage, LPARAM lParam)
     FillPagesPerSheetCombo(pCtx, hPage);
     FillNupOrderCombo(pCtx, hPage);
     FillNupFrameCombo(pCtx, hPage);
+    FillFavoritesCombo(pCtx, hPage);
     FillHoldModeCombo(pCtx, hPage);
     HICON hSmall = static_cast<HICON>(LoadImageW(g_hInterfaceModule, MAKEINTRESOURCEW(951), IMAGE_ICON, 16, 16, 0));
     SetDlgItemIcon(hPage, IDC_SMALL_ICON, hSmall);

@@ -254,3 +254,18 @@ void ResetPreviewList(PAGECONTEXT* pCtx, HWND hWnd)
     }
     InvalidateRect(GetDlgItem(hWnd, IDC_PREVIEW), nullptr, TRUE);
 }
+
+void InvalidateBelowZoomCaption(HWND hPage, INT nId)
+{
+    HWND hCaption = GetDlgItem(hPage, IDC_ZOOMCAPTION);
+    if (GetDlgItem(hPage, nId) == nullptr || hCaption == nullptr) {
+        return;
+    }
+    RECT rcCaption = {};
+    RECT rcPage = {};
+    GetWindowRect(hCaption, &rcCaption);
+    MapWindowPoints(nullptr, hPage, reinterpret_cast<POINT*>(&rcCaption), 2);
+    GetClientRect(hPage, &rcPage);
+    rcPage.top = rcCaption.bottom;
+    InvalidateRect(hPage, &rcPage, TRUE);
+}

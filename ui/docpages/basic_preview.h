@@ -36,5 +36,8 @@ void DrawBitmapAt(WORD wBitmap, HDC hdc, INT x, INT y);
 // The text of the zoom caption (control 3838) from the working copy
 // (which = 1: the scratch copy).
 void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich);
+// The area below the zoom caption to the bottom of the page repainted, when
+// the page has control nId.
+void InvalidateBelowZoomCaption(HWND hPage, INT nId);
 // The preview list's single item again (its item data the paper), repainted.
 void ResetPreviewList(PAGECONTEXT* pCtx, HWND hWnd);

@@ -12,6 +12,7 @@
 #include "basic_preview.h"
 #include "conflict_messages.h"
 #include "device_config.h"
+#include "favorites_store.h"
 #include "form_overlay.h"
 #include "layout_combos.h"
 #include "option_conflicts.h"
@@ -287,20 +288,6 @@ BOOL CanQueryDevice(const SHEETSTATE* pSheet)
     ClosePrinter(hPrinter);
     const PRINTER_INFO_2W* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     return p2->pPortName != nullptr && IsStandardTcpIpPort(p2->pPortName) != 0;
-}
-
-// The favorites list until the favorites store fills it: the chosen id's
-// entry only, under the name the working copy keeps for it.
-void FillFavoritesEntries(PAGECONTEXT* pCtx, HWND hWnd)
-{
-    if (GetDlgItem(hWnd, IDC_FAVORITES) == nullptr) {
-        return;
-    }
-    const DRVDEVMODE* pdm = &Working(pCtx);
-    Combo(hWnd, IDC_FAVORITES, CB_RESETCONTENT);
-    const WORD id = pdm->ext.wFavoriteId < DRV_FAVORITE_NAME_COUNT ? pdm->ext.wFavoriteId : 0;
-    AddEntry(hWnd, IDC_FAVORITES, pdm->ext.aFavoriteNames[id], id);
-    Combo(hWnd, IDC_FAVORITES, CB_SETCURSEL, 0);
 }
 
 }  // namespace
@@ -661,7 +648,9 @@ void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd)
     }
     FillNupOrderCombo(pCtx, hWnd);
     FillNupFrameCombo(pCtx, hWnd);
-    FillFavoritesEntries(pCtx, hWnd);
+    if (GetDlgItem(hWnd, IDC_FAVORITES) != nullptr) {
+        FillFavoritesCombo(pCtx, hWnd);
+    }
     FillHoldModeCombo(pCtx, hWnd);
 
     const BOOL fDuplex = pdm->dm.dmDuplex != DMDUP_SIMPLEX;

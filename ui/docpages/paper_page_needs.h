@@ -1,0 +1,23 @@
+// What the paper page and its dialogs call on from the other document pages
+// and the device query: the paper lists and their refresher, the posted
+// checks and the information line, the preview and the settings summary;
+// the favorites come with their own header. Declared here as those pieces
+// name them; where a piece is not in yet, paper_page_pending.cpp answers as a
+// sheet without it.
+#pragma once
+
+#include <windows.h>
+
+#include "favorites_store.h"
+#include "sheet_state.h"
+
+// The paper lists, the posted checks with the information line, and the
+// preview with its zoom caption.
+#include "basic_checks.h"
+#include "basic_preview.h"
+#include "paper_lists.h"
+
+// The settings summary and the device query.
+INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void RefreshSettingsTree(PAGECONTEXT* pCtx);
+INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
