@@ -33,7 +33,6 @@ constexpr int IDC_SUMMARY = 1149;
 constexpr int IDC_SUMMARY2 = 1003;
 constexpr int IDC_DEFAULTS = 1002;
 constexpr int IDC_ZOOM_AREA_MARK = 1188;
-constexpr WORD IDD_SETTINGS_SUMMARY = 2600;
 constexpr WORD IDD_DEVICE_QUERY = 2700;
 
 constexpr UINT IDS_LONG_PAPER_1200 = 738;
@@ -518,7 +517,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     SetFocus(GetDlgItem(hPage, IDC_HOLDMODE));
     Changed(pCtx, hPage);
     if (pCtx->hSummaryTree != nullptr && TreeView_GetSelection(pCtx->hSummaryTree) != nullptr) {
-        RefreshSettingsTree(pCtx);
+        RefreshSettingsTree(pCtx, hPage, FALSE);
         TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
     }
 }

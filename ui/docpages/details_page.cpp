@@ -128,6 +128,7 @@ void RefillPage(HWND hPage, PAGECONTEXT* pCtx)
     lstrcpynW(szAlt, dm.ext.szAltJobUserName, DETAILS_ALTUSER_CHARS + 1);
     SendDlgItemMessageW(hPage, IDC_DETAILS_ALTUSERNAME, EM_LIMITTEXT, DETAILS_ALTUSER_CHARS, 0);
     SetDlgItemTextW(hPage, IDC_DETAILS_ALTUSERNAME, szAlt);
+    SendDlgItemMessageW(hPage, IDC_DETAILS_ALTUSERNAME, EM_SETMODIFY, FALSE, 0);
     for (INT id : {IDC_DETAILS_ALTUSERNAME, IDC_DETAILS_ALTSOURCE}) {
         HWND hItem = GetDlgItem(hPage, id);
         ShowWindow(hItem, SW_HIDE);
@@ -143,13 +144,14 @@ BOOL CheckAltJobUserName(HWND hPage, PAGECONTEXT* pCtx)
     if ((dm.ext.dwFeatures & DXF_ALTJOBUSERNAME) == 0) {
         return FALSE;
     }
-    WCHAR szText[DETAILS_ALTUSER_CHARS + 1] = {};
-    GetDlgItemTextW(hPage, IDC_DETAILS_ALTUSERNAME, szText, DETAILS_ALTUSER_CHARS + 1);
-    WCHAR szStored[DETAILS_ALTUSER_CHARS + 1] = {};
-    lstrcpynW(szStored, dm.ext.szAltJobUserName, DETAILS_ALTUSER_CHARS + 1);
-    if (lstrcmpW(szText, szStored) == 0) {
-        return FALSE;  // nothing typed: the stored name stays as it is
+    // Only a name a person typed is checked and stored; an edit left as the
+    // page filled it keeps the stored name as it is.
+    HWND hEdit = GetDlgItem(hPage, IDC_DETAILS_ALTUSERNAME);
+    if (SendMessageW(hEdit, EM_GETMODIFY, 0, 0) == 0) {
+        return FALSE;
     }
+    WCHAR szText[DETAILS_ALTUSER_CHARS + 1] = {};
+    GetWindowTextW(hEdit, szText, DETAILS_ALTUSER_CHARS + 1);
     if (!IsAltJobUserNameText(szText)) {
         MessageBeep(MB_ICONEXCLAMATION);
         ShowMessageById(hPage, IDS_DETAILS_BADUSERNAME, GetModelPrinterName(pCtx->pSheet->pModel), 0,
@@ -159,6 +161,7 @@ BOOL CheckAltJobUserName(HWND hPage, PAGECONTEXT* pCtx)
     }
     memset(dm.ext.szAltJobUserName, 0, sizeof dm.ext.szAltJobUserName);
     lstrcpynW(dm.ext.szAltJobUserName, szText, DETAILS_ALTUSER_CHARS + 1);
+    SendMessageW(hEdit, EM_SETMODIFY, FALSE, 0);
     return FALSE;
 }
 

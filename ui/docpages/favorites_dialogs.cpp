@@ -105,7 +105,7 @@ void TakeEditedText(PAGECONTEXT* pCtx, HWND hDlg, INT nId, WCHAR* pszKept, INT c
     }
     if (lstrcmpW(szText, pszKept) != 0) {
         lstrcpynW(pszKept, szText, cchKept);
-        if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetParent(hDlg)), 0);
+        if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     }
 }
 
@@ -447,7 +447,7 @@ void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx)
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflictsFor(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
                               nullptr, pSheet->hLanguage);
-    if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetParent(hDlg)), 0);
+    if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     CheckWorkingFavorite(pCtx);
     ImportDoneFlag = 1;
     EndDialog(hDlg, 1);

@@ -382,10 +382,8 @@ INT ShowPageWarning(PAGECONTEXT* pCtx, HWND hWnd, UINT id, LPCWSTR pszCaption)
 void ResolvePageConflicts(PAGECONTEXT* pCtx, HWND hWnd)
 {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hWnd,
-                              nullptr, pSheet->hLanguage);
-    DisableBySheetRights(hWnd, nullptr, (pSheet->dwFlags & SHEET_MAYEDIT) != 0,
-                         (pSheet->dwFlags & SHEET_ADVANCED) != 0, (pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0);
+    ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hWnd,
+                           pSheet->hLanguage, pSheet->dwFlags);
 }
 
 // ---- the fillers

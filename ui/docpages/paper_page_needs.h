@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "favorites_store.h"
+#include "settings_summary.h"
 #include "sheet_state.h"
 
 // The paper lists, the posted checks with the information line, and the
@@ -18,6 +19,4 @@
 #include "paper_lists.h"
 
 // The settings summary and the device query.
-INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-void RefreshSettingsTree(PAGECONTEXT* pCtx);
 INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

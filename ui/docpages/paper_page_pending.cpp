@@ -6,15 +6,7 @@
 
 #define PENDING __attribute__((weak))
 
-// No summary dialog and no device query: their dialogs end at once.
-PENDING INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM)
-{
-    if (uMsg == WM_INITDIALOG) {
-        EndDialog(hDlg, 0);
-    }
-    return FALSE;
-}
-PENDING void RefreshSettingsTree(PAGECONTEXT*) {}
+// No device query: its dialog ends at once.
 PENDING INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM)
 {
     if (uMsg == WM_INITDIALOG) {

@@ -10,6 +10,7 @@
 
 #include "conflict_messages.h"
 #include "docpages_pending.h"
+#include "favorites_pending.h"
 #include "model_data.h"
 #include "settings_file.h"
 #include "system_helpers.h"
