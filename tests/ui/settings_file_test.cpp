@@ -7,7 +7,10 @@
 #include <quillctl/user.h>
 #include <shlobj.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -401,6 +404,51 @@ TEST_F(SettingsFileTest, APrinterWithoutItsTrueTypeTableCannotExportAndLeavesNoF
     EXPECT_EQ(Export(m_docs, u"normal.dat", IDOK, true), 0);
     EXPECT_EQ(LastMessageBox().text, Text(IDS_EXPORT_FAILED));
     EXPECT_FALSE(std::ifstream(Posix(m_exportPath)).good());
+}
+
+TEST_F(SettingsFileTest, TheExportDialogShowsTheSettingsAndGivesTheTreeBack)
+{
+    const char* keep = getenv("QUILL_KEEP_PICTURES");
+    const std::string dir = keep != nullptr ? std::string(keep) : RootPath();
+    HWND hOwnTree = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+    for (const char* tag : {"en", "ja"}) {
+        FreeSheetState(m_pSheet);
+        SetUiLocale(std::string(tag) == "ja" ? u"411" : u"409");
+        m_pSheet = CreateSheetState(m_hPrinter, nullptr);
+        ASSERT_NE(m_pSheet, nullptr);
+        m_pSheet->dwFlags |= SHEET_MAYEDIT | SHEET_MAYWRITEDATA | SHEET_DOCUMENT;  // as the document sheet has them
+        m_ctx = PAGECONTEXT{};
+        m_ctx.pSheet = m_pSheet;
+        m_ctx.hSummaryTree = hOwnTree;  // the tree of the dialog that opens the export
+        m_ctx.hSmallImages = ImageList_Create(16, 18, ILC_MASK | ILC_COLOR4, 1, 0);  // as the pages make it
+        struct Seen {
+            bool hasRoot = false, captured = false;
+            std::u16string folder, name;
+        } seen;
+        QuillUserWhenModal([&](HWND hDlg) {
+            HWND hTree = QuillUserFind(hDlg, WC_TREEVIEWW, IDC_SETTINGS_TREE, nullptr);
+            seen.hasRoot = hTree != nullptr && TreeView_GetRoot(hTree) != nullptr;
+            WCHAR sz[MAX_PATH] = {};
+            GetDlgItemTextW(hDlg, IDC_EXPORT_FOLDER, sz, MAX_PATH);
+            seen.folder = sz;
+            GetDlgItemTextW(hDlg, IDC_EXPORT_FILENAME, sz, MAX_PATH);
+            seen.name = sz;
+            const std::string png = dir + "/export-" + tag + ".png";
+            seen.captured = QuillUserCapture(hDlg, png.c_str());
+            QuillUserClick(QuillUserFind(hDlg, u"Button", IDCANCEL, nullptr));
+        });
+        EXPECT_EQ(DialogBoxParamW(m_pSheet->hLanguage, MAKEINTRESOURCEW(IDD_EXPORT_SETTINGS), nullptr,
+                                  ExportSettingsDlgProc, reinterpret_cast<LPARAM>(&m_ctx)),
+                  0);
+        EXPECT_TRUE(seen.hasRoot) << tag;
+        EXPECT_TRUE(seen.captured) << tag;
+        EXPECT_EQ(seen.folder, m_docs);
+        EXPECT_EQ(seen.name, u"normal.dat");
+        EXPECT_EQ(m_ctx.hSummaryTree, hOwnTree) << "the opener's tree comes back";
+        ImageList_Destroy(m_ctx.hSmallImages);
+        m_ctx.hSmallImages = nullptr;
+    }
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
 TEST(SettingsPathChecks, FolderAndFileNames)

@@ -33,7 +33,6 @@ constexpr int IDC_SUMMARY = 1149;
 constexpr int IDC_SUMMARY2 = 1003;
 constexpr int IDC_DEFAULTS = 1002;
 constexpr int IDC_ZOOM_AREA_MARK = 1188;
-constexpr WORD IDD_DEVICE_QUERY = 2700;
 
 constexpr UINT IDS_LONG_PAPER_1200 = 738;
 constexpr UINT IDS_OUTPUT_SIZE_LOST = 800;

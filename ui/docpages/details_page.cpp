@@ -13,6 +13,7 @@
 #include "context_help.h"
 #include "device_config.h"
 #include "docpages_pending.h"
+#include "option_conflicts.h"
 #include "favorites_store.h"
 #include "feature_values.h"
 #include "page_helpers.h"

@@ -1,19 +1,13 @@
-// Operations of other document-page pieces that the details page and the
-// settings export call, declared as those pieces name them (the settings
-// summary's are in favorites_pending.h). Until a piece
-// lands, docpages_pending.cpp holds a weak stand-in that answers as a sheet
-// without that piece would; the piece's own definition replaces it at link
+// Operations of other document-page pieces that the details page calls,
+// declared as those pieces name them. Until a piece lands,
+// docpages_pending.cpp holds a weak stand-in that answers as a sheet without
+// that piece would; the piece's own definition replaces it at link
 // time, and the piece removes its entries from both files.
 #pragma once
 
 #include <windows.h>
 
 #include "basic_checks.h"
-#include "device_info.h"
-#include "devmode.h"
-#include "model_data.h"
-#include "option_conflicts.h"
-#include "settings_summary.h"
 #include "sheet_state.h"
 
 // The feature-value engine's window forms.
@@ -22,4 +16,3 @@ void FillFeatureValueCombo(HWND hDlg, INT nFeature, INT nComboId);
 INT GetForcedFeatureValue(HWND hDlg, INT nFeature);
 void SetFeatureValue(HWND hDlg, HWND hCombo, INT nFeature, INT nPosition);
 BOOL CycleFeatureValue(HWND hDlg, INT nComboId);
-

@@ -145,8 +145,8 @@ BOOL IsUserFavorite(PAGECONTEXT* pCtx, WORD wId)
 void ResolveScratch(PAGECONTEXT* pCtx, HWND hDlg)
 {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmScratch, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                              nullptr, pSheet->hLanguage);
+    ResolveOptionConflicts(&pSheet->dmScratch, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
 }
 
 // The summary shows the scratch copy: it is filled from the working copy,
@@ -445,8 +445,8 @@ void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx)
 {
     if (!ImportSettingsFile(pCtx, hDlg)) return;
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                              nullptr, pSheet->hLanguage);
+    ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
     if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     CheckWorkingFavorite(pCtx);
     ImportDoneFlag = 1;

@@ -2,13 +2,13 @@
 // and the device query: the paper lists and their refresher, the posted
 // checks and the information line, the preview and the settings summary;
 // the favorites come with their own header. Declared here as those pieces
-// name them; where a piece is not in yet, paper_page_pending.cpp answers as a
-// sheet without it.
+// name them.
 #pragma once
 
 #include <windows.h>
 
 #include "favorites_store.h"
+#include "device_query_dialog.h"
 #include "settings_summary.h"
 #include "sheet_state.h"
 
@@ -17,6 +17,3 @@
 #include "basic_checks.h"
 #include "basic_preview.h"
 #include "paper_lists.h"
-
-// The settings summary and the device query.
-INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "conflict_messages.h"
-#include "docpages_pending.h"
-#include "favorites_pending.h"
 #include "model_data.h"
+#include "option_conflicts.h"
 #include "settings_file.h"
+#include "settings_summary.h"
 #include "system_helpers.h"
 
 namespace {
