@@ -736,7 +736,6 @@ void Icons() {
         Icon(941 + 2 * k, DuplexIcon(k, true));
     }
     Icon(951, ListIcon(16));
-    Icon(954, Lock(32));
     Icon(958, NotAvailable());
 }
 

@@ -517,7 +517,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
     if (pCtx->hSummaryTree != nullptr && TreeView_GetSelection(pCtx->hSummaryTree) != nullptr) {
         RefreshSettingsTree(pCtx, hPage, FALSE);
-        TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
+        (void)TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
     }
 }
 
