@@ -119,7 +119,7 @@ TEST_F(OutPaperTableTest, APaperTheModelCannotTakeIsNotPrintedOnItself)
     WCHAR text[256] = {}, caption[128] = {};
     UINT type = 0;
     QuillUserMessageBoxInfo(before, text, 256, caption, 128, &type);
-    EXPECT_EQ(std::u16string(text), u"The printer cannot print on this paper. Choose an output paper size.");
+    EXPECT_EQ(std::u16string(text), u"The chosen output size cannot be used with this paper. Check the output size.");
     EXPECT_EQ(std::u16string(caption), std::u16string(GetModelPrinterName(m_pModel)));
     EXPECT_EQ(shown, u"A4");
     EXPECT_EQ(combo, u"A4") << "the combo goes back to the row's paper";
