@@ -7,6 +7,7 @@
 
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "stamp_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -167,7 +168,7 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
 const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
+                                             StampPageProc,       PlaceholderPageProc, PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)
