@@ -20,6 +20,7 @@
 
 #include "alloc_list.h"
 #include "command_mode.h"
+#include "last_sent.h"
 #include "pdev.h"
 #include "raster.h"
 #include "spool_stream.h"

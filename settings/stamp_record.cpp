@@ -70,10 +70,12 @@ STAMPSOURCE QueryStampStoreSize(HKEY hKey, HANDLE hPrinter, LPDWORD pcb)
     return STAMPSOURCE_PRINTERDATA;
 }
 
-// Reads the value from the same source again into cb bytes; the bytes read.
-BOOL ReadStampStore(HKEY hKey, HANDLE hPrinter, STAMPSOURCE source, LPBYTE pBuffer, DWORD cb, LPDWORD pcbRead)
+// Reads the value from the same source again into cb bytes; the bytes read
+// and the value's type.
+BOOL ReadStampStore(HKEY hKey, HANDLE hPrinter, STAMPSOURCE source, LPBYTE pBuffer, DWORD cb, LPDWORD pcbRead,
+                    LPDWORD pdwType)
 {
-    DWORD dwType = 0;
+    DWORD& dwType = *pdwType;
     if (source == STAMPSOURCE_USER) {
         DWORD cbRead = cb;
         if (RegQueryValueExW(hKey, STAMP_STORE_VALUE, nullptr, &dwType, pBuffer, &cbRead) != ERROR_SUCCESS) {
@@ -166,44 +168,72 @@ BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut)
     return bOk;
 }
 
+LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* pbFromPrinterData)
+{
+    *pcb = 0;
+    if (pdwType != nullptr) {
+        *pdwType = REG_BINARY;
+    }
+    if (pbFromPrinterData != nullptr) {
+        *pbFromPrinterData = FALSE;
+    }
+    WCHAR szKey[MAX_PATH * 2];
+    if (!BuildStampStoreKey(hPrinter, szKey, MAX_PATH * 2)) {
+        return nullptr;
+    }
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    DWORD cb = 0;
+    const STAMPSOURCE source = QueryStampStoreSize(hKey, hPrinter, &cb);
+    LPBYTE pBuffer = nullptr;
+    if (source != STAMPSOURCE_NONE) {
+        // One byte more, so that an empty value still reads as present.
+        pBuffer = static_cast<LPBYTE>(GlobalAlloc(GPTR, static_cast<SIZE_T>(cb) + 1));
+    }
+    DWORD cbRead = 0;
+    DWORD dwType = REG_BINARY;
+    if (pBuffer != nullptr && cb != 0 && !ReadStampStore(hKey, hPrinter, source, pBuffer, cb, &cbRead, &dwType)) {
+        GlobalFree(pBuffer);
+        pBuffer = nullptr;
+    }
+    RegCloseKey(hKey);
+    if (pBuffer != nullptr) {
+        *pcb = cbRead;
+        if (pdwType != nullptr) {
+            *pdwType = dwType;
+        }
+        if (pbFromPrinterData != nullptr) {
+            *pbFromPrinterData = source == STAMPSOURCE_PRINTERDATA;
+        }
+    }
+    return pBuffer;
+}
+
 BOOL LoadStampRecord(HANDLE hPrinter, WORD wNumber, STAMPRECORD* pRecord)
 {
     if (pRecord == nullptr) {
         return FALSE;
     }
-    WCHAR szKey[MAX_PATH * 2];
-    if (!BuildStampStoreKey(hPrinter, szKey, MAX_PATH * 2)) {
-        return FALSE;
-    }
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
+    DWORD cbRead = 0;
+    LPBYTE pBuffer = ReadStampStoreValue(hPrinter, &cbRead, nullptr, nullptr);
+    if (pBuffer == nullptr) {
         return FALSE;
     }
     BOOL bFound = FALSE;
-    DWORD cb = 0;
-    const STAMPSOURCE source = QueryStampStoreSize(hKey, hPrinter, &cb);
-    LPBYTE pBuffer = nullptr;
-    if (source != STAMPSOURCE_NONE && cb != 0) {
-        pBuffer = static_cast<LPBYTE>(GlobalAlloc(GPTR, cb));
-    }
-    DWORD cbRead = 0;
-    if (pBuffer != nullptr && ReadStampStore(hKey, hPrinter, source, pBuffer, cb, &cbRead)) {
-        // Whole records only; bytes after the last one are ignored.
-        for (DWORD off = 0; off + STAMPRECORD_BYTES <= cbRead; off += STAMPRECORD_BYTES) {
-            WORD wStored = 0;
-            std::memcpy(&wStored, pBuffer + off, sizeof(wStored));
-            if (wStored == wNumber) {
-                std::memcpy(pRecord, pBuffer + off, STAMPRECORD_BYTES);
-                ConvertStampRecordText(pRecord);
-                bFound = TRUE;
-                break;
-            }
+    // Whole records only; bytes after the last one are ignored.
+    for (DWORD off = 0; off + STAMPRECORD_BYTES <= cbRead; off += STAMPRECORD_BYTES) {
+        WORD wStored = 0;
+        std::memcpy(&wStored, pBuffer + off, sizeof(wStored));
+        if (wStored == wNumber) {
+            std::memcpy(pRecord, pBuffer + off, STAMPRECORD_BYTES);
+            ConvertStampRecordText(pRecord);
+            bFound = TRUE;
+            break;
         }
     }
-    if (pBuffer != nullptr) {
-        GlobalFree(pBuffer);
-    }
-    RegCloseKey(hKey);
+    GlobalFree(pBuffer);
     return bFound;
 }
 

@@ -132,6 +132,13 @@ INT StampFrameShape(DWORD dwFrame);      // 3066 -> 1, 3067 -> 2, any other 0
 // FALSE when the printer information cannot be read or the path does not fit.
 BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut);
 
+// The store's whole value (GlobalFree) and its size in *pcb; its type and
+// whether it came from the printer-data copy when asked. The printer data
+// stands in only when the user's key opens and holds no value; null when the
+// printer's name cannot be had, the key does not open, the value cannot be
+// read or memory runs out. An empty value is present: a block, *pcb 0.
+LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* pbFromPrinterData);
+
 // Copies the first stored record with the number into *pRecord, its texts
 // converted to UTF-16. The printer-data value STAMP_Info stands in only when
 // the user's key holds no STAMP_Info value at all; when the key cannot be

@@ -15,7 +15,7 @@
 
 #include <winddi.h>
 
-#include "../../render/device_fonts.h"
+#include "../../render/text/device_fonts.h"
 #include "sbcs_glyphs.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "fuzz_root.h"
 #include "job_settings.h"
 #include "model_data.h"
+#include "page_geometry.h"
 #include "pdev.h"
 
 namespace {

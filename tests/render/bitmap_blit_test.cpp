@@ -8,6 +8,7 @@
 
 #include "bitmap_blit.h"
 #include "clip_region.h"
+#include "last_sent.h"
 #include "realized_brush.h"
 #include "vector_fixture.h"
 

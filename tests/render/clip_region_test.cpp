@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clip_region.h"
+#include "last_sent.h"
 #include "vector_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "color_adjust.h"
 #include "emit_fixture.h"
+#include "last_sent.h"
 #include "realized_brush.h"
 
 namespace {

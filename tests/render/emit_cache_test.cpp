@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "emit_fixture.h"
+#include "last_sent.h"
 #include "realized_brush.h"
 
 namespace {

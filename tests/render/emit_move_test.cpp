@@ -1,6 +1,7 @@
 // Moves and the device transform: the three move forms at their range
 // limits, the pen-position cache, zoom, N-up cell origin, doubling, the image
 // writers' offset, turned cells and the front and back side offsets.
+#include "device_transform.h"
 #include "emit_fixture.h"
 
 namespace {

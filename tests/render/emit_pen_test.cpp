@@ -1,6 +1,7 @@
 // The pen: gray and raster operation of strokes, the mixes it takes, and the
 // line width limited by resolution and zoomed.
 #include "emit_fixture.h"
+#include "last_sent.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Raster-operation codes (the bit-reversed complement of the ROP3), the ROP2
 // mix table, SelectMixRop with its cache, and the gray levels.
 #include "emit_fixture.h"
+#include "gray_level.h"
 
 namespace {
 

@@ -11,10 +11,12 @@
 
 #include "escapes.h"
 #include "page_control.h"
+#include "page_label.h"
 #include "qrix.h"
 #include "render_fixture.h"
 #include "spool_stream.h"
 #include "stamp_record.h"
+#include "store_file.h"
 
 namespace {
 

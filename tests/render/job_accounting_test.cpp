@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "job_accounting.h"
 #include "render_fixture.h"
 
 namespace {

@@ -2,7 +2,10 @@
 // where it comes from, the document name check, values that try to end their
 // quotes or their line, the host text, the job-client id from the companion,
 // and the text check and printf writer the header goes through.
+#include "media_tables.h"
 #include "pjl_header.h"
+#include "pjl_text.h"
+#include "spool_stream.h"
 
 #include <algorithm>
 

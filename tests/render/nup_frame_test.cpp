@@ -2,6 +2,7 @@
 // their widths and styles, the corner marks with their arm of a tenth of an
 // inch, and nothing for other kinds; zoom and N-up come back as they were.
 #include "command_mode.h"
+#include "last_sent.h"
 #include "page_control.h"
 #include "pjl_job_fixture.h"
 

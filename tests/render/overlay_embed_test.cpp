@@ -2,6 +2,7 @@
 // embedded and the environment from the head, body bounds that do not fit the
 // file, the overlay path built within its buffer, the head reader, and the
 // settings the head lays into the job's devmode.
+#include "overlay_embed.h"
 #include "page_setup.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // mode, and the store file with the data that bypass the print stream.
 #include <winddi.h>
 
-#include "job_hooks.h"
 #include "page_control.h"
 #include "pjl_job_fixture.h"
+#include "store_file.h"
 
 namespace {
 

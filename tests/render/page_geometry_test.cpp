@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "job_settings.h"
+#include "page_geometry.h"
+#include "paper_table.h"
 #include "render_fixture.h"
 
 namespace {

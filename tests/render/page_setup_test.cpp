@@ -2,6 +2,7 @@
 // MP-compatible mode (with the examples' bytes), custom and long papers, the
 // duplex command, and the page-setup block with its overlay end, long-paper
 // resolution change and command mode.
+#include "media_tables.h"
 #include "page_setup.h"
 
 #include "pjl_job_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clip_region.h"
+#include "last_sent.h"
 #include "path_paint.h"
 #include "vector_fixture.h"
 

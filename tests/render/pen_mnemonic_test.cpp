@@ -5,6 +5,7 @@
 
 #include "emit_fixture.h"
 #include "gdi/engine/engine_objects.h"
+#include "last_sent.h"
 #include "mnemonic_vector.h"
 #include "pen_attributes.h"
 

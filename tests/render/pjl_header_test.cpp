@@ -1,7 +1,9 @@
 // The job header: its lines in order, the bytes that open and close it, the
 // lines each setting adds or drops, the MSW097 turn of the envelope, the
 // declared resolution, and the PJL text kept out of the store file.
+#include "media_tables.h"
 #include "pjl_header.h"
+#include "spool_stream.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 
 #include "alloc_list.h"
 #include "emit_fixture.h"
+#include "last_sent.h"
 #include "raster.h"
 #include "render_fixture.h"
 

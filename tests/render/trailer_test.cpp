@@ -1,5 +1,6 @@
 // The job trailer: its closing bytes, the end of a partly filled N-up sheet
 // and the blank tail sheet from its own source.
+#include "job_trailer.h"
 #include "page_setup.h"
 
 #include "pjl_job_fixture.h"

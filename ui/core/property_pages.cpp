@@ -5,8 +5,10 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
+#include "paper_page.h"
 #include "stamp_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
@@ -167,8 +169,12 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc, PlaceholderPageProc, PlaceholderPageProc,
-                                             StampPageProc,       PlaceholderPageProc, PlaceholderPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
+                                             PaperPageProc,
+                                             ImageAdjustPageProc,
+                                             StampPageProc,
+                                             PlaceholderPageProc,
+                                             PlaceholderPageProc,
                                              PlaceholderPageProc};
 
 PAGECONTEXT* PageContextOf(HWND hPage)

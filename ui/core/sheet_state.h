@@ -73,7 +73,7 @@ typedef struct _SHEETSTATE {
 
 #define PAGECTX_TREE_ITEMS 128
 #define PAGECTX_ICONS 57
-#define PAGECTX_LAYOUT_BYTES 64
+#define PAGECTX_LAYOUT_BYTES 768
 
 // The summary tree's list: (level, string id) pairs ended by level -1.
 typedef struct _SUMMARYENTRY {
@@ -94,7 +94,7 @@ typedef struct _PAGECONTEXT {
     DWORD adwSmallImage[PAGECTX_TREE_ITEMS];  // index of icon 700 + k
     const SUMMARYENTRY* pSummary;
     HWND hExtraWindow;
-    BYTE abLayout[PAGECTX_LAYOUT_BYTES];  // the layout dialog's state
+    alignas(8) BYTE abLayout[PAGECTX_LAYOUT_BYTES];  // the layout dialog's state (LAYOUTSTATE)
     HIMAGELIST hLargeImages;              // 32 x 32: icons 600..620
     HICON ahIcons[PAGECTX_ICONS];
     HWND hHelpTarget;  // the control the help menu was last opened for

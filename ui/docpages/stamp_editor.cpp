@@ -210,11 +210,7 @@ void ShowSize(HWND hDlg, WORD wSize)
 void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx)
 {
     const STAMPRECORD rec = ScratchStamp(pCtx);
-    UINT idSize = 0;
-    for (UINT i = 0; i < 10; ++i) {
-        idSize = kSizePresets[i] == rec.wSize ? kSizeStrings + i : idSize;
-    }
-    FillFromStrings(pCtx, hDlg, kSize, kSizeStrings, 10, idSize);
+    FillStampSizeCombo(pCtx, hDlg);
     ShowSize(hDlg, rec.wSize);
     FillStampDensityCombo(pCtx, hDlg);
     FillStampScaleCombo(pCtx, hDlg);
@@ -235,7 +231,7 @@ void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx)
     CheckRadioButton(hDlg, kPositionFirst, kPositionLast, nPosition);
     CheckDlgButton(hDlg, kBold, rec.wWeight == FW_BOLD ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, kItalic, rec.dwItalic ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(hDlg, kDelete), rec.wNumber > kBuiltInStamps && rec.wNumber != STAMPNO_NEW);
+    EnableWindow(GetDlgItem(hDlg, kDelete), rec.wNumber > kBuiltInStamps);
     EnableWindow(GetDlgItem(hDlg, kSave), pCtx->pSheet->dmScratch.ext.dwStampEditorDirty != 0);
     EnableKindGroups(hDlg, rec.dwKind);
     SetTextLabel(hDlg, pCtx, rec.dwKind);
@@ -324,10 +320,12 @@ BOOL SaveEditedStamp(HWND hDlg, PAGECONTEXT* pCtx)
         return SaveStampRecord(hDlg, pCtx, rec.wNumber, &rec);
     }
     // Another stored stamp of this name is replaced, after a question.
-    for (WORD j = 1; j <= STAMP_STORE_MAX && StampExists(pSheet->hPrinter, j); ++j) {
-        WCHAR szName[STAMP_NAME_CCH] = {};
-        GetStampName(pSheet->hPrinter, j, szName);
-        if (lstrcmpW(szName, rec.szName) == 0) {
+    WCHAR aszNames[STAMP_STORE_MAX][STAMP_NAME_CCH] = {};
+    WORD awNumbers[STAMP_STORE_MAX] = {};
+    const INT cNames = ReadStampNames(pSheet->hPrinter, aszNames, awNumbers, STAMP_STORE_MAX);
+    for (INT k = 0; k < cNames; ++k) {
+        if (lstrcmpW(aszNames[k], rec.szName) == 0) {
+            const WORD j = static_cast<WORD>(k + 1);
             rec.wNumber = j;
             PutScratchStamp(pCtx, rec);
             if (AskQuestion(hDlg, pCtx, kReplaceQuestion) != IDOK) {
@@ -370,7 +368,7 @@ void EditorSave(HWND hDlg, PAGECONTEXT* pCtx)
         pCtx->pSheet->dmScratch.ext.dwStampEditorDirty = 0;
         EnableWindow(GetDlgItem(hDlg, kSave), FALSE);
         const STAMPRECORD rec = ScratchStamp(pCtx);
-        EnableWindow(GetDlgItem(hDlg, kDelete), rec.wNumber > kBuiltInStamps && rec.wNumber != STAMPNO_NEW);
+        EnableWindow(GetDlgItem(hDlg, kDelete), rec.wNumber > kBuiltInStamps);
     }
     RefillNames(hDlg, pCtx);
 }
@@ -766,14 +764,15 @@ void FillStampNameCombo(PAGECONTEXT* pCtx, HWND hDlg)
     const STAMPRECORD rec = ScratchStamp(pCtx);
     g_fFilling = TRUE;
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
+    WCHAR aszNames[STAMP_STORE_MAX][STAMP_NAME_CCH] = {};
+    WORD awNumbers[STAMP_STORE_MAX] = {};
+    const INT cNames = ReadStampNames(pSheet->hPrinter, aszNames, awNumbers, STAMP_STORE_MAX);
     LRESULT selected = 0;
-    for (WORD k = 1; k <= STAMP_STORE_MAX && StampExists(pSheet->hPrinter, k); ++k) {
-        WCHAR szName[STAMP_NAME_CCH] = {};
-        GetStampName(pSheet->hPrinter, k, szName);
-        const LRESULT at = SendMessageW(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szName));
+    for (INT k = 0; k < cNames; ++k) {
+        const LRESULT at = SendMessageW(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(aszNames[k]));
         if (at >= 0) {
-            SendMessageW(hCombo, CB_SETITEMDATA, static_cast<WPARAM>(at), k - 1);
-            if (k == rec.wNumber) {
+            SendMessageW(hCombo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(k));
+            if (k + 1 == rec.wNumber) {
                 selected = at;
             }
         }

@@ -54,31 +54,6 @@ void Changed(HWND hPage, PAGECONTEXT* pCtx)
                  reinterpret_cast<WPARAM>(hPage), 0);
 }
 
-// The store is made with the built-in stamps when the user has none. It is
-// tried once per fill, so a store that cannot be written leaves the list
-// with its "none" entry only.
-void MakeSureStoreExists(HANDLE hPrinter)
-{
-    WCHAR szKey[MAX_PATH] = {};
-    if (!BuildStampStoreKey(hPrinter, szKey, MAX_PATH)) {
-        return;
-    }
-    auto present = [&szKey]() {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
-            return FALSE;
-        }
-        DWORD cb = 0;
-        const LONG rc = RegQueryValueExW(hKey, STAMP_STORE_VALUE, nullptr, nullptr, nullptr, &cb);
-        RegCloseKey(hKey);
-        return rc == ERROR_SUCCESS ? TRUE : FALSE;
-    };
-    if (!present()) {
-        WriteDefaultStamps(hPrinter, 100);
-        present();
-    }
-}
-
 void StampListNoneText(const PAGECONTEXT* pCtx, LPWSTR psz, INT cch)
 {
     lstrcpynW(psz, pCtx->pSheet->dwUiLanguage == 1033 ? u"(None)" : u"（なし）", cch);
@@ -487,7 +462,7 @@ void SetEmptyStampChoice(STAMPRECORD* pRecord)
 void FillStampList(PAGECONTEXT* pCtx, HWND hPage)
 {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    MakeSureStoreExists(pSheet->hPrinter);
+    EnsureStampStore(pSheet->hPrinter);
     const WORD wChosen = static_cast<WORD>(pSheet->dmWorking.ext.dwStampNumber);
     if (!StampExists(pSheet->hPrinter, wChosen)) {
         for (DRVDEVMODE* pdm : {&pSheet->dmWorking, &pSheet->dmApplied}) {
@@ -506,14 +481,15 @@ void FillStampList(PAGECONTEXT* pCtx, HWND hPage)
     SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szNone));
     SendMessageW(hList, LB_SETITEMDATA, 0, 0);
     const DWORD dwChosen = pSheet->dmWorking.ext.dwStampNumber;
+    WCHAR aszNames[STAMP_STORE_MAX][STAMP_NAME_CCH] = {};
+    WORD awNumbers[STAMP_STORE_MAX] = {};
+    const INT cNames = ReadStampNames(pSheet->hPrinter, aszNames, awNumbers, STAMP_STORE_MAX);
     LRESULT selected = 0;
-    for (WORD k = 1; k <= STAMP_STORE_MAX && StampExists(pSheet->hPrinter, k); ++k) {
-        WCHAR szName[STAMP_NAME_CCH] = {};
-        GetStampName(pSheet->hPrinter, k, szName);
-        const LRESULT at = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szName));
+    for (INT k = 0; k < cNames; ++k) {
+        const LRESULT at = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(aszNames[k]));
         if (at >= 0) {
-            SendMessageW(hList, LB_SETITEMDATA, static_cast<WPARAM>(at), k);
-            if (k == dwChosen) {
+            SendMessageW(hList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(k + 1));
+            if (static_cast<DWORD>(k + 1) == dwChosen) {
                 selected = at;
             }
         }
