@@ -705,6 +705,7 @@ void InitEditor(HWND hDlg, PAGECONTEXT* pCtx)
         SetDlgItemTextW(hDlg, kName, u"＜新規＞");
         g_fFilling = FALSE;
     }
+    ResetStampPreview(hDlg);
     RefreshEditor(hDlg, pCtx);
 }
 
