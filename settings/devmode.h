@@ -147,7 +147,7 @@ typedef struct _DRVEXTRA {
     WCHAR szJobOwner[25];            // 944
     WCHAR szOwnerInput[25];          // 994
     DWORD dwLabelOn;                 // 1044
-    DWORD dwLabelKind;               // 1048
+    DWORD dwLabelKind;               // 1048, LABELKIND_
     WCHAR szLabelText[66];           // 1052
     DWORD dwLabelPosition;           // 1184
     WCHAR szUserName[21];            // 1188
@@ -230,6 +230,7 @@ typedef struct _DRVDEVMODE {
 
 // Field offsets inside the stamp record (Stamp texts are UTF-16 in the devmode).
 #define STAMPREC_NAME 2        // 65 units
+#define STAMPREC_TURNED 776    // DWORD: 1 when the sheet turned under a later PDEV of the job
 #define STAMPREC_TEXT 136      // 129 units
 #define STAMPREC_BITMAP 394    // 129 units
 #define STAMPREC_FACE 668      // 32 units
@@ -251,6 +252,7 @@ typedef struct _DRVDEVMODE {
 #define DXF_OCRPITCH 0x8000
 #define DXF_INCHUNITS 0x800000
 #define DXF_OWNERINPUT 0x40000000
+#define DXF_PRINTBLANKPAGES 0x10000000  // blank pages are printed (a sheet is never skipped as blank)
 // Bits the resolver clears by its rules; the pages and the rendering module
 // give them their meaning.
 #define DXF_BIT10 0x10
@@ -285,6 +287,24 @@ typedef struct _DRVDEVMODE {
 #define DXO_FORCE600 0x10000000
 #define DXO_PATTERN24 0x20000000
 #define DXO_ALLOWJOURNAL 0x40000000
+// The four job-accounting bits of a set of accounting values, and the five
+// a job carries over to the next (the four and where they are stored).
+#define DXO_ACCOUNTBITS (DXO_QKATYPE | DXO_JOBOWNERTYPE | DXO_DSPBEFORESET | DXO_USERIDASTERISK)
+#define DXO_ACCOUNTSETTINGS (DXO_ACCOUNTPERUSER | DXO_ACCOUNTBITS)
+static_assert(DXO_ACCOUNTSETTINGS == 0x1F00000);
+
+// Page-label kinds (dwLabelKind): what the label prints.
+enum LABELKIND : DWORD {
+    LABELKIND_USERNAME = 0,
+    LABELKIND_COMPUTERNAME = 1,
+    LABELKIND_USERANDCOMPUTER = 2,  // the user name, "/", the computer name
+    LABELKIND_DATE = 3,
+    LABELKIND_TIME = 4,
+    LABELKIND_DATETIME = 5,
+    LABELKIND_DOCUMENTNAME = 6,     // made when the label is fetched
+    LABELKIND_PAGENUMBER = 7,       // "-n-", made when the label is fetched
+    LABELKIND_CUSTOM = 8,           // szLabelText; kinds above print nothing
+};
 
 // wOverlayFlags
 #define OVERLAY_ON 0x1

@@ -43,11 +43,12 @@ typedef struct _STAMPRECORD {
     RECTL rclPage;                         // 752: page area in device units, filled at print time
     DWORD dwResolution;                    // 768: dpi, filled at print time
     DWORD dwPageNumber;                    // 772: filled at print time
-    DWORD dwReserved776;                   // 776
+    DWORD dwTurned;                        // 776: STAMPREC_TURNED
 } STAMPRECORD, *PSTAMPRECORD;
 
 static_assert(sizeof(STAMPRECORD) == STAMPRECORD_BYTES, "STAMPRECORD is 780 bytes");
 static_assert(offsetof(STAMPRECORD, szName) == STAMPREC_NAME);
+static_assert(offsetof(STAMPRECORD, dwTurned) == STAMPREC_TURNED);
 static_assert(offsetof(STAMPRECORD, dwKind) == 132);
 static_assert(offsetof(STAMPRECORD, szText) == STAMPREC_TEXT);
 static_assert(offsetof(STAMPRECORD, szBitmapPath) == STAMPREC_BITMAP);

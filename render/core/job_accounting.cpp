@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD kAccountBits = 0x1F00000;
 // The largest stored form in the clear: the printer form of a password.
 constexpr DWORD kPlainPasswordMax = sizeof(DRVEXTRA::szSetPassword);
 // Enough for a protected password block.
@@ -161,7 +160,7 @@ HKEY OpenUserPrinterKey(HANDLE hPrinter) {
 
 void ReadJobAccountingSettings(DRVDEVMODE* pdm, HANDLE hPrinter) {
     DRVEXTRA* pext = &pdm->ext;
-    pext->dwOptions |= kAccountBits;
+    pext->dwOptions |= DXO_ACCOUNTSETTINGS;
     memset(pext->szSetUserId, 0, sizeof pext->szSetUserId);
     memset(pext->szSetPassword, 0, sizeof pext->szSetPassword);
 

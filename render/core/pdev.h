@@ -302,8 +302,8 @@ typedef struct _COLORSTATE {
 // The page label.
 typedef struct _PAGELABELSTATE {
     BOOL bLabelOn;
-    BOOL bKind6;          // the document name, made when fetched
-    BOOL bKind7;          // the page number, made when fetched
+    BOOL bDocumentName;   // the document name, made when fetched
+    BOOL bPageNumber;     // the page number, made when fetched
     WCHAR szText[PAGELABEL_TEXT_MAX];
     DWORD dwPosition;
 } PAGELABELSTATE;

@@ -24,10 +24,6 @@ constexpr FLONG kDeviceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HO
                                HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
 static_assert(kBandingHooks == 0x403 && kDeviceHooks == 0x4FB, "surface hooks");
 
-// The five job-accounting bits of dwOptions.
-constexpr DWORD kAccountBits = 0x1F00000;
-// Turned-flag word of a stamp record: its last DWORD.
-constexpr size_t kStampTurnedOffset = STAMPRECORD_BYTES - 4;
 // Two sheet positions further apart than this need their own layout shifts.
 constexpr LONG kShiftTolerance = 10;
 
@@ -423,12 +419,12 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
                 pNew->ptlShiftBack = POINTL{-b.y, b.x};
             }
             const DWORD dwTurned = 1;
-            memcpy(pNew->dm.ext.abStampRecord + kStampTurnedOffset, &dwTurned, sizeof dwTurned);
+            memcpy(pNew->dm.ext.abStampRecord + STAMPREC_TURNED, &dwTurned, sizeof dwTurned);
         }
     }
 
     // 6. Job accounting: its bits and the four credential strings.
-    pNew->dm.ext.dwOptions = (pNew->dm.ext.dwOptions & ~kAccountBits) | (pOld->dm.ext.dwOptions & kAccountBits);
+    pNew->dm.ext.dwOptions = (pNew->dm.ext.dwOptions & ~DXO_ACCOUNTSETTINGS) | (pOld->dm.ext.dwOptions & DXO_ACCOUNTSETTINGS);
     memcpy(pNew->dm.ext.szSetUserId, pOld->dm.ext.szSetUserId, sizeof pNew->dm.ext.szSetUserId);
     memcpy(pNew->dm.ext.szSetPassword, pOld->dm.ext.szSetPassword, sizeof pNew->dm.ext.szSetPassword);
     memcpy(pNew->dm.ext.szPopUserId, pOld->dm.ext.szPopUserId, sizeof pNew->dm.ext.szPopUserId);

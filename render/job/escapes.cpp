@@ -233,7 +233,7 @@ ULONG SetLayout(PDEV* pPdev, ULONG cjIn, const void* pvIn) {
     dm.ext.dwLabelOn = in.dwLabelOn;
     dm.ext.dwLabelKind = in.dwLabelKind;
     dm.ext.dwLabelPosition = in.dwLabelPosition;
-    if (in.dwLabelKind == 8) {
+    if (in.dwLabelKind == LABELKIND_CUSTOM) {
         memset(dm.ext.szLabelText, 0, sizeof dm.ext.szLabelText);
         dmIn.ext.szLabelText[sizeof dmIn.ext.szLabelText / sizeof(WCHAR) - 1] = 0;
         CopyDevmodeText(dm.ext.szLabelText, sizeof dm.ext.szLabelText / sizeof(WCHAR), dmIn.ext.szLabelText);

@@ -18,10 +18,6 @@
 
 namespace {
 
-// dwFeatures bit: blank pages are printed (bSheetBlank starts clear).
-constexpr DWORD kPrintBlankPages = 0x10000000;
-// The turned-flag word of the stamp record: its last DWORD.
-constexpr size_t kStampTurnedOffset = STAMPRECORD_BYTES - 4;
 
 // The built-in substitution pairs: TrueType face string, device face string.
 const UINT kBuiltInSubst[][2] = {{5200, 164}, {5201, 165}, {5202, 166}, {5203, 167}};
@@ -155,13 +151,13 @@ BOOL InitPdevFromDevmode(PDEV* pPdev, const DEVMODEW* pdmApp, LPCWSTR pwszDevice
     InitPdevState(pPdev);
     BuildDevmode(&pPdev->dm, pdmApp, pPdev->hPrinter, pPdev->pModelData);
     TakeSystemUserName(pPdev);
-    pPdev->bSheetBlank = (pPdev->dm.ext.dwFeatures & kPrintBlankPages) == 0;
+    pPdev->bSheetBlank = (pPdev->dm.ext.dwFeatures & DXF_PRINTBLANKPAGES) == 0;
 
     ApplyOverlayFileSettings(pPdev, pPdev->hPrinter, &pPdev->dm, pPdev->pModelData);
     ResolveDevmodeConstraints(&pPdev->dm, nullptr, pPdev->hPrinter, pPdev->pModelData);
 
     SetCoverSources(pPdev);
-    memset(pPdev->dm.ext.abStampRecord + kStampTurnedOffset, 0, 4);
+    memset(pPdev->dm.ext.abStampRecord + STAMPREC_TURNED, 0, 4);
     BuildPageLabelText(pPdev);
     SetColorSettings(pPdev);
 

@@ -24,7 +24,7 @@ BOOL WriteJobTrailer(PDEV* pPdev)
         pPdev->psCur.iCell = 0;
         pPdev->psCur.iSheet += 1;
         FlushSpoolData(pPdev);
-        pPdev->bSheetBlank = (pPdev->dm.ext.dwFeatures & 0x10000000) == 0;
+        pPdev->bSheetBlank = (pPdev->dm.ext.dwFeatures & DXF_PRINTBLANKPAGES) == 0;
     }
     if (pPdev->bTailSheet) {
         WriteSpoolData(pPdev, kOneSided, sizeof(kOneSided));

@@ -13,6 +13,7 @@
 #include "nup_frame.h"
 #include "page_control.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "spool_stream.h"
 
 namespace {
@@ -23,7 +24,7 @@ const BYTE kFrameBrush = 0x00;  // A5 01 00 00: the frame's solid brush
 // AC s a b unless the printer holds the style s.
 void SendLineStyle(PDEV* pPdev, BYTE s, BYTE a, BYTE b) {
     if (pPdev->cmd.LastSent.bLastLineStyle == s) return;
-    const BYTE ab[4] = {0xAC, s, a, b};
+    const BYTE ab[4] = {QRX_LINE_STYLE, s, a, b};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pPdev->cmd.LastSent.bLastLineStyle = s;
 }
@@ -54,7 +55,7 @@ LONG CornerArm(SHORT sDpi) {
 // One corner mark: a move to its start and a polyline of two points.
 void DrawCorner(PDEV* pPdev, POINTL p0, POINTL p1, POINTL p2) {
     MoveToPoint(pPdev, &p0);
-    const BYTE ab[4] = {0xE0, 0x00, 0x00, 0x02};
+    const BYTE ab[4] = {QRX_POLYLINE, 0x00, 0x00, 0x02};
     WriteSpoolData(pPdev, ab, sizeof ab);
     const LONG mul = (pPdev->dwDevState & PDEVSTATE_DOUBLED) ? 2 : 1;
     EmitDevicePoint(pPdev, static_cast<SHORT>(p1.x * mul), static_cast<SHORT>(p1.y * mul));

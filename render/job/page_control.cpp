@@ -19,6 +19,7 @@
 #include "page_setup.h"
 #include "pdev.h"
 #include "pjl_header.h"
+#include "qrix_opcodes.h"
 #include "spool_stream.h"
 #include "text_output.h"
 #include "units.h"
@@ -27,7 +28,7 @@ namespace {
 
 const BYTE kFormFeed[2] = {0x0D, 0x0C};
 const BYTE kOneSided[4] = {0x1C, 0x27, 0x53, 0x2E};
-const BYTE kResetDownload[4] = {0xBC, 0x21, 0x00, 0x00};
+const BYTE kResetDownload[4] = {QRX_RESET_DOWNLOAD, 0x21, 0x00, 0x00};
 
 // A model that takes downloaded glyphs, at a resolution where it does.
 BOOL IsDownloadingJob(const PDEV* pPdev) {

@@ -13,9 +13,6 @@ typedef struct _PDEV PDEV;
 // again. A job-state bit of page control only.
 #define JOBSTATE_PAGEBANDED 0x1000
 
-// dwFeatures: blank pages are printed (bSheetBlank is never re-armed).
-#define DXF_PRINTBLANKPAGES 0x10000000
-
 // The private escapes DrvNextBand asks for the band's stamp and page label.
 #ifndef DRVESC_GETSTAMPBAND
 #define DRVESC_GETSTAMPBAND 9001

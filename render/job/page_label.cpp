@@ -78,9 +78,9 @@ void AppendDateTime(PDEV* pPdev, DWORD dwKind) {
     std::snprintf(szDate, sizeof szDate, "%04d-%02d-%02d", st.wYear, st.wMonth, st.wDay);
     std::snprintf(szTime, sizeof szTime, "%02d:%02d", st.wHour, st.wMinute);
     CHAR szText[64] = {};
-    if (dwKind == 3) {
+    if (dwKind == LABELKIND_DATE) {
         std::snprintf(szText, sizeof szText, "%s", szDate);
-    } else if (dwKind == 4) {
+    } else if (dwKind == LABELKIND_TIME) {
         std::snprintf(szText, sizeof szText, "%s", szTime);
     } else {
         std::snprintf(szText, sizeof szText, "%s/%s", szDate, szTime);
@@ -94,34 +94,34 @@ void BuildPageLabelTextFrom(PDEV* pPdev, PAGELABELSOURCE source) {
     const DRVEXTRA& ext = pPdev->dm.ext;
     PAGELABELSTATE& label = pPdev->label;
     label.bLabelOn = ext.dwLabelOn;
-    label.bKind6 = FALSE;
-    label.bKind7 = FALSE;
+    label.bDocumentName = FALSE;
+    label.bPageNumber = FALSE;
     label.dwPosition = ext.dwLabelPosition;
     memset(label.szText, 0, sizeof label.szText);
     switch (ext.dwLabelKind) {
-        case 0:
+        case LABELKIND_USERNAME:
             AppendUserName(pPdev, source);
             break;
-        case 1:
+        case LABELKIND_COMPUTERNAME:
             AppendComputerName(pPdev);
             break;
-        case 2:
+        case LABELKIND_USERANDCOMPUTER:
             AppendUserName(pPdev, source);
             AppendText(label.szText, PAGELABEL_TEXT_MAX, u"/");
             AppendComputerName(pPdev);
             break;
-        case 3:
-        case 4:
-        case 5:
+        case LABELKIND_DATE:
+        case LABELKIND_TIME:
+        case LABELKIND_DATETIME:
             AppendDateTime(pPdev, ext.dwLabelKind);
             break;
-        case 6:
-            label.bKind6 = TRUE;
+        case LABELKIND_DOCUMENTNAME:
+            label.bDocumentName = TRUE;
             break;
-        case 7:
-            label.bKind7 = TRUE;
+        case LABELKIND_PAGENUMBER:
+            label.bPageNumber = TRUE;
             break;
-        case 8: {
+        case LABELKIND_CUSTOM: {
             WCHAR szCustom[sizeof ext.szLabelText / sizeof(WCHAR)] = {};
             CopyDevmodeText(szCustom, sizeof szCustom / sizeof(WCHAR), ext.szLabelText);
             AppendText(label.szText, PAGELABEL_TEXT_MAX, szCustom);
@@ -137,11 +137,11 @@ void BuildPageLabelText(PDEV* pPdev) { BuildPageLabelTextFrom(pPdev, PAGELABEL_F
 void GetPageLabelText(const PDEV* pPdev, LPWSTR pszOut, DWORD cchOut) {
     if (cchOut == 0) return;
     pszOut[0] = 0;
-    if (pPdev->label.bKind6) {
+    if (pPdev->label.bDocumentName) {
         WCHAR szDoc[MAX_PATH] = {};
         CopyDevmodeText(szDoc, MAX_PATH, pPdev->szDocName);
         AppendText(pszOut, cchOut, szDoc);
-    } else if (pPdev->label.bKind7) {
+    } else if (pPdev->label.bPageNumber) {
         CHAR szPage[24] = {};
         std::snprintf(szPage, sizeof szPage, "-%d-", static_cast<int>(pPdev->psCur.iPage));
         AppendAnsi(pszOut, cchOut, szPage);

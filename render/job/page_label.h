@@ -13,7 +13,7 @@ enum PAGELABELSOURCE {
     PAGELABEL_FROM_LAYOUT = 1,
 };
 
-// The page-label state (switch, position, kind-6 and kind-7 flags, text) from
+// The page-label state (switch, position, document-name and page-number flags, text) from
 // the job's devmode; the date and time kinds read the local time, or the
 // model's date when the clock is not valid or earlier than it.
 void BuildPageLabelTextFrom(PDEV* pPdev, PAGELABELSOURCE source);

@@ -7,6 +7,7 @@
 #include "overlay_embed.h"
 #include "page_control.h"
 #include "page_setup.h"
+#include "qrix_opcodes.h"
 
 #include <cstdio>
 
@@ -134,7 +135,7 @@ void ChangeLongPaperResolution(PDEV* pPdev)
     FreeGlyphCache(pPdev);
     pPdev->glyphs.cbGlyphMemFree = static_cast<LONG>(pPdev->limits.cbPrinterMemory) - DOWNLOAD_FONT_COST;
     LeaveCommandMode(pPdev);
-    static const BYTE kResetDownload[] = {0xBC, 0x21, 0x00, 0x00};
+    static const BYTE kResetDownload[] = {QRX_RESET_DOWNLOAD, 0x21, 0x00, 0x00};
     WriteSpoolData(pPdev, kResetDownload, sizeof(kResetDownload));
     pPdev->glyphs.wNextGlyphCode = 0;
     pPdev->glyphs.wDownloadFontId = DOWNLOAD_FONT_FIRST;

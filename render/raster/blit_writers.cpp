@@ -15,6 +15,7 @@
 #include "device_transform.h"
 #include "last_sent.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "raster.h"
 #include "spool_stream.h"
 #include "units.h"
@@ -86,12 +87,12 @@ BOOL CaptureBrushPattern(PDEV* pPdev, SURFOBJ* psoSrc) {
         pls->wLastBrushKind = 0xFFFF;
     if (!(pPdev->dm.ext.dwOptions & DXO_PATTERN8X8)) {
         if (pls->wLastBrushKind != BRUSHKIND_PATTERN24) {
-            const BYTE abHead[4] = {0xA0, 0x03, 0x01, 0x01};
+            const BYTE abHead[4] = {QRX_DEFINE_PATTERN, 0x03, 0x01, 0x01};
             WriteSpoolData(pPdev, abHead, sizeof abHead);
             WriteSpoolData(pPdev, ab, sizeof ab);
             memcpy(pls->abLastPattern24, ab, sizeof ab);
         }
-        const BYTE abSelect[4] = {0xA4, 0x00, 0x01, 0x01};
+        const BYTE abSelect[4] = {QRX_SELECT_PATTERN, 0x00, 0x01, 0x01};
         WriteSpoolData(pPdev, abSelect, sizeof abSelect);
         pls->wLastBrushKind = BRUSHKIND_PATTERN24;
     } else {
@@ -103,13 +104,13 @@ BOOL CaptureBrushPattern(PDEV* pPdev, SURFOBJ* psoSrc) {
     }
     // Pattern copy: the pattern's set bits black, its clear bits white.
     if (pls->abLastRop[0] != 0xF0 || pls->wLastBrushFg != 16) {
-        const BYTE abFg[4] = {0xA2, 0xF0, 0x00, 0x10};
+        const BYTE abFg[4] = {QRX_PATTERN_SET_GRAY, 0xF0, 0x00, 0x10};
         WriteSpoolData(pPdev, abFg, sizeof abFg);
         pls->abLastRop[0] = 0xF0;
         pls->wLastBrushFg = 16;
     }
     if (pls->abLastRop[1] != 0xF0 || pls->wLastBrushBg != 79) {
-        const BYTE abBg[4] = {0xA3, 0xF0, 0x00, 0x4F};
+        const BYTE abBg[4] = {QRX_PATTERN_CLEAR_GRAY, 0xF0, 0x00, 0x4F};
         WriteSpoolData(pPdev, abBg, sizeof abBg);
         pls->abLastRop[1] = 0xF0;
         pls->wLastBrushBg = 79;
@@ -136,7 +137,7 @@ void WriteImageHead(PDEV* pPdev, BYTE bCmd, BYTE bType, DWORD cx, DWORD cy, DWOR
                    static_cast<BYTE>(cxDst),
                    static_cast<BYTE>(cyDst >> 8),
                    static_cast<BYTE>(cyDst)};
-    WriteSpoolData(pPdev, ab, bCmd == RASTER_CMD_SCALED ? 12 : 8);
+    WriteSpoolData(pPdev, ab, bCmd == QRX_IMAGE_SCALED ? 12 : 8);
     WriteBigEndian32(pPdev, cbData);
 }
 
@@ -352,7 +353,7 @@ BOOL WriteImageFamily(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* p
 
         // The destination size and the command.
         const RECTL& rclSized = bWhole ? rclDst : rcl;
-        BYTE bCmd = RASTER_CMD_SCALED;
+        BYTE bCmd = QRX_IMAGE_SCALED;
         LONG cxDst, cyDst;
         const LONG W = static_cast<LONG>(bTurned ? blk.cRows : blk.cx);
         const LONG H = static_cast<LONG>(bTurned ? blk.cx : blk.cRows);
@@ -366,7 +367,7 @@ BOOL WriteImageFamily(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* p
             cxDst = Scaled(dx, Z);
             cyDst = Scaled(dy, Z);
         } else if (Z == 100 || pPdev->bEngineStretch) {
-            bCmd = bDoubled ? RASTER_CMD_SCALED : RASTER_CMD_NATURAL;
+            bCmd = bDoubled ? QRX_IMAGE_SCALED : QRX_IMAGE;
             cxDst = W;
             cyDst = H;
         } else if (Z < 100 && !bTurned) {

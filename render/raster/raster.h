@@ -7,11 +7,11 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include "qrix_opcodes.h"
+
 typedef struct _PDEV PDEV;
 
-// Image command opcodes and data types.
-#define RASTER_CMD_NATURAL 0xF2   // image at its natural size
-#define RASTER_CMD_SCALED 0xF4    // image scaled to a destination size
+// Image data types.
 #define RASTER_DATA_RAW 0x00      // rows of ceil(width / 8) bytes
 #define RASTER_DATA_COLUMNS 0x10  // column coding of glyph images
 #define RASTER_DATA_DELTA 0x20    // delta-row coding

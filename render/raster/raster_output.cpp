@@ -106,7 +106,7 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
     BYTE ab[12] = {bCmd, 0, 0, bType, static_cast<BYTE>(cx >> 8), static_cast<BYTE>(cx),
                    static_cast<BYTE>(cRows >> 8), static_cast<BYTE>(cRows)};
     DWORD cbHead = 8;
-    if (bCmd == RASTER_CMD_SCALED) {
+    if (bCmd == QRX_IMAGE_SCALED) {
         ab[8] = static_cast<BYTE>(cxDst >> 8);
         ab[9] = static_cast<BYTE>(cxDst);
         ab[10] = static_cast<BYTE>(cyDst >> 8);
@@ -132,12 +132,12 @@ void ChooseForm(const PDEV* pPdev, DWORD cx, DWORD cRows, BOOL bCellForm, BYTE* 
     const WORD Z = pPdev->wZoomPct;
     const BOOL bDoubled = (pPdev->dwDevState & PDEVSTATE_DOUBLED) != 0;
     if (Z <= 100) {
-        *pbCmd = bDoubled ? RASTER_CMD_SCALED : RASTER_CMD_NATURAL;
+        *pbCmd = bDoubled ? QRX_IMAGE_SCALED : QRX_IMAGE;
         *pcxDst = bDoubled ? 2 * cx : cx;
         *pcyDst = bDoubled ? 2 * cRows : cRows;
         return;
     }
-    *pbCmd = RASTER_CMD_SCALED;
+    *pbCmd = QRX_IMAGE_SCALED;
     if (!bDoubled) {
         *pcxDst = static_cast<DWORD>(Zoomed(static_cast<LONG>(cx), Z));
         *pcyDst = static_cast<DWORD>(Zoomed(static_cast<LONG>(cRows), Z));

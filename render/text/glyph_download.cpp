@@ -55,7 +55,7 @@ void SendGlyphInk(PDEV* pPdev) {
     BYTE g = pPdev->text.bTextGray;
     if ((pPdev->dm.ext.dwFeatures & DXF_WHITETEXT) && g != TEXT_GRAY_WHITE) g = TEXT_GRAY_BLACK;
     if (pPdev->cmd.LastSent.bLastTextGray != g) {
-        const BYTE ab[4] = {TXC_TEXTGRAY, 0x00, g, 0x00};
+        const BYTE ab[4] = {QRX_TEXT_GRAY, 0x00, g, 0x00};
         WriteSpoolData(pPdev, ab, sizeof ab);
         pPdev->cmd.LastSent.bLastTextGray = g;
     }
@@ -65,11 +65,11 @@ void SendGlyphInk(PDEV* pPdev) {
 void PrintGlyphCode(PDEV* pPdev, WORD wFontId, WORD wCode, const POINTL& ptl) {
     LASTSENT& ls = pPdev->cmd.LastSent;
     if (ls.wLastDownloadFont != wFontId) {
-        WriteWordCommand(pPdev, TXC_SELECTDB, wFontId);
+        WriteWordCommand(pPdev, QRX_SELECT_DB_FONT, wFontId);
         ls.wLastDownloadFont = wFontId;
     }
     PositionTextRun(pPdev, &ptl, nullptr);
-    WriteWordCommand(pPdev, TXC_CHAR, wCode);
+    WriteWordCommand(pPdev, QRX_CHAR, wCode);
     pPdev->cmd.bPenValid = FALSE;
     pPdev->bSheetBlank = FALSE;
 }
@@ -220,7 +220,7 @@ BOOL DownloadGlyph(PDEV* pPdev, GLYPHCACHENODE* pNode, DWORD iBucket, const GLYP
         const BOOL bFirst = !(pPdev->dwDevState & PDEVSTATE_GLYPHDEFINED);
         pPdev->dwDevState |= PDEVSTATE_GLYPHDEFINED;
         const WORD gw = static_cast<WORD>(mul * w), gh = static_cast<WORD>(mul * h);
-        const BYTE hdr[20] = {static_cast<BYTE>(bFirst ? GLYPH_DEFINE_FIRST : GLYPH_DEFINE_NEXT), 0x00,
+        const BYTE hdr[20] = {static_cast<BYTE>(bFirst ? QRX_DEFINE_GLYPH_FIRST : QRX_DEFINE_GLYPH_NEXT), 0x00,
                               static_cast<BYTE>(pNode->wFontId >> 8), static_cast<BYTE>(pNode->wFontId),
                               0x00, 0x01, 0x00, 0x00,
                               static_cast<BYTE>(gw >> 8), static_cast<BYTE>(gw),
@@ -266,7 +266,7 @@ BOOL DrawDownloadedGlyph(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* 
 
 void WriteGlyphImage(PDEV* pPdev, BYTE bMode, BYTE bType, WORD wSrcW, WORD wSrcH, WORD wDstW, WORD wDstH,
                      DWORD cbData, const BYTE* pData) {
-    const BYTE hdr[16] = {GLYPH_IMAGE_SCALED, 0x00, bMode, bType,
+    const BYTE hdr[16] = {QRX_IMAGE_SCALED, 0x00, bMode, bType,
                           static_cast<BYTE>(wSrcW >> 8), static_cast<BYTE>(wSrcW),
                           static_cast<BYTE>(wSrcH >> 8), static_cast<BYTE>(wSrcH),
                           static_cast<BYTE>(wDstW >> 8), static_cast<BYTE>(wDstW),
@@ -355,7 +355,7 @@ BOOL DrawHostScaledGlyph(PDEV* pPdev, GLYPHPOS* pgp, const POINTL* pptlAt, FONTO
         const BOOL bOk = pCoded != nullptr;
         if (bOk && IsPenOnPage(pPdev, static_cast<LONG>(16 * cColumns), codedH)) {
             const WORD cw = static_cast<WORD>(16 * cColumns), ch = static_cast<WORD>(codedH);
-            const BYTE hdr[12] = {GLYPH_IMAGE_NATURAL, 0x00, 0x00, GLYPH_DATA_COLUMNS,
+            const BYTE hdr[12] = {QRX_IMAGE, 0x00, 0x00, GLYPH_DATA_COLUMNS,
                                   static_cast<BYTE>(cw >> 8), static_cast<BYTE>(cw),
                                   static_cast<BYTE>(ch >> 8), static_cast<BYTE>(ch),
                                   static_cast<BYTE>(cbCoded >> 24), static_cast<BYTE>(cbCoded >> 16),

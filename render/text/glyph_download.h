@@ -9,12 +9,9 @@
 #include <winddi.h>
 
 #include "pdev.h"
+#include "qrix_opcodes.h"
 
 #define GLYPH_NODE_COST 52       // printer memory a downloaded glyph takes beyond its coded bytes
-#define GLYPH_DEFINE_FIRST 0xC0  // first glyph since the download font changed
-#define GLYPH_DEFINE_NEXT 0xC1
-#define GLYPH_IMAGE_NATURAL 0xF2
-#define GLYPH_IMAGE_SCALED 0xF4
 #define GLYPH_DATA_RAW 0x00
 #define GLYPH_DATA_COLUMNS 0x10
 #define GLYPH_DATA_DELTAROWS 0x20

@@ -91,7 +91,7 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
     const BOOL bDbSelect = t.wCodeWidth == 2 && !IsCode9(pPdev);
     const WORD wFont = bDbSelect ? ls.wLastDbFont : ls.wLastSbFont;
     if (ls.wLastDownloadFont != wFont) {
-        SendWord(pPdev, bDbSelect ? TXC_SELECTDB : TXC_SELECTSB, wFont);
+        SendWord(pPdev, bDbSelect ? QRX_SELECT_DB_FONT : QRX_SELECT_SB_FONT, wFont);
         ls.wLastDownloadFont = wFont;
     }
 
@@ -137,7 +137,7 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
         }
         CHARCELL& first = pCells[s];
         if (first.wAttr != NO_CELL_VALUE && first.wAttr != ls.awLastCharAttr[CHARATTR_SENT]) {
-            SendWord(pPdev, TXC_ATTR, first.wAttr);
+            SendWord(pPdev, QRX_CHAR_ATTRIBUTES, first.wAttr);
             ls.awLastCharAttr[CHARATTR_SENT] = first.wAttr;
             ls.awLastCharAttr[CHARATTR_SHADOW] = first.wAttr;
         }
@@ -145,8 +145,8 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
             WORD& w5 = ls.awLastCharSize[CHARSIZE_C5];
             WORD& w6 = ls.awLastCharSize[CHARSIZE_C6];
             const WORD n5 = w6 ? w6 : 1, n6 = w5 ? w5 : 1;
-            SendWord(pPdev, TXC_DBSIZE1, n5);
-            SendWord(pPdev, TXC_DBSIZE2, n6);
+            SendWord(pPdev, QRX_DB_SIZE1, n5);
+            SendWord(pPdev, QRX_DB_SIZE2, n6);
             w5 = n5;
             w6 = n6;
             const WORD wx = t.wDbCellX;
@@ -163,7 +163,7 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
                     ptl.y += NegSinDegrees(a) * c5 / 10000;
                 }
                 MoveToCell(pPdev, ptl);
-                const BYTE ab[2] = {TXC_CHAR, 0x00};
+                const BYTE ab[2] = {QRX_CHAR, 0x00};
                 WriteSpoolData(pPdev, ab, sizeof ab);
                 WriteCode(pPdev, first.wCode);
                 AfterCharacters(pPdev);
@@ -179,7 +179,7 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
                 for (ULONG k = b; k < z; ++k) bOffsets |= pCells[k].dx != 0 || pCells[k].dy != 0;
                 const ULONG n = z - b + 1;
                 if (bOffsets && !bOcrPitch) {
-                    const BYTE ab[4] = {TXC_POSRUN, 0x00, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
+                    const BYTE ab[4] = {QRX_POSITIONED_RUN, 0x00, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
                     WriteSpoolData(pPdev, ab, sizeof ab);
                     for (ULONG k = b; k <= z; ++k) {
                         WriteCode(pPdev, pCells[k].wCode);
@@ -190,7 +190,7 @@ void WritePositionedString(PDEV* pPdev, CHARCELL* pCells, ULONG cCells) {
                         WriteSpoolData(pPdev, off, sizeof off);
                     }
                 } else {
-                    const BYTE ab[2] = {TXC_RUN, static_cast<BYTE>(n)};
+                    const BYTE ab[2] = {QRX_CHAR_RUN, static_cast<BYTE>(n)};
                     WriteSpoolData(pPdev, ab, sizeof ab);
                     for (ULONG k = b; k <= z; ++k) WriteCode(pPdev, pCells[k].wCode);
                 }

@@ -124,7 +124,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
     }
     const BYTE bMode = (pPdev->dm.ext.dwOptions & DXO_JIS78FONT) ? 0 : 2;
     if (pPdev->cmd.LastSent.bLastTextMode != bMode) {
-        const BYTE ab[4] = {TXC_TEXTMODE, 0x00, 0x00, bMode};
+        const BYTE ab[4] = {QRX_TEXT_MODE, 0x00, 0x00, bMode};
         WriteSpoolData(pPdev, ab, sizeof ab);
         pPdev->cmd.LastSent.bLastTextMode = bMode;
     }
@@ -159,7 +159,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
         }
         SendRasterOpPair(pPdev, 0xC0, 0xAA);
         if (pPdev->cmd.LastSent.bLastTextGray != t.bTextGray) {
-            const BYTE ab[4] = {TXC_TEXTGRAY, 0x00, t.bTextGray, 0x00};
+            const BYTE ab[4] = {QRX_TEXT_GRAY, 0x00, t.bTextGray, 0x00};
             WriteSpoolData(pPdev, ab, sizeof ab);
             pPdev->cmd.LastSent.bLastTextGray = t.bTextGray;
         }

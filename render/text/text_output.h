@@ -7,24 +7,11 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include "qrix_opcodes.h"
+
 
 typedef struct _PDEV PDEV;
 typedef struct _FONTMETRICSRES FONTMETRICSRES;
-
-// Text commands (binary opcodes, numbers big-endian).
-#define TXC_TEXTMODE 0xC2     // C2 00 00 m
-#define TXC_SBHEIGHT 0xC3     // C3 00 h16
-#define TXC_SBWIDTH 0xC4      // C4 00 w16
-#define TXC_DBSIZE1 0xC5      // C5 00 v16: height word (horizontal), width word (vertical)
-#define TXC_DBSIZE2 0xC6      // C6 00 v16
-#define TXC_ANGLE 0xC7        // C7 00 a16
-#define TXC_ATTR 0xC8         // C8 00 attr16
-#define TXC_SELECTSB 0xCA     // CA 00 id16
-#define TXC_SELECTDB 0xCB     // CB 00 id16 (also download fonts)
-#define TXC_CHAR 0xCC         // CC 00 code
-#define TXC_RUN 0xCD          // CD n8 codes
-#define TXC_POSRUN 0xCE       // CE 00 n16 (code dx8 dy8)...
-#define TXC_TEXTGRAY 0xBD     // BD 00 g 00
 
 // Character attribute bits (C8).
 #define CHARATTR_BOLD 0x0001

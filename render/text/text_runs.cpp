@@ -317,7 +317,7 @@ BOOL DrawGlyphPathChar(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* pw
 void SendTextAngle(PDEV* pPdev, WORD wAngle) {
     WORD& wLast = pPdev->cmd.LastSent.wLastTextAngle;
     if (wLast == wAngle) return;
-    const BYTE ab[2] = {TXC_ANGLE, 0x00};
+    const BYTE ab[2] = {QRX_TEXT_ANGLE, 0x00};
     WriteSpoolData(pPdev, ab, sizeof ab);
     if (pPdev->dm.ext.wNup != 1 && !(pPdev->dwDevState & PDEVSTATE_BANDING) && IsTurnedCell(pPdev))
         WriteCellAngle(pPdev, wAngle);

@@ -232,7 +232,7 @@ BOOL SelectTextFont(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, TEXTCALL* ptc) {
     }
 
     if (ls.wLastDownloadFont != wFont) {
-        SendWordCommand(pPdev, (t.bSingleByteFont || bCode9) ? TXC_SELECTSB : TXC_SELECTDB, wFont);
+        SendWordCommand(pPdev, (t.bSingleByteFont || bCode9) ? QRX_SELECT_SB_FONT : QRX_SELECT_DB_FONT, wFont);
         if (t.bSingleByteFont || bCode9)
             ls.wLastSbFont = wFont;
         else
@@ -259,12 +259,12 @@ BOOL SelectTextFont(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, TEXTCALL* ptc) {
         t.wDbCellY = bVertical ? ww : wh;
         const WORD zh = ZoomWord(pPdev, wh), zw = ZoomWord(pPdev, ww);
         if (!bVertical) {
-            SendCharSize(pPdev, TXC_DBSIZE1, CHARSIZE_C5, zh);
-            SendCharSize(pPdev, TXC_DBSIZE2, CHARSIZE_C6, zw);
+            SendCharSize(pPdev, QRX_DB_SIZE1, CHARSIZE_C5, zh);
+            SendCharSize(pPdev, QRX_DB_SIZE2, CHARSIZE_C6, zw);
             pPdev->dwDevState &= ~PDEVSTATE_CELLSWAPPED;
         } else {
-            SendCharSize(pPdev, TXC_DBSIZE1, CHARSIZE_C5, zw);
-            SendCharSize(pPdev, TXC_DBSIZE2, CHARSIZE_C6, zh);
+            SendCharSize(pPdev, QRX_DB_SIZE1, CHARSIZE_C5, zw);
+            SendCharSize(pPdev, QRX_DB_SIZE2, CHARSIZE_C6, zh);
             pPdev->dwDevState |= PDEVSTATE_CELLSWAPPED;
         }
         const LONG mul = (pPdev->dwDevState & PDEVSTATE_DOUBLED) ? 2 : 1;
@@ -288,8 +288,8 @@ BOOL SelectTextFont(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, TEXTCALL* ptc) {
         const WORD wh = ClampSizeWord((lH * kh / 1200 + 5) / 10), ww = ClampSizeWord((lW * kw / 1200 + 5) / 10);
         t.wSbCellHeight = wh;
         t.wSbCellWidth = ww;
-        SendCharSize(pPdev, TXC_SBHEIGHT, CHARSIZE_C3, ZoomWord(pPdev, wh));
-        SendCharSize(pPdev, TXC_SBWIDTH, CHARSIZE_C4, ZoomWord(pPdev, ww));
+        SendCharSize(pPdev, QRX_SB_HEIGHT, CHARSIZE_C3, ZoomWord(pPdev, wh));
+        SendCharSize(pPdev, QRX_SB_WIDTH, CHARSIZE_C4, ZoomWord(pPdev, ww));
         const LONG lBase = bOcrSubst ? OcrCellOffsetY(dpi) : wh;
         t.ptlCellOffset.x = AbsL(NegSinDegrees(t.iTextAngle)) * lBase / 10000;
         t.ptlCellOffset.y = AbsL(CosDegrees(t.iTextAngle)) * lBase / 10000;
@@ -297,7 +297,7 @@ BOOL SelectTextFont(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, TEXTCALL* ptc) {
 
     if (IsOcrCode(c7)) wAttr &= static_cast<WORD>(~(CHARATTR_BOLD | CHARATTR_ITALIC));
     if (ls.awLastCharAttr[CHARATTR_SENT] != wAttr) {
-        SendWordCommand(pPdev, TXC_ATTR, wAttr);
+        SendWordCommand(pPdev, QRX_CHAR_ATTRIBUTES, wAttr);
         ls.awLastCharAttr[CHARATTR_SENT] = wAttr;
     }
     // The shadow follows the vertical switches of the run writers from here.

@@ -2,6 +2,7 @@
 // rectangle (B1/B2) with its cache, the clip path (B5) with the cache that
 // recognises a repeated path, and the clip limit of the model.
 #include "clip_region.h"
+#include "qrix_opcodes.h"
 
 #include "alloc_list.h"
 #include "command_mode.h"
@@ -220,11 +221,11 @@ void SetClipRectangle(PDEV* pPdev, RECTL* prcl) {
         we += bDoubled ? 2 : 1;
     }
     if (he > 255) {
-        const BYTE ab[] = {0xB2, 0, static_cast<BYTE>(he >> 8), static_cast<BYTE>(he), static_cast<BYTE>(we >> 8),
+        const BYTE ab[] = {QRX_CLIP_RECT_LONG, 0, static_cast<BYTE>(he >> 8), static_cast<BYTE>(he), static_cast<BYTE>(we >> 8),
                            static_cast<BYTE>(we), 0, 0};
         WriteSpoolData(pPdev, ab, sizeof ab);
     } else {
-        const BYTE ab[] = {0xB1, static_cast<BYTE>(he), static_cast<BYTE>(we >> 8), static_cast<BYTE>(we)};
+        const BYTE ab[] = {QRX_CLIP_RECT, static_cast<BYTE>(he), static_cast<BYTE>(we >> 8), static_cast<BYTE>(we)};
         WriteSpoolData(pPdev, ab, sizeof ab);
     }
     const POINTL& pen = pPdev->cmd.ptlPen;
@@ -338,13 +339,13 @@ BOOL SetClipPath(PDEV* pPdev, PATHOBJ* ppo) {
         const DWORD cb = PackedBytes(PackPathPoints(pPdev, r));
         c.pPackRec = nullptr;
         c.pPackOut = nullptr;
-        const BYTE ab[] = {0xB5, 0x04};
+        const BYTE ab[] = {QRX_CLIP_PATH, 0x04};
         WriteSpoolData(pPdev, ab, sizeof ab);
         WriteBigEndian16(pPdev, static_cast<WORD>(N));
         WriteBigEndian32(pPdev, cb);
         WriteSpoolData(pPdev, pOut, cb);
     } else {
-        const BYTE ab[] = {0xB5, 0x02};
+        const BYTE ab[] = {QRX_CLIP_PATH, 0x02};
         WriteSpoolData(pPdev, ab, sizeof ab);
         WriteBigEndian16(pPdev, static_cast<WORD>(N));
         DWORD k = 0;

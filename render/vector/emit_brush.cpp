@@ -10,6 +10,7 @@
 #include "gray_level.h"
 #include "last_sent.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "realized_brush.h"
 #include "spool_stream.h"
 
@@ -45,13 +46,13 @@ void SendPatternRop(PDEV* pPdev, DWORD dwMix, BYTE bGraySet, BYTE bGrayClear) {
         c = IsSymmetricMix(dwMix) ? PrinterRop2Code(Low(dwMix)) : 0xF0;
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->abLastRop[0] != c || pls->wLastBrushFg != bGraySet) {
-        const BYTE ab[4] = {0xA2, c, 0x00, bGraySet};
+        const BYTE ab[4] = {QRX_PATTERN_SET_GRAY, c, 0x00, bGraySet};
         WriteSpoolData(pPdev, ab, sizeof ab);
         pls->abLastRop[0] = c;
         pls->wLastBrushFg = bGraySet;
     }
     if (pls->abLastRop[1] != c || pls->wLastBrushBg != bGrayClear) {
-        const BYTE ab[4] = {0xA3, c, 0x00, bGrayClear};
+        const BYTE ab[4] = {QRX_PATTERN_CLEAR_GRAY, c, 0x00, bGrayClear};
         WriteSpoolData(pPdev, ab, sizeof ab);
         pls->abLastRop[1] = c;
         pls->wLastBrushBg = bGrayClear;
@@ -123,9 +124,9 @@ BYTE PatternResolutionCode(const PDEV* pPdev) {
 void SendPattern8x8(PDEV* pPdev, const BYTE* pabRows) {
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->wLastBrushKind == BRUSHKIND_PATTERN8 && memcmp(pls->abLastPattern, pabRows, 8) == 0) return;
-    BYTE ab[16] = {0xA0, PatternResolutionCode(pPdev), 0x01, 0x00};
+    BYTE ab[16] = {QRX_DEFINE_PATTERN, PatternResolutionCode(pPdev), 0x01, 0x00};
     memcpy(ab + 4, pabRows, 8);
-    ab[12] = 0xA4;
+    ab[12] = QRX_SELECT_PATTERN;
     ab[13] = 0x00;
     ab[14] = 0x01;
     ab[15] = 0x00;
@@ -212,7 +213,7 @@ BOOL SelectBrush(PDEV* pPdev, DWORD dwMix, BRUSHOBJ* pbo, POINTL* pptlBrush, REC
         WORD k = static_cast<WORD>(style + 2);
         LASTSENT* pls = &pPdev->cmd.LastSent;
         if (pls->wLastBrushFg != f || pls->wLastBrushBg != b || pls->wLastBrushKind != k) {
-            const BYTE ab[4] = {0xA5, static_cast<BYTE>(k), f, b};
+            const BYTE ab[4] = {QRX_BRUSH, static_cast<BYTE>(k), f, b};
             WriteSpoolData(pPdev, ab, sizeof ab);
             pls->wLastBrushFg = f;
             pls->wLastBrushBg = b;

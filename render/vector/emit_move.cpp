@@ -3,6 +3,7 @@
 #include "command_mode.h"
 #include "device_transform.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "spool_stream.h"
 
 namespace {
@@ -20,21 +21,21 @@ void MoveTo(PDEV* pPdev, const POINTL* pptl, DWORD flXform) {
     DWORD cb;
     if (FitsByte(x) && FitsShort(y)) {
         // B6 x8 y16
-        ab[0] = 0xB6;
+        ab[0] = QRX_MOVE_X8;
         ab[1] = static_cast<BYTE>(x);
         ab[2] = static_cast<BYTE>(y >> 8);
         ab[3] = static_cast<BYTE>(y);
         cb = 4;
     } else if (FitsByte(y) && FitsShort(x)) {
         // B7 y8 x16
-        ab[0] = 0xB7;
+        ab[0] = QRX_MOVE_Y8;
         ab[1] = static_cast<BYTE>(y);
         ab[2] = static_cast<BYTE>(x >> 8);
         ab[3] = static_cast<BYTE>(x);
         cb = 4;
     } else {
         // B8 00 x16 y32
-        ab[0] = 0xB8;
+        ab[0] = QRX_MOVE_LONG;
         ab[1] = 0x00;
         ab[2] = static_cast<BYTE>(x >> 8);
         ab[3] = static_cast<BYTE>(x);

@@ -4,6 +4,7 @@
 #include "gray_level.h"
 #include "last_sent.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "spool_stream.h"
 
 void SetPenColor(PDEV* pPdev, const BYTE* pRgb, DWORD dwMix) {
@@ -36,7 +37,7 @@ void SetLineWidth(PDEV* pPdev, WORD wWidth) {
     if (w > 0xFFFF) w = 0xFFFF;  // only at zooms above 100 with no resolution limit
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->wLastLineWidth == w) return;
-    const BYTE ab[4] = {0xAF, 0x00, static_cast<BYTE>(w >> 8), static_cast<BYTE>(w)};
+    const BYTE ab[4] = {QRX_LINE_WIDTH, 0x00, static_cast<BYTE>(w >> 8), static_cast<BYTE>(w)};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pls->wLastLineWidth = static_cast<WORD>(w);
 }

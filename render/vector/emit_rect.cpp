@@ -3,6 +3,7 @@
 #include "command_mode.h"
 #include "device_transform.h"
 #include "pdev.h"
+#include "qrix_opcodes.h"
 #include "spool_stream.h"
 
 namespace {
@@ -47,12 +48,12 @@ void FillRectangle(PDEV* pPdev, const RECTL* prcl, BOOL bOutline) {
     DWORD cb = 0;
     BOOL bLong = h >= 256;
     if (bLong) {
-        ab[cb++] = bOutline ? 0xDE : 0xDD;
+        ab[cb++] = bOutline ? QRX_FILL_OUTLINE_RECT_LONG : QRX_FILL_RECT_LONG;
         ab[cb++] = 0x00;
         ab[cb++] = static_cast<BYTE>(h >> 8);
         ab[cb++] = static_cast<BYTE>(h);
     } else {
-        ab[cb++] = bOutline ? 0xDC : 0xDB;
+        ab[cb++] = bOutline ? QRX_FILL_OUTLINE_RECT : QRX_FILL_RECT;
         ab[cb++] = static_cast<BYTE>(h);
     }
     ab[cb++] = static_cast<BYTE>(w >> 8);

@@ -2,6 +2,7 @@
 // emitters: raster-operation pair, solid brush, pen gray. After a reset every
 // cache holds a value no command sends, so the next state is sent whatever it is.
 #include "last_sent.h"
+#include "qrix_opcodes.h"
 
 #include <cstring>
 
@@ -81,7 +82,7 @@ void ResetPrinterStateCache(PDEV* pPdev) {
 void SendRasterOpPair(PDEV* pPdev, BYTE bFore, BYTE bBack) {
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->abLastRop[0] == bFore && pls->abLastRop[1] == bBack) return;
-    const BYTE ab[4] = {0xA6, 0x00, bFore, bBack};
+    const BYTE ab[4] = {QRX_RASTER_OP, 0x00, bFore, bBack};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pls->abLastRop[0] = bFore;
     pls->abLastRop[1] = bBack;
@@ -90,7 +91,7 @@ void SendRasterOpPair(PDEV* pPdev, BYTE bFore, BYTE bBack) {
 void SendSolidBrushGray(PDEV* pPdev, BYTE bGray) {
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->wLastBrushFg == bGray && pls->wLastBrushBg == 0 && pls->wLastBrushKind == BRUSHKIND_SOLID) return;
-    const BYTE ab[4] = {0xA5, 0x01, bGray, 0x00};
+    const BYTE ab[4] = {QRX_BRUSH, 0x01, bGray, 0x00};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pls->wLastBrushFg = bGray;
     pls->wLastBrushBg = 0;
@@ -100,7 +101,7 @@ void SendSolidBrushGray(PDEV* pPdev, BYTE bGray) {
 void SendPenGray(PDEV* pPdev, BYTE bGray) {
     LASTSENT* pls = &pPdev->cmd.LastSent;
     if (pls->bLastPenGray == bGray && pls->bLastPenBack == PEN_BACK_GRAY) return;
-    const BYTE ab[4] = {0xAD, 0x00, bGray, PEN_BACK_GRAY};
+    const BYTE ab[4] = {QRX_PEN_GRAY, 0x00, bGray, PEN_BACK_GRAY};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pls->bLastPenGray = bGray;
     pls->bLastPenBack = PEN_BACK_GRAY;

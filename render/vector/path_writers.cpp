@@ -6,6 +6,7 @@
 // runs short, and strokes beyond 16 bits are clipped on the host.
 #include "device_transform.h"
 #include "path_paint.h"
+#include "qrix_opcodes.h"
 
 #include <initializer_list>
 
@@ -204,9 +205,9 @@ BOOL WriteRectanglePath(PDEV* pPdev, PATHOBJ* ppo) {
         const POINTL ptl = {p[0].x, p[0].y};
         MoveToPoint(pPdev, &ptl);
         if (!pPdev->path.bFillStroke)
-            WriteCommand(pPdev, {0xE8, 0x01, 0x00, 0x01});
+            WriteCommand(pPdev, {QRX_FILL_POLYGON, 0x01, 0x00, 0x01});
         else
-            WriteCommand(pPdev, {0xE0, 0x00, 0x00, 0x01});
+            WriteCommand(pPdev, {QRX_POLYLINE, 0x00, 0x00, 0x01});
         POINTL q = {ptl.x * Mul(pPdev) + 1, ptl.y * Mul(pPdev) + 1};
         EmitDevicePoint(pPdev, static_cast<SHORT>(q.x), static_cast<SHORT>(q.y));
         TransformDevicePoint(pPdev, &q);
@@ -274,7 +275,7 @@ BOOL WriteMultiPolygon(PDEV* pPdev, PATHOBJ* ppo, DWORD s, DWORD n, FLONG flOpti
     ClearRegionBits(pPdev);
     ClipToBounds(pPdev);
     const BOOL bWinding = (flOptions & FP_WINDINGMODE) != 0;
-    const BYTE bOp = pPdev->path.iPathMode == kFill ? 0xE8 : 0xE9;
+    const BYTE bOp = pPdev->path.iPathMode == kFill ? QRX_FILL_POLYGON : QRX_FILL_OUTLINE_POLYGON;
     PackBlocks pb(pPdev, N);
     if (pb.Ok()) {
         DWORD r = 0;
@@ -355,7 +356,7 @@ BOOL WriteMultiPolyline(PDEV* pPdev, PATHOBJ* ppo, DWORD s, DWORD n) {
             // An enumeration that ended early, or a sub-path that was not ended.
             bOk = FALSE;
         } else {
-            WriteCommand(pPdev, {0xEA, 0x80});
+            WriteCommand(pPdev, {QRX_PATH, 0x80});
             WriteBigEndian16(pPdev, static_cast<WORD>(N));
             pb.WritePacked(r);
         }
@@ -371,7 +372,7 @@ BOOL WriteMultiPolyline(PDEV* pPdev, PATHOBJ* ppo, DWORD s, DWORD n) {
                     const POINTL ptlMove = {w.pd.pptfx[i].x >> 4, w.pd.pptfx[i].y >> 4};
                     MoveToPoint(pPdev, &ptlMove);
                     const WORD c = static_cast<WORD>(pCounts[w.cSub - 1] - 1 + (bClosed ? 1 : 0));
-                    WriteCommand(pPdev, {0xE0, 0x00});
+                    WriteCommand(pPdev, {QRX_POLYLINE, 0x00});
                     WriteBigEndian16(pPdev, c);
                     continue;
                 }
@@ -454,11 +455,11 @@ Written WriteBezierPath(PDEV* pPdev, PATHOBJ* ppo, DWORD s, FLONG flOptions) {
             AllocListFree(pPdev->pAllocList, pCounts);
             return Written::Refused;
         }
-        WriteCommand(pPdev, {0xEA, static_cast<BYTE>(bMode | 0x80)});
+        WriteCommand(pPdev, {QRX_PATH, static_cast<BYTE>(bMode | 0x80)});
         WriteBigEndian16(pPdev, static_cast<WORD>(N));
         pb.WritePacked(r);
     } else {
-        WriteCommand(pPdev, {0xEA, bMode});
+        WriteCommand(pPdev, {QRX_PATH, bMode});
         WriteBigEndian16(pPdev, static_cast<WORD>(N));
         PathWalk w(ppo);
         POINTL ptlLast = {};
@@ -540,7 +541,7 @@ void WriteClippedSegment(PDEV* pPdev, POINTL a, POINTL b, const RECTL& rclBounds
     const LONG m = Mul(pPdev);
     const POINTL ptlMove = {a.x / m, a.y / m};  // the move doubles again
     MoveToPoint(pPdev, &ptlMove);
-    WriteCommand(pPdev, {0xE0, 0x00, 0x00, 0x01});
+    WriteCommand(pPdev, {QRX_POLYLINE, 0x00, 0x00, 0x01});
     EmitDevicePoint(pPdev, static_cast<SHORT>(b.x), static_cast<SHORT>(b.y));
     TransformDevicePoint(pPdev, &b);
     pPdev->cmd.ptlPen = b;
@@ -580,7 +581,7 @@ BOOL WriteSinglePath(PDEV* pPdev, PATHOBJ* ppo, DWORD n, FLONG flOptions) {
     const BOOL bStroke = iMode == kStroke || iMode == kClosedStroke;
     const BOOL bClosed = iMode == kClosedStroke;
     const BOOL bWinding = (flOptions & FP_WINDINGMODE) != 0;
-    const BYTE bOp = iMode == kFill ? 0xE8 : 0xE9;
+    const BYTE bOp = iMode == kFill ? QRX_FILL_POLYGON : QRX_FILL_OUTLINE_POLYGON;
     pPdev->dwDevState &= ~PDEVSTATE_MNEMONICPATH;
     const DWORD N = n + (bClosed ? 1 : 0);
     if (N > 0xFFFF) return FALSE;
@@ -598,7 +599,7 @@ BOOL WriteSinglePath(PDEV* pPdev, PATHOBJ* ppo, DWORD n, FLONG flOptions) {
         if (r != n) return FALSE;
         if (bClosed) pb.pRec[r++] = PACKREC{pb.pRec[0].x, pb.pRec[0].y, PACKREC_POINT};
         if (bStroke)
-            WriteCommand(pPdev, {0xE0, 0x04});
+            WriteCommand(pPdev, {QRX_POLYLINE, 0x04});
         else
             WriteCommand(pPdev, {bOp, static_cast<BYTE>(bWinding ? 0x21 : 0x20)});
         WriteBigEndian16(pPdev, static_cast<WORD>(N));
@@ -616,7 +617,7 @@ BOOL WriteSinglePath(PDEV* pPdev, PATHOBJ* ppo, DWORD n, FLONG flOptions) {
                 if (bStroke) {
                     const POINTL ptlMove = {w.pd.pptfx[i].x >> 4, w.pd.pptfx[i].y >> 4};
                     MoveToPoint(pPdev, &ptlMove);
-                    WriteCommand(pPdev, {0xE0, 0x00});
+                    WriteCommand(pPdev, {QRX_POLYLINE, 0x00});
                     WriteBigEndian16(pPdev, static_cast<WORD>(bClosed ? n : n - 1));
                     continue;
                 }
@@ -709,7 +710,7 @@ BOOL WritePathObject(PDEV* pPdev, PATHOBJ* ppo, CLIPOBJ* pco, FLONG flOptions) {
         pPdev->path.bFillStroke = TRUE;
         LASTSENT& ls = pPdev->cmd.LastSent;
         if (ls.wLastBrushFg != 0 || ls.wLastBrushBg != 0 || ls.wLastBrushKind != BRUSHKIND_SOLID) {
-            WriteBytes(pPdev, {0xA5, 0x01, 0x00, 0x00});
+            WriteBytes(pPdev, {QRX_BRUSH, 0x01, 0x00, 0x00});
             ls.wLastBrushFg = 0;
             ls.wLastBrushBg = 0;
             ls.wLastBrushKind = BRUSHKIND_SOLID;

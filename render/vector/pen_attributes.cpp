@@ -2,6 +2,7 @@
 // lines under the stroke's transform, and solid, alternate and styled lines
 // with their dash pattern in dots of the job's resolution.
 #include "pen_attributes.h"
+#include "qrix_opcodes.h"
 
 #include <cmath>
 
@@ -16,14 +17,14 @@ BOOL IsDoublingDpi(SHORT sDpi) { return sDpi == 200 || sDpi == 300; }
 void SendJoinCap(PDEV* pPdev, BYTE bJoinCap, WORD wMiter) {
     LASTSENT& ls = pPdev->cmd.LastSent;
     if (ls.bLastJoinCap == bJoinCap && ls.wLastMiter == wMiter) return;
-    const BYTE ab[] = {0xB0, bJoinCap, static_cast<BYTE>(wMiter >> 8), static_cast<BYTE>(wMiter)};
+    const BYTE ab[] = {QRX_JOIN_CAP, bJoinCap, static_cast<BYTE>(wMiter >> 8), static_cast<BYTE>(wMiter)};
     WriteSpoolData(pPdev, ab, sizeof ab);
     ls.bLastJoinCap = bJoinCap;
     ls.wLastMiter = wMiter;
 }
 
 void SendLineStyle(PDEV* pPdev, BYTE bStyle, BYTE bA, BYTE bB) {
-    const BYTE ab[] = {0xAC, bStyle, bA, bB};
+    const BYTE ab[] = {QRX_LINE_STYLE, bStyle, bA, bB};
     WriteSpoolData(pPdev, ab, sizeof ab);
     pPdev->cmd.LastSent.bLastLineStyle = bStyle;
 }
@@ -97,7 +98,7 @@ BOOL SetPenAttributes(PDEV* pPdev, LINEATTRS* pla, XFORMOBJ* pxo) {
     for (DWORD k = 0; bSame && k < n; ++k) bSame = adw[k] == ls.adwLastDash[k];
     if (bSame && ls.bLastLineStyle == 0x10) return TRUE;
     if (!bSame) {
-        const BYTE ab[] = {0xAB, 0x10, static_cast<BYTE>(n), 0x00};
+        const BYTE ab[] = {QRX_DASH_PATTERN, 0x10, static_cast<BYTE>(n), 0x00};
         WriteSpoolData(pPdev, ab, sizeof ab);
         for (DWORD k = 0; k < n; ++k) {
             WriteBigEndian32(pPdev, adw[k]);

@@ -252,7 +252,9 @@ TEST_F(BitmapTest, TheRop4Classes) {
         EXPECT_TRUE(Blt(src.pso, &x.xo, RECTL{10, 10, 26, 26}, POINTL{0, 0}, c.rop4, nullptr,
                         c.withMask ? mask.pso : nullptr));
         const QrixStream s = Decode();
-        if (*c.drawn) EXPECT_GT(s.Count(c.drawn), 0u);
+        if (*c.drawn) {
+            EXPECT_GT(s.Count(c.drawn), 0u);
+        }
         EXPECT_EQ(s.Count("Image") > 0, std::string(c.drawn) == "Image");
         EXPECT_EQ(EngineInk() > 0, c.engine);
     }

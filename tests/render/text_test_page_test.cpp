@@ -21,7 +21,7 @@ std::vector<TextLine> TestPageLines() {
     std::vector<TextLine> v = {{"heading", 10, 8, 24}, {"printer line", 10, 20, 10}, {"centimetres", 10, 42, 7}};
     for (int cm = 1; cm <= 15; ++cm) v.push_back({"scale " + std::to_string(cm), 10 + cm * 10 - 1.5, 31, 6});
     for (int i = 0; i < 5; ++i) v.push_back({"rule label " + std::to_string(i), 95, 52 + 6 * i - 1.5, 7});
-    for (int i = 0; i < 6; ++i) v.push_back({"grey label " + std::to_string(i), 16 + 25 * i, 107, 7});
+    for (int i = 0; i < 6; ++i) v.push_back({"grey label " + std::to_string(i), 16.0 + 25 * i, 107, 7});
     double y = 118;
     for (double pt : {6.0, 8.0, 10.0, 12.0, 16.0, 24.0}) {
         v.push_back({"size " + std::to_string(static_cast<int>(pt)), 10, y, pt});

@@ -561,7 +561,9 @@ TEST_F(PrintTest, AfterAnInstallAndAPrintNoFileOfTheRootIsOpenToOthers) {
         const std::string rel = e.path().string().substr(root.size() + 1);
         const unsigned mode = st.st_mode & 0777;
         EXPECT_EQ(mode & 022, 0u) << rel << " is writable by others (mode " << std::oct << mode << ")";
-        if (holdsUserData(rel)) EXPECT_EQ(mode & 077, 0u) << rel << " is readable by others (mode " << std::oct << mode << ")";
+        if (holdsUserData(rel)) {
+            EXPECT_EQ(mode & 077, 0u) << rel << " is readable by others (mode " << std::oct << mode << ")";
+        }
         ++files;
     }
     EXPECT_TRUE(fs::exists(m_windowsRoot / "registry.sqlite"));

@@ -2,7 +2,9 @@
 // under a new name and under a stored one, refused names, the full table;
 // a favorite renamed, a duplicate name refused, and a favorite deleted in the
 // manage dialog; and pictures of both dialogs in both languages.
+#include <commctrl.h>
 #include <quillctl/user.h>
+#include <winspool.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "favorites_dialogs.h"
 #include "favorites_store.h"
+#include "property_pages.h"
 #include "sheet_state.h"
 #include "ui_printer_fixture.h"
 
@@ -260,7 +263,9 @@ TEST_F(FavoritesDialogsTest, AFavoriteIsRenamedAndDeletedInTheManageDialog)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguages)
+// Opened from a page of a real document sheet, as the basic page opens
+// them: the manage dialog then shows the settings summary of the favorite.
+TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguagesInADocumentSheet)
 {
     StoreUserFavorite(u"Weekly report", 2);
     const char* keep = getenv("QUILL_KEEP_PICTURES");
@@ -274,27 +279,45 @@ TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguages)
                           {u"409", "en", u"Register Favorite", u"Manage Favorites"}};
     for (const Lang& lang : langs) {
         SCOPED_TRACE(lang.tag);
-        CloseSheet();
         SetUiLocale(lang.locale);
-        OpenSheet();
         const std::string base = (keep != nullptr ? std::string(keep) : RootPath()) + "/favorites-" + lang.tag;
-        QuillUserWhenModal([&](HWND hDlg) {
-            EXPECT_EQ(Text(hDlg), lang.registerCaption);
-            QuillUserClick(NameEdit(hDlg));
-            QuillUserType(u"Monthly");
-            EXPECT_TRUE(QuillUserCapture(hDlg, (base + "-register.png").c_str()));
-            QuillUserClick(GetDlgItem(hDlg, IDCANCEL));
+        struct Seen {
+            INT_PTR registered = 0, managed = 0;
+            int summaryLines = 0;
+        } seen;
+        QuillUserWhenModal([&](HWND hSheet) {
+            HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
+            PAGECONTEXT* pCtx = PageContextOf(hPage);
+            ASSERT_NE(pCtx, nullptr);
+            QuillUserWhenModal([&](HWND hDlg) {
+                EXPECT_EQ(Text(hDlg), lang.registerCaption);
+                QuillUserClick(NameEdit(hDlg));
+                QuillUserType(u"Monthly");
+                EXPECT_TRUE(QuillUserCapture(hDlg, (base + "-register.png").c_str()));
+                QuillUserClick(GetDlgItem(hDlg, IDCANCEL));
+            });
+            seen.registered = ShowRegisterFavoriteDialog(pCtx, hPage);
+            QuillUserWhenModal([&](HWND hDlg) {
+                EXPECT_EQ(Text(hDlg), lang.manageCaption);
+                QuillUserPick(GetDlgItem(hDlg, IDC_MANAGE_LIST), u"Weekly report");
+                if (pCtx->hSummaryTree != nullptr) {
+                    seen.summaryLines = static_cast<int>(SendMessageW(pCtx->hSummaryTree, TVM_GETCOUNT, 0, 0));
+                }
+                EXPECT_TRUE(QuillUserCapture(hDlg, (base + "-manage.png").c_str()));
+                QuillUserClick(GetDlgItem(hDlg, IDCANCEL));
+            });
+            seen.managed = ShowManageFavoritesDialog(pCtx, hPage);
+            QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
         });
-        EXPECT_EQ(ShowRegisterFavoriteDialog(&m_ctx, m_hPage), 2);
-        QuillUserWhenModal([&](HWND hDlg) {
-            EXPECT_EQ(Text(hDlg), lang.manageCaption);
-            QuillUserPick(GetDlgItem(hDlg, IDC_MANAGE_LIST), u"Weekly report");
-            EXPECT_TRUE(QuillUserCapture(hDlg, (base + "-manage.png").c_str()));
-            QuillUserClick(GetDlgItem(hDlg, IDCANCEL));
-        });
-        EXPECT_EQ(ShowManageFavoritesDialog(&m_ctx, m_hPage), 2);
+        DRVDEVMODE out = {};
+        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, nullptr,
+                            DM_IN_PROMPT | DM_OUT_BUFFER);
+        EXPECT_EQ(seen.registered, 2);
+        EXPECT_EQ(seen.managed, 2);
+        EXPECT_GT(seen.summaryLines, 0) << "the manage dialog shows the settings summary";
         EXPECT_GT(std::filesystem::file_size(base + "-manage.png"), 1000u);
     }
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
 }  // namespace

@@ -70,6 +70,22 @@ const std::vector<FIELD>& Fields() {
         // Banded 1-bit pages (DXF_BITMAPMODE) instead of vector commands.
         {"bitmapmode", "DXF_BITMAPMODE", FIELD_FEATURE, AT(ext.dwFeatures), DXF_BITMAPMODE, 0, 1, {},
          {{"off", 0}, {"on", 1}}},
+        // Where the image lies on the sheet: offsets from the top-left corner in 0.1 mm.
+        {"fronttop", "aLayoutMargins[0]", FIELD_DWORD, AT(ext.aLayoutMargins[0]), 0, -32767, 32767, {}, {}},
+        {"frontleft", "aLayoutMargins[1]", FIELD_DWORD, AT(ext.aLayoutMargins[1]), 0, -32767, 32767, {}, {}},
+        {"backtop", "aLayoutMargins[2]", FIELD_DWORD, AT(ext.aLayoutMargins[2]), 0, -32767, 32767, {}, {}},
+        {"backleft", "aLayoutMargins[3]", FIELD_DWORD, AT(ext.aLayoutMargins[3]), 0, -32767, 32767, {}, {}},
+        // Image adjustment: one pair for everything, or a pair per object class.
+        {"imageadjust", "wImageAdjustMode", FIELD_SHORT, AT(ext.wImageAdjustMode), 0, 0, 1, {},
+         {{"all", 0}, {"perclass", 1}}},
+        {"brightness", "alImageAdjust[0]", FIELD_DWORD, AT(ext.alImageAdjust[0]), 0, -100, 100, {}, {}},
+        {"textbrightness", "alImageAdjust[1]", FIELD_DWORD, AT(ext.alImageAdjust[1]), 0, -100, 100, {}, {}},
+        {"graphicsbrightness", "alImageAdjust[2]", FIELD_DWORD, AT(ext.alImageAdjust[2]), 0, -100, 100, {}, {}},
+        {"imagebrightness", "alImageAdjust[3]", FIELD_DWORD, AT(ext.alImageAdjust[3]), 0, -100, 100, {}, {}},
+        {"contrast", "alImageAdjust[4]", FIELD_DWORD, AT(ext.alImageAdjust[4]), 0, -100, 100, {}, {}},
+        {"textcontrast", "alImageAdjust[5]", FIELD_DWORD, AT(ext.alImageAdjust[5]), 0, -100, 100, {}, {}},
+        {"graphicscontrast", "alImageAdjust[6]", FIELD_DWORD, AT(ext.alImageAdjust[6]), 0, -100, 100, {}, {}},
+        {"imagecontrast", "alImageAdjust[7]", FIELD_DWORD, AT(ext.alImageAdjust[7]), 0, -100, 100, {}, {}},
     };
     return fields;
 }

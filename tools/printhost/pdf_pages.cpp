@@ -182,6 +182,21 @@ bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inke
     return true;
 }
 
+// Poppler builds its process-wide colour-management state lazily, the first
+// time a graphics state is made, with no guard against two threads doing it at
+// once (the heap is corrupted when they do). One render on this thread before
+// any worker starts builds it; a tiny one is enough, since only that side
+// effect matters. It counts only once a render succeeded.
+void BuildPopplerStateOnce(poppler::document* doc) {
+    static bool built = false;
+    if (built || doc == nullptr || doc->pages() < 1) return;
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    if (!page) return;
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_gray8);
+    if (renderer.render_page(page.get(), 1, 1, 0, 0, 1, 1).is_valid()) built = true;
+}
+
 }  // namespace
 
 // Pages rendered ahead on worker threads, handed out in page order.
@@ -305,6 +320,7 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error, bool* blank) 
         // Pages drawn in order keep the queue; any other start begins a new one.
         if (!m_queue || !(m_queue->Geom() == g) || m_queue->NextToTake() != index) {
             m_queue.reset();
+            BuildPopplerStateOnce(m_doc);
             m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs > 0 ? m_jobs : AutomaticJobs(g)));
         }
         r = m_queue->Take(index);

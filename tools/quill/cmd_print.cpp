@@ -38,9 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// dwFeatures: blank pages are printed as sheets of their own.
-constexpr DWORD kPrintBlankPages = 0x10000000;
-
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
     "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--trace]";
@@ -279,7 +276,7 @@ int RunPrint(const std::vector<std::string>& args) {
     }
 
     // The driver leaves blank pages out unless the devmode asks for them.
-    const bool printsBlankPages = (pdm->ext.dwFeatures & kPrintBlankPages) != 0;
+    const bool printsBlankPages = (pdm->ext.dwFeatures & DXF_PRINTBLANKPAGES) != 0;
     // The print-time dialogs (the job-accounting prompt, say) are answered as scripted.
     const int stuckBefore = QuillUserStuckLoops();
     if (!QueueUserScript(o.script, &error)) {

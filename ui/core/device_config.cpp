@@ -4,6 +4,8 @@
 // probe.
 #include "device_config.h"
 
+#include "device_query_dialog.h"
+
 #include "forms.h"
 #include "language_module.h"
 #include "system_helpers.h"
@@ -194,16 +196,19 @@ void PublishBinNames(const DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE hPri
 
 }  // namespace
 
-INT ResetDeviceInfo(DEVICEINFO* pInfo, HANDLE hPrinter) {
+INT ResetDeviceInfo(DEVICEINFO* pInfo, HANDLE hPrinter, HWND hWnd) {
     (void)hPrinter;
     if (pInfo != nullptr) {
         pInfo->qwQueryMarker = 0;
     }
+    if (hWnd != nullptr) {
+        PostMessageW(hWnd, WM_DEVQUERY_RUN, 0, 0);
+    }
     return 0;
 }
 
-INT StartDeviceQuery(DEVICEINFO* pInfo, HANDLE hPrinter) {
-    ResetDeviceInfo(pInfo, hPrinter);
+INT StartDeviceQuery(DEVICEINFO* pInfo, HANDLE hPrinter, HWND hWnd) {
+    ResetDeviceInfo(pInfo, hPrinter, hWnd);
     return 1;
 }
 

@@ -13,10 +13,10 @@
 
 // ------------------------------------------------------------ device information
 
-// Clear the query marker; 0 and 1. The device-query dialog posts itself its
-// run message right after StartDeviceQuery.
-INT ResetDeviceInfo(DEVICEINFO* pInfo, HANDLE hPrinter);
-INT StartDeviceQuery(DEVICEINFO* pInfo, HANDLE hPrinter);
+// Clear the query marker; 0 and 1. Given a window, each posts it the
+// device-query dialog's run message WM_DEVQUERY_RUN (WM_USER + 102).
+INT ResetDeviceInfo(DEVICEINFO* pInfo, HANDLE hPrinter, HWND hWnd = nullptr);
+INT StartDeviceQuery(DEVICEINFO* pInfo, HANDLE hPrinter, HWND hWnd = nullptr);
 
 // Sets DXO_BIDI when bidirectional data are available: the record came from
 // the device, or the printer has bidirectional support switched on and an

@@ -8,9 +8,6 @@
 
 #include "devmode.h"
 
-// The four job-accounting bits of dwOptions.
-#define DXO_ACCOUNTBITS (DXO_QKATYPE | DXO_JOBOWNERTYPE | DXO_DSPBEFORESET | DXO_USERIDASTERISK)
-
 // One set of job-accounting values. dwFlags holds the bits (a set stored from
 // a devmode holds its whole dwOptions; only the four bits are written).
 typedef struct _ACCOUNTSET {

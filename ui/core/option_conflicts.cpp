@@ -11,6 +11,8 @@
 #include "form_overlay.h"
 #include "language_module.h"
 #include "option_tables.h"
+#include "page_helpers.h"
+#include "sheet_state.h"
 
 namespace {
 
@@ -446,5 +448,49 @@ void DisableBySheetRights(HWND hDlg, const SUMMARYITEMS* pItems, BOOL fMayEdit, 
     }
     if (!fMayWriteData) {
         EnableDlgItem(hDlg, 1355, FALSE);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pages' form: the summary tree's lines as the items' sink
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void EnableTreeItem(void* pvContext, INT nStringId, BOOL fOn) {
+    SetSettingsTreeItemEnabled(static_cast<PAGECONTEXT*>(pvContext), nStringId, fOn);
+}
+
+}  // namespace
+
+void SetSettingsTreeItemEnabled(PAGECONTEXT* pCtx, INT nStringId, BOOL fOn) {
+    if (pCtx == nullptr || pCtx->hSummaryTree == nullptr) {
+        return;
+    }
+    HTREEITEM hItem = FindSettingsTreeItem(pCtx, nStringId);
+    if (hItem == nullptr) {
+        return;
+    }
+    TVITEMW item = {};
+    item.mask = TVIF_HANDLE | TVIF_PARAM;
+    item.hItem = hItem;
+    if (!SendMessageW(pCtx->hSummaryTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+        return;
+    }
+    DWORD dwData = static_cast<DWORD>(item.lParam);
+    dwData = fOn ? (dwData & ~0x10000u) : (dwData | 0x10000u);
+    item.mask = TVIF_HANDLE | TVIF_PARAM;
+    item.lParam = static_cast<LPARAM>(dwData);
+    SendMessageW(pCtx->hSummaryTree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void ResolveOptionConflicts(DRVDEVMODE* pdm, PAGECONTEXT* pCtx, const DEVICEINFO* pInfo, HANDLE hPrinter,
+                            const MODELDATA* pModel, HWND hDlg, HMODULE hLang, DWORD dwSheetFlags) {
+    const SUMMARYITEMS items = {EnableTreeItem, pCtx};
+    const SUMMARYITEMS* pItems = pCtx != nullptr ? &items : nullptr;
+    ResolveOptionConflictsFor(pdm, pInfo, hPrinter, pModel, hDlg, pItems, hLang);
+    if (pdm != nullptr && pModel != nullptr) {
+        DisableBySheetRights(hDlg, pItems, (dwSheetFlags & SHEET_MAYEDIT) != 0, (dwSheetFlags & SHEET_ADVANCED) != 0,
+                             (dwSheetFlags & SHEET_MAYWRITEDATA) != 0);
     }
 }

@@ -35,3 +35,18 @@ void DisableBySheetRights(HWND hDlg, const SUMMARYITEMS* pItems, BOOL fMayEdit, 
 // dmFormName is one of the model's papers and one of the fourteen conversion
 // papers ("A4->B5" and its kin).
 BOOL IsConversionForm(const DRVDEVMODE* pdm, const MODELDATA* pModel);
+
+// ---- the pages' form
+
+struct _PAGECONTEXT;
+
+// Greys (fOn FALSE) or ungreys the summary tree's line of the setting with the
+// string id: bit 0x10000 of the item's data. Nothing without a context, its
+// summary tree or the line.
+void SetSettingsTreeItemEnabled(struct _PAGECONTEXT* pCtx, INT nStringId, BOOL fOn);
+
+// The pass as the pages run it: the rules with the page's controls (hDlg or
+// null) and the context's summary tree (pCtx or null), then the sheet's own
+// limits by its SHEET_ flags.
+void ResolveOptionConflicts(DRVDEVMODE* pdm, struct _PAGECONTEXT* pCtx, const DEVICEINFO* pInfo, HANDLE hPrinter,
+                            const MODELDATA* pModel, HWND hDlg, HMODULE hLang, DWORD dwSheetFlags);

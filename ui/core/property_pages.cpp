@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "details_page.h"
 #include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
@@ -173,7 +174,7 @@ const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
                                              PaperPageProc,
                                              ImageAdjustPageProc,
                                              StampPageProc,
-                                             PlaceholderPageProc,
+                                             DetailsPageProc,
                                              PlaceholderPageProc,
                                              PlaceholderPageProc};
 

@@ -190,6 +190,32 @@ SHEETSTATE* CreateSheetState(HANDLE hPrinter, const DEVMODEW* pdmIn)
     return pSheet;
 }
 
+BOOL RebuildSheetPapers(SHEETSTATE* pSheet)
+{
+    if (pSheet == nullptr || pSheet->hPrinter == nullptr) {
+        return FALSE;
+    }
+    DWORD cForms = 0;
+    PFORM_INFO_1W pForms = EnumUsableForms(pSheet->hPrinter, &cForms, pSheet->pModel);
+    if (pForms == nullptr) {
+        return FALSE;
+    }
+    // Built aside, so a failure keeps the list the pages show.
+    SHEETSTATE fresh = {};
+    fresh.pList = pSheet->pList;
+    fresh.pModel = pSheet->pModel;
+    const BOOL fOk = ListPapers(&fresh, pForms, cForms);
+    GlobalFree(pForms);
+    if (!fOk) {
+        return FALSE;
+    }
+    pSheet->cPapers = fresh.cPapers;
+    pSheet->pwFormPositions = fresh.pwFormPositions;
+    pSheet->pPaperSizes = fresh.pPaperSizes;
+    pSheet->pszPaperNames = fresh.pszPaperNames;
+    return TRUE;
+}
+
 SHEETSTATE* CreateSheetStateNoUi(HANDLE hPrinter, const DEVMODEW* pdmIn)
 {
     MODELDATA* pModel = AcquireModelData(hPrinter);

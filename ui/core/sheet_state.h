@@ -127,5 +127,9 @@ void RefreshWorkingCopy(SHEETSTATE* pSheet);
 // the printer data and the tray list.
 void SettleAppliedCopy(SHEETSTATE* pSheet);
 
+// The sheet's paper list built again from the spooler's forms, as the sheet
+// state builds it (after a form was added). FALSE leaves the old list.
+BOOL RebuildSheetPapers(SHEETSTATE* pSheet);
+
 // TRUE when a form of the enumerated list belongs in the sheet's paper list.
 BOOL IsSheetPaper(const FORM_INFO_1W* pForm, DWORD dwModelVersion);

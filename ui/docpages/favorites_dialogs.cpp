@@ -105,7 +105,7 @@ void TakeEditedText(PAGECONTEXT* pCtx, HWND hDlg, INT nId, WCHAR* pszKept, INT c
     }
     if (lstrcmpW(szText, pszKept) != 0) {
         lstrcpynW(pszKept, szText, cchKept);
-        if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetParent(hDlg)), 0);
+        if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     }
 }
 
@@ -145,8 +145,8 @@ BOOL IsUserFavorite(PAGECONTEXT* pCtx, WORD wId)
 void ResolveScratch(PAGECONTEXT* pCtx, HWND hDlg)
 {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmScratch, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                              nullptr, pSheet->hLanguage);
+    ResolveOptionConflicts(&pSheet->dmScratch, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
 }
 
 // The summary shows the scratch copy: it is filled from the working copy,
@@ -445,9 +445,9 @@ void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx)
 {
     if (!ImportSettingsFile(pCtx, hDlg)) return;
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                              nullptr, pSheet->hLanguage);
-    if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetParent(hDlg)), 0);
+    ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
+    if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     CheckWorkingFavorite(pCtx);
     ImportDoneFlag = 1;
     EndDialog(hDlg, 1);

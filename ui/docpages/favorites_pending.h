@@ -8,15 +8,11 @@
 
 #include "sheet_state.h"
 
-// The settings summary: a tree made in the place of the dialog's control
-// 1301, filled from the working copy; an owner-drawn list item's background.
-HWND CreateSettingsTree(PAGECONTEXT* pCtx, HWND hDlg);
-INT UpdateSettingsTree(PAGECONTEXT* pCtx);
-INT DrawOwnerListItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pItem);
+// The settings summary.
+#include "settings_summary.h"
 
 // The paper lists of a dialog refreshed from the sheet.
 void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd);
 
 // Settings export and import.
-BOOL ImportSettingsFile(PAGECONTEXT* pCtx, HWND hOwner);
-INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+#include "settings_file.h"

@@ -412,12 +412,8 @@ void ShowOverlayHeader(HWND hWnd, const DRVDEVMODE* pdm)
 void ResolveSheetConflicts(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg)
 {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(pdm, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, nullptr,
-                              pSheet->hLanguage);
-    if (hDlg != nullptr) {
-        DisableBySheetRights(hDlg, nullptr, (pSheet->dwFlags & SHEET_MAYEDIT) != 0,
-                             (pSheet->dwFlags & SHEET_ADVANCED) != 0, (pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0);
-    }
+    ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, pSheet->hLanguage,
+                           pSheet->dwFlags);
 }
 
 void PushComboHistory(HWND hCombo, LPCWSTR pszText)

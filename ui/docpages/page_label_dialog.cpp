@@ -9,7 +9,7 @@
 #include "ansi_text.h"
 #include "context_help.h"
 #include "property_pages.h"
-#include "stamp_page_needs.h"
+#include "favorites_store.h"
 
 namespace {
 

@@ -433,7 +433,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     SetFocus(GetDlgItem(hPage, IDC_PAPER_SOURCE));
     MarkChanged(pCtx, hPage);
     if (pCtx->hSummaryTree != nullptr) {
-        RefreshSettingsTree(pCtx);
+        RefreshSettingsTree(pCtx, hPage, FALSE);
     }
     ShowInfoBar(pCtx, hPage, kInfoDefaults, kInfoKindNote);
 }

@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include "favorites_store.h"
+#include "device_query_dialog.h"
+#include "settings_summary.h"
 #include "sheet_state.h"
 
 // Paper lists.
@@ -31,8 +33,3 @@ void DrawPreviewIndicators(PAGECONTEXT* pCtx, HDC hdc, INT nWhich);
 void DrawLayoutPreview(PAGECONTEXT* pCtx, HDC hdc, HWND hWnd);
 void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich);
 void InvalidateBelowZoomCaption(HWND hPage, INT nId);
-
-// The settings summary and the device query.
-INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-void RefreshSettingsTree(PAGECONTEXT* pCtx);
-INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -24,19 +24,3 @@ PENDING void DrawLayoutPreview(PAGECONTEXT*, HDC, HWND) {}
 PENDING void BuildZoomCaption(PAGECONTEXT*, HWND, INT) {}
 PENDING void InvalidateBelowZoomCaption(HWND, INT) {}
 
-// No summary dialog and no device query: their dialogs end at once.
-PENDING INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM)
-{
-    if (uMsg == WM_INITDIALOG) {
-        EndDialog(hDlg, 0);
-    }
-    return FALSE;
-}
-PENDING void RefreshSettingsTree(PAGECONTEXT*) {}
-PENDING INT_PTR CALLBACK DeviceQueryDlgProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM)
-{
-    if (uMsg == WM_INITDIALOG) {
-        EndDialog(hDlg, 0);
-    }
-    return FALSE;
-}

@@ -13,7 +13,7 @@
 #include "overlay_dialog.h"
 #include "page_helpers.h"
 #include "property_pages.h"
-#include "stamp_page_needs.h"
+#include "stamp_store.h"
 #include "stamp_preview.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include "page_label_dialog.h"
 #include "property_pages.h"
 #include "stamp_editor.h"
-#include "stamp_page_needs.h"
+#include "favorites_store.h"
+#include "settings_summary.h"
+#include "stamp_store.h"
 #include "stamp_preview.h"
 
 namespace {
@@ -31,7 +33,6 @@ constexpr DWORD kPageBrowseFileUnits = 129;
 constexpr DWORD kPageBrowseTitleUnits = 64;
 constexpr UINT kOverlayFilterString = 472;
 constexpr UINT kDeleteQuestion = 837;
-constexpr WORD kSummaryTemplate = 2600;
 constexpr INT kStampPageNumber = 3;
 constexpr DWORD kHistoryStrings = 10;
 constexpr WORD kBuiltInStamps = 10;
@@ -317,14 +318,6 @@ void RestoreDefaults(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void ShowSummary(HWND hPage, PAGECONTEXT* pCtx)
-{
-    pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
-    DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(kSummaryTemplate), hPage, SettingsSummaryDlgProc,
-                    reinterpret_cast<LPARAM>(pCtx));
-    pCtx->dwFlags &= ~static_cast<DWORD>(PAGECTX_SUMMARYDIALOG);
-}
-
 BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wParam, LPARAM lParam)
 {
     switch (wId) {
@@ -373,7 +366,7 @@ BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wPa
         RestoreDefaults(hPage, pCtx);
         return TRUE;
     case kSummary:
-        ShowSummary(hPage, pCtx);
+        ShowSettingsSummaryDialog(pCtx, hPage);
         return TRUE;
     case HELP_MENU_COMMAND:
         return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kStampPageHelp);

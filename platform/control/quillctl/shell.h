@@ -22,3 +22,8 @@ QUILL_CTL_API void QuillUserAnswerFolderBrowser(const char16_t* folder);
 // HtmlHelpW's calls so far, oldest first.
 QUILL_CTL_API int QuillHelpCallCount();
 QUILL_CTL_API BOOL QuillHelpCall(int index, char16_t* file, int fileChars, UINT* command, DWORD_PTR* data);
+
+// ShellExecuteW's calls so far, oldest first: the operation and the file.
+QUILL_CTL_API int QuillShellExecuteCallCount();
+QUILL_CTL_API BOOL QuillShellExecuteCall(int index, char16_t* operation, int operationChars, char16_t* file,
+                                         int fileChars);

@@ -36,7 +36,9 @@ QUILL_CTL_API BOOL QuillUserClickAt(HWND hwnd, int x, int y);
 QUILL_CTL_API BOOL QuillUserDoubleClick(HWND hwnd);
 QUILL_CTL_API BOOL QuillUserRightClick(HWND hwnd);
 QUILL_CTL_API BOOL QuillUserRightClickAt(HWND hwnd, int x, int y);
-// Presses the left button at (x0, y0), moves in steps to (x1, y1) and lets go.
+// Presses the left button at (x0, y0), moves the mouse in steps by (x1 - x0,
+// y1 - y0) and lets go: the pointer ends at (x1, y1) unless the program put it
+// elsewhere meanwhile (each step goes on from where the pointer is).
 QUILL_CTL_API BOOL QuillUserDrag(HWND hwnd, int x0, int y0, int x1, int y1);
 // Moves the pointer there without a button.
 QUILL_CTL_API BOOL QuillUserHover(HWND hwnd, int x, int y);

@@ -299,15 +299,24 @@ QUILL_CTL_API BOOL QuillUserHover(HWND h, int x, int y) {
     return TRUE;
 }
 
+// The hand moves the mouse by distances: each step goes on from where the
+// pointer is, so a program that puts the pointer elsewhere while the button
+// is down (SetCursorPos) sees the next movement from there, as with a real
+// mouse. The button is let go wherever the pointer then is.
 QUILL_CTL_API BOOL QuillUserDrag(HWND h, int x0, int y0, int x1, int y1) {
     if (!IsWindow(h)) return FALSE;
-    POINT a = ScreenPoint(h, x0, y0), b = ScreenPoint(h, x1, y1);
+    POINT a = ScreenPoint(h, x0, y0);
     MoveTo(a);
     if (!Press(a, WM_LBUTTONDOWN, MK_LBUTTON)) return FALSE;
     const int steps = 4;
-    for (int i = 1; i <= steps; ++i)
-        MoveTo(POINT{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
-    Press(b, WM_LBUTTONUP, 0);
+    POINT done{0, 0};
+    for (int i = 1; i <= steps; ++i) {
+        const POINT along{(x1 - x0) * i / steps, (y1 - y0) * i / steps};
+        const POINT at = CursorPos();
+        MoveTo(POINT{at.x + along.x - done.x, at.y + along.y - done.y});
+        done = along;
+    }
+    Press(CursorPos(), WM_LBUTTONUP, 0);
     return TRUE;
 }
 
