@@ -2,7 +2,6 @@
 // the engine computes at DrvEnableDriver, and the double-byte set loaded from
 // the module's resources at the first glyph-set query of a double-byte font.
 #include <cstring>
-#include <mutex>
 
 #include "device_fonts.h"
 #include "pdev.h"
@@ -12,12 +11,18 @@ FD_GLYPHSET* pDbcsGlyphSet = nullptr;
 
 namespace {
 
-// Guards the one-time load of pDbcsGlyphSet: two PDEVs may ask at once.
-std::mutex g_dbcsGlyphSetLock;
+// Guards the one-time load of pDbcsGlyphSet: two PDEVs may ask at once. Made
+// at DrvEnableDriver, deleted at DrvDisableDriver.
+CRITICAL_SECTION g_dbcsGlyphSetLock;
+bool g_fLockReady = false;
 
 }  // namespace
 
 BOOL CreateAnsiGlyphSet() {
+    if (!g_fLockReady) {
+        InitializeCriticalSection(&g_dbcsGlyphSetLock);
+        g_fLockReady = true;
+    }
     // A second DrvEnableDriver keeps the set the first one made.
     if (!pAnsiGlyphSet) pAnsiGlyphSet = EngComputeGlyphSet(0, 0, 256);
     return pAnsiGlyphSet != nullptr;
@@ -30,10 +35,13 @@ void FreeGlyphSets() {
         EngFreeMem(pAnsiGlyphSet);
         pAnsiGlyphSet = nullptr;
     }
-    std::lock_guard<std::mutex> guard(g_dbcsGlyphSetLock);
     if (pDbcsGlyphSet) {
         GlobalFree(pDbcsGlyphSet);
         pDbcsGlyphSet = nullptr;
+    }
+    if (g_fLockReady) {
+        DeleteCriticalSection(&g_dbcsGlyphSetLock);
+        g_fLockReady = false;
     }
 }
 
@@ -72,7 +80,10 @@ FD_GLYPHSET* LoadDbcsGlyphSet(PDEV* pPdev) {
 }
 
 FD_GLYPHSET* GetDbcsGlyphSet(PDEV* pPdev) {
-    std::lock_guard<std::mutex> guard(g_dbcsGlyphSetLock);
+    if (!g_fLockReady) return nullptr;  // the driver is not enabled
+    EnterCriticalSection(&g_dbcsGlyphSetLock);
     if (!pDbcsGlyphSet) pDbcsGlyphSet = LoadDbcsGlyphSet(pPdev);
-    return pDbcsGlyphSet;
+    FD_GLYPHSET* pSet = pDbcsGlyphSet;
+    LeaveCriticalSection(&g_dbcsGlyphSetLock);
+    return pSet;
 }

@@ -21,6 +21,8 @@ protected:
         SystemRootTest::SetUp();
         m_hModule = LoadLibraryW(u"qv7TK4d");
         ASSERT_NE(m_hModule, nullptr) << "the rendering module qv7TK4d is not built";
+        // What DrvEnableDriver does, as FreeGlyphSets below is DrvDisableDriver's part.
+        ASSERT_TRUE(CreateAnsiGlyphSet());
     }
     void TearDown() override {
         FreeGlyphSets();

@@ -88,6 +88,7 @@ TEST_F(FontQueryTest, LoadFontMetricsFailures) {
 }
 
 TEST_F(FontQueryTest, GlyphSetsAreFreedWithTheirOwnAllocators) {
+    FreeGlyphSets();  // the fixture enabled the driver: start from no sets
     const size_t before = QuillHeapLiveBlocks();
     ASSERT_TRUE(CreateAnsiGlyphSet());
     ASSERT_NE(pAnsiGlyphSet, nullptr);

@@ -187,6 +187,9 @@ TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront)
     EXPECT_EQ(seen.frontTitle, u"Image position");
     EXPECT_EQ(seen.caption, u"A4 (210.0 x 297.0 mm)");
     EXPECT_LE(std::abs(seen.frontLeft - seen.expectedLeft), 1) << "moved right by half the groups' offset";
+    const RECT none = {};
+    EXPECT_TRUE(EqualRect(&m_state.back.rcSheet, &none) && EqualRect(&m_state.back.rcFrame, &none))
+        << "no back side is drawn";
 }
 
 TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts)

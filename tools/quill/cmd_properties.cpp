@@ -1,7 +1,8 @@
 // quill properties: opens a printer's document sheet (or with --device its
 // device sheet) through the spooler as an application does, works it through
-// the scripted user, writes a picture of each page, presses OK or Cancel and
-// prints what changed in the devmode and in the printer data.
+// the scripted user (the dialogs its buttons open among it), writes a picture
+// of each page, presses OK or Cancel and prints what changed in the devmode
+// and in the printer data; with --save the devmode becomes the printer's.
 #include <commctrl.h>
 #include <prsht.h>
 #include <quillctl/user.h>
@@ -45,109 +46,58 @@ std::string Trim(const std::string& s)
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-// One scripted action: its verb and the rest of its words, and the actions
-// to do in the modal window it opens (written in braces after it).
+// One scripted action: its verb and the rest of its words.
 struct Action {
     std::string verb;
     std::string target;  // a control id or its text
     std::string value;   // what to type, choose or check
-    std::vector<Action> inModal;
-    bool hasModal = false;
 };
 
-bool ParseOne(const std::string& text, Action* pAction, std::string* pError)
+bool ParseActions(const std::string& script, std::vector<Action>* pActions, std::string* pError)
 {
-    std::string one = Trim(text);
-    Action& a = *pAction;
-    size_t sp = one.find(' ');
-    a.verb = one.substr(0, sp);
-    std::string rest = sp == std::string::npos ? "" : Trim(one.substr(sp + 1));
-    // The target is one word, or a text in double quotes.
-    if (!rest.empty() && rest[0] == '"') {
-        size_t q = rest.find('"', 1);
-        if (q == std::string::npos) {
-            *pError = "unclosed quote in '" + one + "'";
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find(';', start);
+        std::string one = Trim(script.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? script.size() + 1 : end + 1;
+        if (one.empty()) continue;
+        Action a;
+        size_t sp = one.find(' ');
+        a.verb = one.substr(0, sp);
+        std::string rest = sp == std::string::npos ? "" : Trim(one.substr(sp + 1));
+        // The target is one word, or a text in double quotes.
+        if (!rest.empty() && rest[0] == '"') {
+            size_t q = rest.find('"', 1);
+            if (q == std::string::npos) {
+                *pError = "unclosed quote in '" + one + "'";
+                return false;
+            }
+            a.target = rest.substr(1, q - 1);
+            a.value = Trim(rest.substr(q + 1));
+        } else {
+            size_t sp2 = rest.find(' ');
+            a.target = rest.substr(0, sp2);
+            a.value = sp2 == std::string::npos ? "" : Trim(rest.substr(sp2 + 1));
+        }
+        if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
+            a.value = a.value.substr(1, a.value.size() - 2);
+        }
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
+                                             "page",  "key",   "open",    "close",  "png",  "answer"};
+        bool known = false;
+        for (const char* v : kVerbs) known = known || a.verb == v;
+        if (!known) {
+            *pError = "unknown action '" + a.verb +
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer)";
             return false;
         }
-        a.target = rest.substr(1, q - 1);
-        a.value = Trim(rest.substr(q + 1));
-    } else {
-        size_t sp2 = rest.find(' ');
-        a.target = rest.substr(0, sp2);
-        a.value = sp2 == std::string::npos ? "" : Trim(rest.substr(sp2 + 1));
-    }
-    if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
-        a.value = a.value.substr(1, a.value.size() - 2);
-    }
-    static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
-                                         "page",  "key",   "snap",    "answer", "dblclick"};
-    bool known = false;
-    for (const char* v : kVerbs) known = known || a.verb == v;
-    if (!known) {
-        *pError = "unknown action '" + a.verb +
-                  "' (click, dblclick, check, uncheck, choose, type, tab, page, key, snap, answer)";
-        return false;
-    }
-    if (a.verb != "tab" && a.target.empty()) {
-        *pError = "action '" + a.verb + "' needs a control, a page, a key, a file or a button";
-        return false;
+        if (a.verb != "tab" && a.target.empty()) {
+            *pError = "action '" + a.verb + "' needs a control, a page or a key";
+            return false;
+        }
+        pActions->push_back(a);
     }
     return true;
-}
-
-// Actions separated by ';'; "ACTION { ... }" gives the actions done in the
-// modal window that ACTION opens. Quoted texts may hold ';' and braces.
-bool ParseActions(const std::string& script, size_t* pPos, bool nested, std::vector<Action>* pActions,
-                  std::string* pError)
-{
-    std::string current;
-    bool quoted = false;
-    auto flush = [&]() {
-        if (Trim(current).empty()) {
-            current.clear();
-            return true;
-        }
-        Action a;
-        if (!ParseOne(current, &a, pError)) return false;
-        pActions->push_back(a);
-        current.clear();
-        return true;
-    };
-    while (*pPos < script.size()) {
-        const char c = script[(*pPos)++];
-        if (c == '"') quoted = !quoted;
-        if (quoted || (c != ';' && c != '{' && c != '}')) {
-            current += c;
-            continue;
-        }
-        if (c == ';') {
-            if (!flush()) return false;
-        } else if (c == '{') {
-            if (!flush()) return false;
-            if (pActions->empty()) {
-                *pError = "a '{' needs the action that opens the window before it";
-                return false;
-            }
-            Action& opener = pActions->back();
-            opener.hasModal = true;
-            if (!ParseActions(script, pPos, true, &opener.inModal, pError)) return false;
-        } else {
-            if (!nested) {
-                *pError = "a '}' without its '{'";
-                return false;
-            }
-            return flush();
-        }
-    }
-    if (quoted) {
-        *pError = "unclosed quote";
-        return false;
-    }
-    if (nested) {
-        *pError = "a '{' without its '}'";
-        return false;
-    }
-    return flush();
 }
 
 bool IsNumber(const std::string& s)
@@ -155,18 +105,18 @@ bool IsNumber(const std::string& s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A control by id or by its text: of the current page (or the sheet) when
-// hWithin is the sheet, else of the modal window hWithin.
-HWND FindControl(HWND hWithin, bool modal, const std::string& target)
+// A control of the current page (or of the open dialog) by id or by its text.
+HWND FindControl(HWND hSheet, const std::string& target)
 {
-    HWND hPage = modal ? hWithin : PropSheet_GetCurrentPageHwnd(hWithin);
+    HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
+    if (hPage == nullptr) hPage = hSheet;  // a dialog a page button opened
     if (IsNumber(target)) {
         HWND h = GetDlgItem(hPage, std::stoi(target));
-        return h != nullptr || modal ? h : GetDlgItem(hWithin, std::stoi(target));
+        return h != nullptr ? h : GetDlgItem(hSheet, std::stoi(target));
     }
     std::u16string text = Wide(target);
     HWND h = QuillUserFind(hPage, nullptr, -1, text.c_str());
-    return h != nullptr || modal ? h : QuillUserFind(hWithin, nullptr, -1, text.c_str());
+    return h != nullptr ? h : QuillUserFind(hSheet, nullptr, -1, text.c_str());
 }
 
 std::vector<std::u16string> PageNames(HWND hSheet)
@@ -218,41 +168,49 @@ UINT KeyOf(const std::string& name)
     return it == kKeys.end() ? 0 : it->second;
 }
 
-int ButtonOf(const std::string& name)
+// Ends a dialog as a person would: ok clicks its OK button (or presses
+// Enter for the default button), cancel its Cancel button (or presses Esc),
+// anything else clicks that control.
+bool CloseDialog(HWND hDlg, const std::string& target, std::string* pError)
 {
-    static const std::map<std::string, int> kButtons = {{"ok", IDOK},   {"cancel", IDCANCEL}, {"yes", IDYES},
-                                                        {"no", IDNO},   {"retry", IDRETRY},   {"abort", IDABORT},
-                                                        {"ignore", IDIGNORE}};
-    auto it = kButtons.find(name);
-    if (it != kButtons.end()) return it->second;
+    const bool ok = target == "ok" || target == "OK";
+    const bool cancel = target == "cancel" || target == "Cancel";
+    HWND hButton = ok ? GetDlgItem(hDlg, IDOK) : cancel ? GetDlgItem(hDlg, IDCANCEL) : FindControl(hDlg, target);
+    if (hButton != nullptr) return QuillUserClick(hButton);
+    if (ok || cancel) return QuillUserKey(ok ? VK_RETURN : VK_ESCAPE, 0);
+    *pError = "no button '" + target + "' to close the dialog with";
+    QuillUserKey(VK_ESCAPE, 0);
+    return false;
+}
+
+// The answer to the next message box: ok, cancel, yes, no or a button id.
+int AnswerOf(const std::string& name)
+{
+    static const std::map<std::string, int> kAnswers = {
+        {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+    auto it = kAnswers.find(name);
+    if (it != kAnswers.end()) return it->second;
     return IsNumber(name) ? std::stoi(name) : 0;
 }
 
-bool RunActions(HWND hWithin, bool modal, const std::vector<Action>& actions, std::string* pError);
-
-// The actions of a modal window, queued before the action that opens it. A
-// window they leave open ends by itself once nothing is left to do.
-struct ModalWork {
-    std::vector<Action> actions;
-    std::string* pError;
-};
-
-void WorkModal(HWND hActive, void* pv)
+bool RunAction(HWND hSheet, const Action& a, std::string* pError)
 {
-    ModalWork* w = static_cast<ModalWork*>(pv);
-    std::string error;
-    RunActions(hActive, true, w->actions, &error);
-    if (!error.empty() && w->pError->empty()) *w->pError = error;
-}
-
-bool RunAction(HWND hWithin, bool modal, const Action& a, std::string* pError)
-{
-    if (a.verb == "page") {
-        if (modal) {
-            *pError = "'page' works on the sheet only";
+    if (a.verb == "page") return ShowPage(hSheet, a.target, pError);
+    if (a.verb == "png") {
+        if (!QuillUserCapture(QuillUserActive(), a.target.c_str())) {
+            *pError = "the picture '" + a.target + "' was not written";
             return false;
         }
-        return ShowPage(hWithin, a.target, pError);
+        return true;
+    }
+    if (a.verb == "answer") {
+        const int id = AnswerOf(a.target);
+        if (id == 0) {
+            *pError = "answer takes ok, cancel, yes, no or a button id";
+            return false;
+        }
+        QuillUserAnswerMessageBox(id);
+        return true;
     }
     if (a.verb == "tab") return QuillUserKey(VK_TAB, 0);
     if (a.verb == "key") {
@@ -263,45 +221,17 @@ bool RunAction(HWND hWithin, bool modal, const Action& a, std::string* pError)
         }
         return QuillUserKey(vk, 0);
     }
-    if (a.verb == "snap") {
-        if (!QuillUserCapture(hWithin, a.target.c_str())) {
-            *pError = "the picture '" + a.target + "' cannot be written";
-            return false;
-        }
-        printf("picture: %s\n", a.target.c_str());
-        return true;
-    }
-    if (a.verb == "answer") {
-        const int button = ButtonOf(a.target);
-        if (button == 0) {
-            *pError = "unknown button '" + a.target + "' (ok, cancel, yes, no or an id)";
-            return false;
-        }
-        QuillUserAnswerMessageBox(button);
-        return true;
-    }
-    HWND h = FindControl(hWithin, modal, a.target);
+    HWND h = FindControl(hSheet, a.target);
     if (h == nullptr) {
-        *pError = "no control '" + a.target + (modal ? "' in the dialog" : "' on the current page");
+        *pError = "no control '" + a.target + "' on the current page";
         return false;
     }
     if (!IsWindowEnabled(h)) {
         *pError = "the control '" + a.target + "' is disabled";
         return false;
     }
-    ModalWork* pWork = nullptr;
-    if (a.hasModal) {
-        pWork = new ModalWork{a.inModal, pError};
-        QuillUserWhenModal(
-            [](HWND hActive, void* pv) {
-                WorkModal(hActive, pv);
-                delete static_cast<ModalWork*>(pv);
-            },
-            pWork);
-    }
     bool ok = false;
     if (a.verb == "click") ok = QuillUserClick(h);
-    if (a.verb == "dblclick") ok = QuillUserDoubleClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
@@ -312,16 +242,8 @@ bool RunAction(HWND hWithin, bool modal, const Action& a, std::string* pError)
         SendMessageW(hFocus != nullptr && (hFocus == h || IsChild(h, hFocus)) ? hFocus : h, EM_SETSEL, 0, -1);
         ok = QuillUserType(Wide(a.value).c_str());
     }
-    if (!ok && pError->empty()) *pError = a.verb + " '" + a.target + "' did not work";
-    return ok && pError->empty();
-}
-
-bool RunActions(HWND hWithin, bool modal, const std::vector<Action>& actions, std::string* pError)
-{
-    for (const Action& a : actions) {
-        if (!RunAction(hWithin, modal, a, pError)) return false;
-    }
-    return true;
+    if (!ok) *pError = a.verb + " '" + a.target + "' did not work";
+    return ok;
 }
 
 std::string PicturePath(const std::string& pattern, int n)
@@ -467,14 +389,35 @@ private:
     bool m_fHadOld = false;
 };
 
+// The devmode as the printer's own default, which the next print starts from.
+bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)
+{
+    DWORD cb = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
+    std::vector<BYTE> buf(cb);
+    if (cb == 0 || !GetPrinterW(hPrinter, 2, buf.data(), cb, &cb)) {
+        *pError = "the printer's information cannot be read (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    PRINTER_INFO_2W info = *reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    info.pDevMode = &pdm->dm;
+    if (!SetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(&info), 0)) {
+        *pError = "the devmode cannot be saved for the printer (error " + std::to_string(GetLastError()) +
+                  "; it takes administer rights)";
+        return false;
+    }
+    return true;
+}
+
 void Usage()
 {
     fputs("usage: quill properties --printer NAME [--device] [--do \"ACTION; ...\"] [--png PAGE-%d.png]\n"
-          "                        [--ok|--cancel] [--lang ja|en] [--user] [--save]\n"
-          "actions: page NAME|N, click CONTROL, dblclick CONTROL, check CONTROL, uncheck CONTROL,\n"
-          "         choose CONTROL TEXT, type CONTROL TEXT, tab, key KEY, snap FILE.png,\n"
-          "         answer ok|cancel|yes|no|ID (the next message box)\n"
-          "         (CONTROL: a control id or its text; ACTION { ACTIONS } works the window ACTION opens)\n",
+          "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
+          "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
+          "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
+          "         (the next message box), open CONTROL ... close ok|cancel|CONTROL (the actions\n"
+          "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
+          "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
 }
 
@@ -487,10 +430,67 @@ struct Session {
     std::vector<std::u16string> pages;
 };
 
+// Runs actions [first, last) in the window (the sheet or an open dialog).
+// "open CONTROL" clicks a button whose modal dialog takes the actions up to
+// its "close BUTTON"; FALSE with the reason when one fails.
+bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError)
+{
+    for (size_t i = first; i < last; ++i) {
+        const Action& a = actions[i];
+        if (a.verb == "close") {
+            *pError = "'close' without an 'open'";
+            return false;
+        }
+        if (a.verb != "open") {
+            if (!RunAction(hWindow, a, pError)) return false;
+            continue;
+        }
+        size_t end = i + 1;
+        for (int depth = 1; end < last; ++end) {
+            if (actions[end].verb == "open") ++depth;
+            if (actions[end].verb == "close" && --depth == 0) break;
+        }
+        if (end >= last) {
+            *pError = "'open " + a.target + "' without its 'close'";
+            return false;
+        }
+        HWND hButton = FindControl(hWindow, a.target);
+        if (hButton == nullptr || !IsWindowEnabled(hButton)) {
+            *pError = "no enabled control '" + a.target + "' to open a dialog with";
+            return false;
+        }
+        struct Inner {
+            const std::vector<Action>* actions;
+            size_t first, last;
+            std::string closeWith, error;
+            bool ran;
+        } inner{&actions, i + 1, end, actions[end].target, "", false};
+        QuillUserWhenModal([&inner](HWND hDlg) {
+            inner.ran = true;
+            if (!RunActions(hDlg, *inner.actions, inner.first, inner.last, &inner.error)) {
+                QuillUserKey(VK_ESCAPE, 0);
+                return;
+            }
+            CloseDialog(hDlg, inner.closeWith, &inner.error);
+        });
+        QuillUserClick(hButton);
+        if (!inner.ran) {
+            *pError = "'" + a.target + "' opened no dialog";
+            return false;
+        }
+        if (!inner.error.empty()) {
+            *pError = inner.error;
+            return false;
+        }
+        i = end;
+    }
+    return true;
+}
+
 void WorkSheet(HWND hSheet, Session* s)
 {
     s->pages = PageNames(hSheet);
-    RunActions(hSheet, false, s->actions, &s->error);
+    RunActions(hSheet, s->actions, 0, s->actions.size(), &s->error);
     if (!s->png.empty() && s->error.empty()) {
         HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
         const int current = TabCtrl_GetCurSel(hTabs);
@@ -533,8 +533,7 @@ int Run(const std::vector<std::string>& args)
         return 2;
     }
     std::string error;
-    size_t at = 0;
-    if (!ParseActions(script, &at, false, &s.actions, &error)) return QuillFail("properties: %s", error.c_str());
+    if (!ParseActions(script, &s.actions, &error)) return QuillFail("properties: %s", error.c_str());
     UiLanguage language;
     if (!lang.empty() && !language.Set(lang)) return QuillFail("properties: --lang takes ja or en");
 
@@ -567,17 +566,10 @@ int Run(const std::vector<std::string>& args)
         r = DocumentPropertiesW(nullptr, hPrinter, name.data(), &after.dm, &before.dm,
                                 DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     }
-    // --save: the document settings taken with OK become the printer's
-    // default settings, which a print starts from.
-    bool saved = false;
-    if (save && !device && r == IDOK) {
-        DWORD need = 0;
-        GetPrinterW(hPrinter, 2, nullptr, 0, &need);
-        std::vector<BYTE> info(need ? need : 1);
-        if (need != 0 && GetPrinterW(hPrinter, 2, info.data(), need, &need)) {
-            reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &after.dm;
-            saved = SetPrinterW(hPrinter, 2, info.data(), 0) != FALSE;
-        }
+    std::string saveError;
+    if (save && !device && r == IDOK && !SaveDefaultDevmode(hPrinter, &after, &saveError)) {
+        ClosePrinter(hPrinter);
+        return QuillFail("properties: %s", saveError.c_str());
     }
     const auto dataAfter = PrinterData(hPrinter);
     ClosePrinter(hPrinter);
@@ -589,7 +581,7 @@ int Run(const std::vector<std::string>& args)
     printf("\n");
     if (!s.png.empty()) printf("pictures: %d written (%s)\n", s.pictures, s.png.c_str());
     printf("closed with %s\n", (s.ok && s.error.empty()) ? "OK" : "Cancel");
-    if (save) printf("%s\n", saved ? "saved as the printer's default settings" : "not saved");
+    if (save && !device && r == IDOK) printf("saved as the printer's default devmode\n");
     if (!device) {
         printf("devmode changes:\n");
         PrintDevmodeChanges(before, r == IDOK ? after : before);
@@ -598,10 +590,10 @@ int Run(const std::vector<std::string>& args)
     PrintDataChanges(dataBefore, dataAfter);
     // What the person was told on the way.
     const int boxes = QuillUserMessageBoxCount();
-    for (int i = 0; i < boxes; ++i) {
+    for (int k = 0; k < boxes; ++k) {
         char16_t text[1024] = {}, caption[256] = {};
         UINT type = 0;
-        if (!QuillUserMessageBoxInfo(i, text, 1024, caption, 256, &type)) continue;
+        if (!QuillUserMessageBoxInfo(k, text, 1024, caption, 256, &type)) continue;
         std::string line = Narrow(text);
         for (char& c : line) c = c == '\n' || c == '\r' ? ' ' : c;
         printf("message box [%s]: %s\n", Narrow(caption).c_str(), line.c_str());

@@ -9,6 +9,7 @@
 
 #include "layout_dialog.h"
 #include "model_data.h"
+#include "pending_pieces.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ const char16_t* const kRotatedOutputPapers[] = {u"A3 横",  u"A4 横",     u"A5 
 // keeps the ordinary rule).
 const char16_t* const kRotatedCellPapers[] = {u"A3 横",     u"A4 横",     u"A5 横",         u"B4 (JIS) 横",
                                               u"Letter 横", u"はがき 横", u"往復はがき 横", u"封筒 洋形 4 号 横"};
-const char16_t* const kLayoutPapers[] = {u"A3",     u"A4",    u"A5",          u"B4 (JIS)",     u"B5 (JIS)",
-                                         u"Letter", u"はがき", u"往復はがき", u"封筒 洋形 4 号"};
-const char16_t* const kConversionNames[] = {u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5",
-                                            u"B4->A3", u"B4->A4", u"B4->B5",   u"B5->A4", u"B5->B4",
-                                            u"B5x2->B5", u"LP->A4", u"LP->B4"};
 const char16_t kReturnPostcard[] = u"往復はがき";
 
 template <size_t N>
@@ -722,32 +718,11 @@ void ReleaseBackground(LAYOUTSTATE* pState)
 
 // A paper whose cells run the other way: not an ordinary layout paper, the
 // return postcard, or a rotated paper of a newer model.
-BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup);
-
-// The effective paper is one the page layout knows in its own proportions,
-// or one no wider than long.
-BOOL IsOrdinaryLayoutPaper(const DRVDEVMODE* pdm, DWORD dwVersion)
-{
-    const DRVEXTRA& ext = pdm->ext;
-    if (ext.wOutPaperIndex != 0) {
-        if ((IsNamed(ext.szOutPaperName, kLayoutPapers) || IsNamed(ext.szOutPaperName, kConversionNames)) ||
-            (dwVersion >= 4 && IsNamed(ext.szOutPaperName, kRotatedOutputPapers))) {
-            return TRUE;
-        }
-        return ext.wOutPaperLength >= ext.wOutPaperWidth;
-    }
-    if (IsNamed(pdm->dm.dmFormName, kLayoutPapers) ||
-        (dwVersion >= 4 && IsNamed(pdm->dm.dmFormName, kRotatedOutputPapers))) {
-        return TRUE;
-    }
-    return pdm->dm.dmPaperLength >= pdm->dm.dmPaperWidth;
-}
-
 BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup)
 {
     const DRVDEVMODE* pdm = Scratch(pCtx);
     const DWORD dwVersion = ModelVersion(pCtx);
-    if (!IsOrdinaryLayoutPaper(pdm, dwVersion)) {
+    if (!IsLayoutPaperUi(pdm, pCtx->pSheet->pModel)) {
         return TRUE;
     }
     if (lstrcmpW(pdm->dm.dmFormName, kReturnPostcard) == 0 || lstrcmpW(pdm->ext.szOutPaperName, kReturnPostcard) == 0) {

@@ -1,15 +1,15 @@
 // What the paper page and its dialogs call on from the other document pages
 // and the device query: the paper lists and their refresher, the posted
-// checks and the information line, the preview and the settings summary;
-// the favorites come with their own header. Declared here as those pieces
-// name them; where a piece is not in yet, paper_page_pending.cpp answers as a
-// sheet without it.
+// checks and the information line, and the preview; the favorites, the
+// settings summary and the device query come with their own headers. Declared
+// here as those pieces name them; where a piece is not in yet,
+// paper_page_pending.cpp answers as a sheet without it.
 #pragma once
 
 #include <windows.h>
 
-#include "favorites_store.h"
 #include "device_query_dialog.h"
+#include "favorites_store.h"
 #include "settings_summary.h"
 #include "sheet_state.h"
 

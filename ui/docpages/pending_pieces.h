@@ -1,6 +1,7 @@
-// Operations of other document pieces that the settings summary calls. Until
-// each piece is in, a weak stand-in (pending_pieces.cpp) answers as a driver
-// without it would; the piece's own definition replaces it at link time.
+// Operations of other document pieces that the settings summary and the
+// layout preview call. Until each piece is in, a weak stand-in
+// (pending_pieces.cpp) answers as a driver without it would; the piece's own
+// definition replaces it at link time.
 #pragma once
 
 #include <windows.h>

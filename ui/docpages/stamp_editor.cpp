@@ -683,9 +683,15 @@ void DrawDensityItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pDraw)
     LoadStringW(pCtx->pSheet->hLanguage, kDensityStrings + pDraw->itemID, szText, kComboTextUnits);
     SetBkMode(pDraw->hDC, TRANSPARENT);
     SetTextColor(pDraw->hDC, fSelected ? 0xFFFFFF : 0x000000);
+    // In the dialog's font, as the other items of the dialog.
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(pDraw->hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ hOld = hFont != nullptr ? SelectObject(pDraw->hDC, hFont) : nullptr;
     RECT rcText = pDraw->rcItem;
     rcText.left += cxHalf;
     DrawTextW(pDraw->hDC, szText, -1, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (hOld != nullptr) {
+        SelectObject(pDraw->hDC, hOld);
+    }
 }
 
 void InitEditor(HWND hDlg, PAGECONTEXT* pCtx)
