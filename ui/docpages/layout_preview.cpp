@@ -9,7 +9,7 @@
 
 #include "layout_dialog.h"
 #include "model_data.h"
-#include "pending_pieces.h"
+#include "paper_lists.h"
 
 namespace {
 
