@@ -247,7 +247,9 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
     if (a.verb == "type") {
         QuillUserClick(h);
-        SendMessageW(h, EM_SETSEL, 0, -1);
+        // What is there is typed over (in a combo box, its edit field has the focus).
+        HWND hFocus = GetFocus();
+        SendMessageW(hFocus != nullptr && (hFocus == h || IsChild(h, hFocus)) ? hFocus : h, EM_SETSEL, 0, -1);
         ok = QuillUserType(Wide(a.value).c_str());
     }
     if (!ok) *pError = a.verb + " '" + a.target + "' did not work";
@@ -597,6 +599,16 @@ int Run(const std::vector<std::string>& args)
     }
     printf("printer data changes:\n");
     PrintDataChanges(dataBefore, dataAfter);
+    // What the person was told on the way.
+    const int boxes = QuillUserMessageBoxCount();
+    for (int k = 0; k < boxes; ++k) {
+        char16_t text[1024] = {}, caption[256] = {};
+        UINT type = 0;
+        if (!QuillUserMessageBoxInfo(k, text, 1024, caption, 256, &type)) continue;
+        std::string line = Narrow(text);
+        for (char& c : line) c = c == '\n' || c == '\r' ? ' ' : c;
+        printf("message box [%s]: %s\n", Narrow(caption).c_str(), line.c_str());
+    }
     if (!s.error.empty()) return QuillFail("properties: %s; the sheet was cancelled", s.error.c_str());
     return 0;
 }
