@@ -11,6 +11,7 @@
 #include "interface_module.h"
 #include "page_helpers.h"
 #include "paper_page.h"
+#include "stamp_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -177,7 +178,7 @@ const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
 const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,
                                              PaperPageProc,
                                              ImageAdjustPageProc,
-                                             PlaceholderPageProc,
+                                             StampPageProc,
                                              DetailsPageProc,
                                              PlaceholderPageProc,
                                              PlaceholderPageProc};
