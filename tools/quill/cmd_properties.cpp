@@ -82,13 +82,13 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
-                                             "page",  "key",   "open",    "close",  "png",  "answer"};
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",  "page",
+                                             "key",   "open",  "close",   "png",    "answer", "drag"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
         if (!known) {
             *pError = "unknown action '" + a.verb +
-                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer)";
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer, drag)";
             return false;
         }
         if (a.verb != "tab" && a.target.empty()) {
@@ -231,6 +231,16 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         return false;
     }
     bool ok = false;
+    if (a.verb == "drag") {
+        // From (x0, y0) by the mouse to (x1, y1), in the control's client pixels.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        char extra = 0;
+        if (sscanf(a.value.c_str(), "%d %d %d %d %c", &x0, &y0, &x1, &y1, &extra) != 4) {
+            *pError = "drag takes a control and four numbers: X0 Y0 X1 Y1";
+            return false;
+        }
+        return QuillUserDrag(h, x0, y0, x1, y1);
+    }
     if (a.verb == "click") ok = QuillUserClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
@@ -415,7 +425,8 @@ void Usage()
           "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
           "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
-          "         (the next message box), open CONTROL ... close ok|cancel|CONTROL (the actions\n"
+          "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
+          "         open CONTROL ... close ok|cancel|CONTROL (the actions\n"
           "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
           "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
