@@ -200,28 +200,9 @@ TEST_F(SettingsSummaryTest, TheChangedValueIsDrawnRedAndTheOthersBlue) {
     ShowSummary([&](HWND dlg, HWND tree) {
         const std::string png = (std::filesystem::path(RootPath()) / "colours.png").string();
         ASSERT_TRUE(QuillUserCapture(dlg, png.c_str()));  // paints every window
-        HDC hdc = GetDC(tree);
-        for (HTREEITEM h = TreeView_GetNextItem(tree, nullptr, TVGN_FIRSTVISIBLE); h != nullptr;
-             h = TreeView_GetNextItem(tree, h, TVGN_NEXTVISIBLE)) {
-            TVITEMW item = {};
-            item.mask = TVIF_HANDLE | TVIF_PARAM;
-            item.hItem = h;
-            (void)TreeView_GetItem(tree, &item);
-            const INT id = static_cast<INT>(item.lParam & 0xFFFF);
-            if (id != 428 && id != 419) continue;
-            RECT rc = {};
-            *reinterpret_cast<HTREEITEM*>(&rc) = h;
-            SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
-            for (int y = rc.top; y < rc.bottom; ++y) {
-                for (int x = rc.left; x < rc.right; ++x) {
-                    const COLORREF c = GetPixel(hdc, x, y);
-                    if (id == 428 && c == RGB(255, 0, 0)) ++seen.red;
-                    if (id == 428 && c == RGB(0, 0, 255)) ++seen.blueOnCopies;
-                    if (id == 419 && c == RGB(0, 0, 255)) ++seen.blueOnPaper;
-                }
-            }
-        }
-        ReleaseDC(tree, hdc);
+        seen.red = CountPixels(tree, 428, RGB(255, 0, 0));
+        seen.blueOnCopies = CountPixels(tree, 428, RGB(0, 0, 255));
+        seen.blueOnPaper = CountPixels(tree, 419, RGB(0, 0, 255));
     });
     EXPECT_GT(seen.red, 0) << "the changed copies are red";
     EXPECT_EQ(seen.blueOnCopies, 0);
