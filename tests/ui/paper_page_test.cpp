@@ -385,7 +385,8 @@ TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy)
 TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
 {
     struct Pair {
-        UINT in, out;
+        INT in;
+        UINT out;
     };
     for (Pair p : {Pair{0, 880}, {1, 881}, {8, 888}, {9, 880}, {10, 908}, {11, 909}, {12, 924}, {13, 880}}) {
         EXPECT_EQ(TrayMediaStringId(p.in), p.out) << "tray paper type " << p.in;
@@ -398,8 +399,8 @@ TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
                    {300, 322}, {301, 320}, {302, 321}, {5, 301}}) {
         EXPECT_EQ(MediaCodeToStringId(p.in), p.out) << "source " << p.in;
     }
-    for (DWORD s : {1u, 2u, 3u, 11u, 256u}) EXPECT_TRUE(IsTraySource(s)) << s;
-    for (DWORD s : {4u, 7u, 14u, 257u}) EXPECT_FALSE(IsTraySource(s)) << s;
+    for (INT s : {1, 2, 3, 11, 256}) EXPECT_TRUE(IsTraySource(s)) << s;
+    for (INT s : {4, 7, 14, 257}) EXPECT_FALSE(IsTraySource(s)) << s;
     EXPECT_EQ(BindingTemplateFor(1, 0), 995);
     EXPECT_EQ(BindingTemplateFor(1, 1), 996);
     EXPECT_EQ(BindingTemplateFor(2, 1), 980);

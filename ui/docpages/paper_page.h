@@ -52,9 +52,9 @@ INT_PTR CALLBACK PaperPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
 
 // The string of a tray or automatic-source paper type, of a manual-feed paper
 // type; TRUE for the sources whose paper type is the tray paper type.
-UINT TrayMediaStringId(UINT uType);
-UINT ManualMediaStringId(UINT uType);
-BOOL IsTraySource(DWORD dwSource);
+UINT TrayMediaStringId(INT nType);
+UINT ManualMediaStringId(INT nType);
+BOOL IsTraySource(INT nSource);
 
 // The combos of the paper-type dialogs, filled from the scratch copy.
 void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg);
