@@ -147,6 +147,86 @@ TEST_F(PaperPageTest, TheCoverSourceListFollowsTheInstalledFeeders)
     }
 }
 
+TEST_F(PaperPageTest, CoverSheetDefaultsAndTheBlankSheetSwitch)
+{
+    m_in.ext.dwCoverExtraSource = SOURCE_MANUAL;
+    DWORD extra = 0, chosen = 1;
+    BOOL startEnabled = TRUE, startAfterCheck = FALSE;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_COVER_BUTTON,
+                [&, hPage](HWND hDlg) {
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_CHOSEN), BST_CHECKED);
+                    startEnabled = IsWindowEnabled(GetDlgItem(hDlg, IDC_COVER_START_SOURCE));
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_START_ON), BST_CHECKED);
+                    startAfterCheck = IsWindowEnabled(GetDlgItem(hDlg, IDC_COVER_START_SOURCE));
+                    QuillUserClick(GetDlgItem(hDlg, IDC_DIALOG_DEFAULTS));
+                    const DRVEXTRA& scratch = PageContextOf(hPage)->pSheet->dmScratch.ext;
+                    extra = scratch.dwCoverExtraSource;
+                    chosen = scratch.dwCoverSheetsChosen;
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_FALSE(startEnabled) << "the blank start sheet's source waits for its check box";
+    EXPECT_TRUE(startAfterCheck);
+    EXPECT_EQ(extra, static_cast<DWORD>(SOURCE_MANUAL)) << "the defaults leave the further source";
+    EXPECT_EQ(chosen, 0u);
+}
+
+// With the automatic paper type 6 the body cannot come from the manual feed;
+// with no second feeder that leaves one fixed entry.
+TEST_F(PaperPageTest, TheBodySourceOfPaperType6WithoutASecondFeeder)
+{
+    m_in.ext.wAutoMediaType = m_in.ext.aShadow.wAutoMediaType = 6;
+    std::vector<LRESULT> body;
+    BOOL enabled = TRUE;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_COVER_BUTTON,
+                [&](HWND hDlg) {
+                    HWND hCombo = GetDlgItem(hDlg, IDC_COVER_BODY_SOURCE);
+                    for (LRESULT i = 0; i < SendMessageW(hCombo, CB_GETCOUNT, 0, 0); ++i) {
+                        body.push_back(SendMessageW(hCombo, CB_GETITEMDATA, i, 0));
+                    }
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_CHOSEN), BST_CHECKED);
+                    enabled = IsWindowEnabled(hCombo);
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_EQ(body, (std::vector<LRESULT>{SOURCE_TRAY1, 0}));
+    EXPECT_FALSE(enabled) << "the master switch does not enable a fixed body source";
+}
+
+TEST_F(PaperPageTest, ATraySourcesPaperTypeDialogSaysTray)
+{
+    m_in.dm.dmDefaultSource = SOURCE_TRAY1;
+    m_in.ext.aShadow.wDefaultSource = SOURCE_TRAY1;
+    std::u16string title;
+    std::vector<LRESULT> types;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_SOURCE_MEDIA_BUTTON,
+                [&](HWND hDlg) {
+                    WCHAR sz[80] = {};
+                    GetWindowTextW(hDlg, sz, 80);
+                    title = sz;
+                    HWND hCombo = GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO);
+                    for (LRESULT i = 0; i < SendMessageW(hCombo, CB_GETCOUNT, 0, 0); ++i) {
+                        types.push_back(SendMessageW(hCombo, CB_GETITEMDATA, i, 0));
+                    }
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_EQ(title, u"Paper Type of the Tray");
+    EXPECT_EQ(types, (std::vector<LRESULT>{0, 1, 3, 4, 5, 6, 10, 11, 12})) << "a tray offers 'not specified'";
+}
+
 TEST_F(PaperPageTest, OverlayPrintingDisablesCoverSheetsAndPaperDetail)
 {
     m_in.ext.wOverlayFlags |= OVERLAY_ON;
