@@ -82,13 +82,13 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
-                                             "page",  "key",   "open",    "close",  "png",  "answer"};
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",  "page",
+                                             "key",   "open",  "close",   "png",    "answer", "drag"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
         if (!known) {
             *pError = "unknown action '" + a.verb +
-                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer)";
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer, drag)";
             return false;
         }
         if (a.verb != "tab" && a.target.empty()) {
@@ -231,13 +231,25 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         return false;
     }
     bool ok = false;
+    if (a.verb == "drag") {
+        // From (x0, y0) by the mouse to (x1, y1), in the control's client pixels.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        char extra = 0;
+        if (sscanf(a.value.c_str(), "%d %d %d %d %c", &x0, &y0, &x1, &y1, &extra) != 4) {
+            *pError = "drag takes a control and four numbers: X0 Y0 X1 Y1";
+            return false;
+        }
+        return QuillUserDrag(h, x0, y0, x1, y1);
+    }
     if (a.verb == "click") ok = QuillUserClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
     if (a.verb == "type") {
         QuillUserClick(h);
-        SendMessageW(h, EM_SETSEL, 0, -1);
+        // What is there is typed over (in a combo box, its edit field has the focus).
+        HWND hFocus = GetFocus();
+        SendMessageW(hFocus != nullptr && (hFocus == h || IsChild(h, hFocus)) ? hFocus : h, EM_SETSEL, 0, -1);
         ok = QuillUserType(Wide(a.value).c_str());
     }
     if (!ok) *pError = a.verb + " '" + a.target + "' did not work";
@@ -413,7 +425,8 @@ void Usage()
           "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
           "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
-          "         (the next message box), open CONTROL ... close ok|cancel|CONTROL (the actions\n"
+          "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
+          "         open CONTROL ... close ok|cancel|CONTROL (the actions\n"
           "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
           "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
@@ -586,6 +599,16 @@ int Run(const std::vector<std::string>& args)
     }
     printf("printer data changes:\n");
     PrintDataChanges(dataBefore, dataAfter);
+    // What the person was told on the way.
+    const int boxes = QuillUserMessageBoxCount();
+    for (int k = 0; k < boxes; ++k) {
+        char16_t text[1024] = {}, caption[256] = {};
+        UINT type = 0;
+        if (!QuillUserMessageBoxInfo(k, text, 1024, caption, 256, &type)) continue;
+        std::string line = Narrow(text);
+        for (char& c : line) c = c == '\n' || c == '\r' ? ' ' : c;
+        printf("message box [%s]: %s\n", Narrow(caption).c_str(), line.c_str());
+    }
     if (!s.error.empty()) return QuillFail("properties: %s; the sheet was cancelled", s.error.c_str());
     return 0;
 }
