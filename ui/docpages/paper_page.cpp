@@ -606,30 +606,6 @@ void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
 
 }  // namespace
 
-UINT TrayMediaStringId(INT nType)
-{
-    if (nType >= 1 && nType <= 8) return 880 + static_cast<UINT>(nType);
-    switch (nType) {
-    case 10: return 908;
-    case 11: return 909;
-    case 12: return 924;
-    }
-    return 880;
-}
-
-UINT ManualMediaStringId(INT nType)
-{
-    static const UINT kIds[] = {670, 671, 672, 682, 673, 683, 674, 684, 675, 685, 676, 677, 670, 679, 680, 686,
-                                681, 687};
-    return nType >= 0 && static_cast<size_t>(nType) < sizeof kIds / sizeof kIds[0] ? kIds[nType] : 670;
-}
-
-BOOL IsTraySource(INT nSource)
-{
-    return nSource == SOURCE_TRAY1 || nSource == SOURCE_TRAY2 || nSource == SOURCE_TRAY3 ||
-           nSource == SOURCE_TRAY11 || nSource == SOURCE_TRAY256;
-}
-
 void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
 {
     if (GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO) == nullptr) {
