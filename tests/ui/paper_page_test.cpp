@@ -372,9 +372,9 @@ TEST_F(PaperPageTest, StapleAndPunchModesChooseTheBindingDialog)
         const char16_t* punch;
         bool cornerRadios, edgeRadios;
     } cases[] = {
-        {u"One staple at a corner", u"No punching", true, false},
-        {u"One staple at a corner", u"Punch holes", true, true},
-        {u"Two staples along an edge", u"No punching", false, true},
+        {u"Corner staple", u"No punching", true, false},
+        {u"Corner staple", u"Punch holes", true, true},
+        {u"Two edge staples", u"No punching", false, true},
     };
     for (const Case& c : cases) {
         bool corner = false, edge = false;
