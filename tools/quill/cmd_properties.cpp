@@ -119,26 +119,9 @@ HWND FindControl(HWND hSheet, const std::string& target)
     return h != nullptr ? h : QuillUserFind(hSheet, nullptr, -1, text.c_str());
 }
 
-std::vector<std::u16string> PageNames(HWND hSheet)
-{
-    HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
-    std::vector<std::u16string> names;
-    const int n = TabCtrl_GetItemCount(hTabs);
-    for (int i = 0; i < n; ++i) {
-        WCHAR sz[64] = {};
-        TCITEMW item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = sz;
-        item.cchTextMax = 64;
-        SendMessageW(hTabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-        names.push_back(sz);
-    }
-    return names;
-}
-
 bool ShowPage(HWND hSheet, const std::string& page, std::string* pError)
 {
-    std::vector<std::u16string> names = PageNames(hSheet);
+    std::vector<std::u16string> names = QuillUserTabTexts(hSheet);
     HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
     std::u16string name;
     if (IsNumber(page)) {
@@ -500,7 +483,7 @@ bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, 
 
 void WorkSheet(HWND hSheet, Session* s)
 {
-    s->pages = PageNames(hSheet);
+    s->pages = QuillUserTabTexts(hSheet);
     RunActions(hSheet, s->actions, 0, s->actions.size(), &s->error);
     if (!s->png.empty() && s->error.empty()) {
         HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
