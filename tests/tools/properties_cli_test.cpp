@@ -116,6 +116,7 @@ TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet)
         {"page 2; close ok", "'close' without an 'open'"},
         {"page 2; open 1144; close ok", "'1144' opened no dialog"},
         {"answer maybe", "answer takes ok, cancel, yes, no or a button id"},
+        {"page 3; drag 1097 1 2 3", "drag takes a control and four numbers"},
     };
     for (const Case& c : cases) {
         Result r = Quill({"properties", "--printer", "K4", "--do", c.script});

@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "devmode.h"
+#include "ui_language.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ std::u16string Wide(const std::string& s)
 
 std::string Trim(const std::string& s)
 {
-    size_t a = s.find_first_not_of(" \t");
-    size_t b = s.find_last_not_of(" \t");
+    size_t a = s.find_first_not_of(" \t\r\n");
+    size_t b = s.find_last_not_of(" \t\r\n");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
@@ -82,13 +83,13 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",
-                                             "page",  "key",   "open",    "close",  "png",  "answer"};
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",  "page",
+                                             "key",   "open",  "close",   "png",    "answer", "drag"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
         if (!known) {
             *pError = "unknown action '" + a.verb +
-                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer)";
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer, drag)";
             return false;
         }
         if (a.verb != "tab" && a.target.empty()) {
@@ -231,13 +232,25 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         return false;
     }
     bool ok = false;
+    if (a.verb == "drag") {
+        // From (x0, y0) by the mouse to (x1, y1), in the control's client pixels.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        char extra = 0;
+        if (sscanf(a.value.c_str(), "%d %d %d %d %c", &x0, &y0, &x1, &y1, &extra) != 4) {
+            *pError = "drag takes a control and four numbers: X0 Y0 X1 Y1";
+            return false;
+        }
+        return QuillUserDrag(h, x0, y0, x1, y1);
+    }
     if (a.verb == "click") ok = QuillUserClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
     if (a.verb == "type") {
         QuillUserClick(h);
-        SendMessageW(h, EM_SETSEL, 0, -1);
+        // What is there is typed over (in a combo box, its edit field has the focus).
+        HWND hFocus = GetFocus();
+        SendMessageW(hFocus != nullptr && (hFocus == h || IsChild(h, hFocus)) ? hFocus : h, EM_SETSEL, 0, -1);
         ok = QuillUserType(Wide(a.value).c_str());
     }
     if (!ok) *pError = a.verb + " '" + a.target + "' did not work";
@@ -349,44 +362,6 @@ void PrintDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
     if (changes == 0) printf("  (nothing)\n");
 }
 
-// The user's interface language for this run, put back afterwards.
-class UiLanguage {
-public:
-    bool Set(const std::string& lang)
-    {
-        const char16_t* locale = lang == "ja" ? u"00000411" : lang == "en" ? u"00000409" : nullptr;
-        if (locale == nullptr) return false;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0,
-                            KEY_READ | KEY_WRITE, nullptr, &m_hKey, nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
-        DWORD cb = sizeof m_szOld;
-        DWORD type = 0;
-        m_fHadOld = RegQueryValueExW(m_hKey, u"Locale", nullptr, &type, reinterpret_cast<LPBYTE>(m_szOld), &cb) ==
-                        ERROR_SUCCESS &&
-                    type == REG_SZ;
-        m_cbOld = cb;
-        RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(locale), 18);
-        return true;
-    }
-    ~UiLanguage()
-    {
-        if (m_hKey == nullptr) return;
-        if (m_fHadOld) {
-            RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_szOld), m_cbOld);
-        } else {
-            RegDeleteValueW(m_hKey, u"Locale");
-        }
-        RegCloseKey(m_hKey);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-    WCHAR m_szOld[64] = {};
-    DWORD m_cbOld = 0;
-    bool m_fHadOld = false;
-};
-
 // The devmode as the printer's own default, which the next print starts from.
 bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)
 {
@@ -413,9 +388,9 @@ void Usage()
           "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
           "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
-          "         (the next message box), open CONTROL [TEXT] ... close ok|cancel|CONTROL (the actions\n"
-          "         between run in the dialog the button, or the list's choice TEXT, opens); CONTROL: a\n"
-          "         control id or its text\n"
+          "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
+          "         open CONTROL [TEXT] ... close ok|cancel|CONTROL (the actions between run in the dialog\n"
+          "         the button, or the list's choice TEXT, opens); CONTROL: a control id or its text\n"
           "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
 }
@@ -595,6 +570,16 @@ int Run(const std::vector<std::string>& args)
     }
     printf("printer data changes:\n");
     PrintDataChanges(dataBefore, dataAfter);
+    // What the person was told on the way.
+    const int boxes = QuillUserMessageBoxCount();
+    for (int k = 0; k < boxes; ++k) {
+        char16_t text[1024] = {}, caption[256] = {};
+        UINT type = 0;
+        if (!QuillUserMessageBoxInfo(k, text, 1024, caption, 256, &type)) continue;
+        std::string line = Narrow(text);
+        for (char& c : line) c = c == '\n' || c == '\r' ? ' ' : c;
+        printf("message box [%s]: %s\n", Narrow(caption).c_str(), line.c_str());
+    }
     if (!s.error.empty()) return QuillFail("properties: %s; the sheet was cancelled", s.error.c_str());
     return 0;
 }
