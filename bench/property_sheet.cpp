@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_printer.h"
+
 namespace {
 
 const char16_t kPrinter[] = u"ZEV Quillstream K4A40 QRIX";
@@ -59,20 +61,4 @@ BENCHMARK(BM_DocumentSheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    char root[] = "/tmp/quill-bench-sheet-XXXXXX";
-    if (mkdtemp(root) == nullptr) return 1;
-    setenv("QUILL_ROOT", root, 1);
-    const std::string install = std::string(QUILL_BINARY_DIR) + "/bin/quill install --model K4A40 >/dev/null";
-    if (std::system(install.c_str()) != 0) {
-        fprintf(stderr, "bench_property_sheet: quill install failed\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithPrinter(argc, argv, "bench_property_sheet"); }

@@ -487,6 +487,13 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 #define WM_KEYFIRST 0x0100
 #define WM_KEYLAST 0x0109
 #define WM_USER 0x0400
+// Message parameters built from two 16-bit halves.
+#ifndef MAKEWPARAM
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#endif
+#ifndef MAKELPARAM
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#endif
 #define WM_APP 0x8000
 
 // WM_ACTIVATE

@@ -93,7 +93,7 @@ BOOL WriteJobHeader(PDEV* pPdev)
     SpoolPrintf(pPdev, "@PJL SET JOBATTR=\"@APSP=%s\"%s", GetApspMediaName(dwSourceMedia), kCrLf);
     SpoolPrintf(pPdev, "@PJL SET JOBATTR=\"@MSIP=%s\"%s", GetMsipMediaName(ext.wManualMediaType), kCrLf);
     if (HasSupportFeature(pModel, u"TONERSAVE")) {
-        SpoolPrintf(pPdev, "@PJL SET ECONOMODE=%s%s", (ext.dwFeatures & 0x20000) ? "ON" : "OFF", kCrLf);
+        SpoolPrintf(pPdev, "@PJL SET ECONOMODE=%s%s", (ext.dwFeatures & DXF_TONERSAVE) ? "ON" : "OFF", kCrLf);
     }
     static const LPCSTR kOutBins[] = {"MAINTRAY", "SIDETRAY", "MAINTRAY2"};
     if (ext.wOutputChoice <= 2) {

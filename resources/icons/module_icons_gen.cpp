@@ -1,6 +1,6 @@
 // Draws the printer-interface module's icons and writes each as an .ico file
-// (16-colour images at 16 x 16 and 32 x 32; one 90 x 30 picture) named
-// NNN.ico after its resource id. Each icon is a few plain shapes (sheet,
+// (16-colour images at 32 x 32 and 16 x 16) named NNN.ico after its
+// resource id. Each icon is a few plain shapes (sheet,
 // tray, arrow, mark, lock...) laid out on a 32-unit grid.
 //   module_icons_gen OUTDIR
 #include <cmath>
@@ -17,13 +17,10 @@ namespace {
 enum Colour : int8_t {
     kClear = -1,
     kBlack = 0,
-    kMaroon = 1,
     kNavy = 4,
     kSilver = 7,
     kGrey = 8,
-    kRed = 9,
     kYellow = 11,
-    kBlue = 12,
     kWhite = 15,
 };
 constexpr uint8_t kPalette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
@@ -156,9 +153,6 @@ const char* Glyph(char ch)
     case '8': return "111101111101111";
     case '9': return "111101111001111";
     case 'A': return "010101111101101";
-    case '?': return "111001011000010";
-    case '+': return "000010111010000";
-    case '-': return "000000111000000";
     }
     return "000000000000000";
 }
@@ -233,8 +227,8 @@ void Stack(Canvas& c, int n, double x0, double y0, double x1, double y1, int top
     }
 }
 
-// A sheet divided into cols x rows pages; numbered pages show the order.
-void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int rows, const std::vector<int>& order = {})
+// A sheet divided into cols x rows pages.
+void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int rows)
 {
     Sheet(c, x0, y0, x1, y1, false);
     const double cw = (x1 - x0 - 2) / cols, ch = (y1 - y0 - 2) / rows;
@@ -242,10 +236,6 @@ void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int r
         for (int q = 0; q < cols; ++q) {
             const double px = x0 + 1 + q * cw, py = y0 + 1 + r * ch;
             c.Box(px + 1, py + 1, px + cw - 1, py + ch - 1, kSilver, kGrey);
-            if (!order.empty()) {
-                const int n = order[static_cast<size_t>(r * cols + q)];
-                Text(c, std::to_string(n), px + cw / 2 - 3, py + ch / 2 - 5, 2, kBlack);
-            }
         }
 }
 
@@ -292,31 +282,13 @@ void Lock(Canvas& c, double x0, double y0, double x1, double y1, bool shut = tru
     c.Fill(mx - 1, body + (y1 - body) * 0.3, mx + 1, y1 - (y1 - body) * 0.25, kBlack);
 }
 
-// A round mark in the colour with a white sign: i, !, x or ?.
-void RoundMark(Canvas& c, int col, char sign)
+// A round mark in the colour with a white i.
+void InfoMark(Canvas& c, int col)
 {
     c.Disc(16, 16, 15, col);
     c.Ring(16, 16, 15, 1, kBlack);
-    switch (sign) {
-    case 'i':
-        c.Fill(14, 6, 18, 10, kWhite);
-        c.Fill(14, 12, 18, 26, kWhite);
-        break;
-    case 'x':
-        c.Line(10, 10, 22, 22, kWhite, 4);
-        c.Line(22, 10, 10, 22, kWhite, 4);
-        break;
-    case '?': Text(c, "?", 10, 6, 4, kWhite); break;
-    }
-}
-
-// A warning triangle with an exclamation mark.
-void WarningMark(Canvas& c)
-{
-    c.Poly({{16, 1}, {31, 29}, {1, 29}}, kBlack);
-    c.Poly({{16, 5}, {28, 27}, {4, 27}}, kYellow);
-    c.Fill(14, 10, 18, 21, kBlack);
-    c.Fill(14, 23, 18, 26, kBlack);
+    c.Fill(14, 6, 18, 10, kWhite);
+    c.Fill(14, 12, 18, 26, kWhite);
 }
 
 // A staple: a short dark bar.
@@ -365,13 +337,6 @@ void Person(Canvas& c, double cx, double top, double r, int col)
            col);
 }
 
-// A prohibition sign: red ring and bar, clear inside.
-void Prohibited(Canvas& c)
-{
-    c.Ring(16, 16, 14, 4, kRed);
-    c.Line(7, 25, 25, 7, kRed, 4);
-}
-
 // ---- The icons -------------------------------------------------------------
 
 struct IconDef {
@@ -401,22 +366,19 @@ void NupSheet(Canvas& c, int pages, bool landscapeDoc)
     }
 }
 
-// Two sheets, the back one shifted, its binding edge (left or top) marked.
-void DuplexPair(Canvas& c, bool landscape, bool bound, bool longEdge)
+// Two portrait sheets, the back one shifted, bound on the long edge (left)
+// or the short edge (top).
+void BoundPair(Canvas& c, bool longEdge)
 {
-    const double w = landscape ? 22 : 16, h = landscape ? 16 : 22;
-    if (bound) Sheet(c, 8, 8, 8 + w, 8 + h, false, kSilver);
-    Sheet(c, 2, 2, 2 + w, 2 + h, false);
-    TextLines(c, 5, 6, w - 1, h - 1);
-    if (!bound) return;
-    // The long edge of a portrait sheet is its left side; of a landscape sheet its top.
-    const bool left = longEdge != landscape;
-    if (left) {
-        c.Fill(2, 2, 5, 2 + h, kAccent);
-        c.Fill(8, 8, 11, 8 + h, kAccent);
+    Sheet(c, 8, 8, 24, 30, false, kSilver);
+    Sheet(c, 2, 2, 18, 24, false);
+    TextLines(c, 5, 6, 15, 23);
+    if (longEdge) {
+        c.Fill(2, 2, 5, 24, kAccent);
+        c.Fill(8, 8, 11, 30, kAccent);
     } else {
-        c.Fill(2, 2, 2 + w, 5, kAccent);
-        c.Fill(8, 8, 8 + w, 11, kAccent);
+        c.Fill(2, 2, 18, 5, kAccent);
+        c.Fill(8, 8, 24, 11, kAccent);
     }
 }
 
@@ -472,7 +434,7 @@ std::vector<IconDef> Icons()
         TextLines(c, 5, 8, 16, 26);
         Lock(c, 16, 14, 30, 31);
     });
-    add(613, "two-sided printing", [](Canvas& c) { DuplexPair(c, false, true, true); });
+    add(613, "two-sided printing", [](Canvas& c) { BoundPair(c, true); });
     add(614, "pages per sheet", [](Canvas& c) { Grid(c, 6, 1, 26, 31, 2, 2); });
     add(615, "output tray", [](Canvas& c) {
         c.Box(2, 18, 30, 30, kSilver);
@@ -534,7 +496,7 @@ std::vector<IconDef> Icons()
     });
     add(711, "staple", [](Canvas& c) { PortraitSheet(c); Staple(c, 9, 9, 14, 5); TextLines(c, 10, 14, 22, 27); });
     add(712, "punch", [](Canvas& c) { PortraitSheet(c); Holes(c, 10, 9, 23, 2); });
-    add(713, "two-sided", [](Canvas& c) { DuplexPair(c, false, true, true); });
+    add(713, "two-sided", [](Canvas& c) { BoundPair(c, true); });
     add(714, "booklet", [](Canvas& c) {
         c.Poly({{2, 6}, {16, 9}, {16, 29}, {2, 26}}, kWhite);
         c.Poly({{30, 6}, {16, 9}, {16, 29}, {30, 26}}, kSilver);
@@ -596,22 +558,6 @@ std::vector<IconDef> Icons()
         Sheet(c, 5, 6, 27, 26, false, kSilver);
         Sheet(c, 8, 2, 30, 22, false);
     });
-    add(731, "paper size", paperSize);
-    add(732, "output paper size", outputSize);
-    add(733, "zoom", [](Canvas& c) {
-        c.Ring(13, 13, 10, 3, kBlack);
-        c.Disc(13, 13, 8, kWhite);
-        c.Line(20, 20, 29, 29, kAccent, 5);
-    });
-    add(734, "portrait", [](Canvas& c) { OrientedPage(c, false, false); });
-    add(735, "landscape", [](Canvas& c) { OrientedPage(c, true, false); });
-    add(736, "paper source", [](Canvas& c) { Tray(c, 2, 8, 30, 28); Arrow(c, 16, 8, 16, 1); });
-    add(737, "paper type", [](Canvas& c) {
-        c.Box(2, 4, 30, 8, kWhite);
-        c.Box(2, 12, 30, 18, kSilver);
-        c.Box(2, 22, 30, 30, kGrey);
-    });
-    add(738, "copies", copies);
     add(739, "face-up output", [](Canvas& c) { c.Box(2, 20, 30, 28, kSilver); Sheet(c, 6, 12, 26, 20, false); });
     add(740, "stamp", [](Canvas& c) {
         c.Box(12, 2, 20, 14, kGrey);
@@ -721,17 +667,13 @@ std::vector<IconDef> Icons()
         Printer(c, 1, 10, 25, 30);
         Arrow(c, 22, 10, 30, 2);
     });
-    add(768, "bind on the left", [](Canvas& c) { DuplexPair(c, false, true, true); });
-    add(769, "bind at the top", [](Canvas& c) { DuplexPair(c, false, true, false); });
-    add(770, "version", [](Canvas& c) { RoundMark(c, kGrey, 'i'); });
+    add(768, "bind on the left", [](Canvas& c) { BoundPair(c, true); });
+    add(769, "bind at the top", [](Canvas& c) { BoundPair(c, false); });
+    add(770, "version", [](Canvas& c) { InfoMark(c, kGrey); });
     add(771, "output choice", [](Canvas& c) {
         Sheet(c, 8, 1, 24, 16, false);
         Arrow(c, 16, 10, 16, 24);
         c.Box(2, 24, 30, 30, kSilver);
-    });
-    add(772, "custom output paper", [](Canvas& c) {
-        PortraitSheet(c);
-        for (double y = 8; y < 28; y += 4) c.Fill(8, y, y == 16 || y == 24 ? 14 : 11, y + 1 / c.s, kAccent);
     });
     add(773, "job accounting", [](Canvas& c) {
         Sheet(c, 12, 2, 30, 26, false);
@@ -739,25 +681,9 @@ std::vector<IconDef> Icons()
         Person(c, 8, 8, 4, kGrey);
     });
 
-    // Marks of the information lines.
-    add(774, "note", [](Canvas& c) {
-        c.Poly({{2, 4}, {30, 4}, {30, 22}, {14, 22}, {6, 30}, {8, 22}, {2, 22}}, kBlack);
-        c.Poly({{4, 6}, {28, 6}, {28, 20}, {13, 20}, {9, 25}, {10, 20}, {4, 20}}, kWhite);
-        c.Fill(8, 10, 24, 12, kGrey);
-        c.Fill(8, 15, 20, 17, kGrey);
-    });
-    add(775, "warning", [](Canvas& c) { WarningMark(c); });
-    add(776, "error", [](Canvas& c) { RoundMark(c, kRed, 'x'); });
-    add(777, "question", [](Canvas& c) { RoundMark(c, kBlue, '?'); });
-    add(778, "information", [](Canvas& c) { RoundMark(c, kBlue, 'i'); });
-    add(779, "fit to paper", [](Canvas& c) {
-        PortraitSheet(c);
-        c.Box(11, 10, 21, 22, kSilver, kAccent);
-    });
+    // A setting locked and unlocked.
     add(780, "locked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, true); });
     add(781, "unlocked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, false); });
-    add(783, "portrait, turned", [](Canvas& c) { OrientedPage(c, false, true); });
-    add(784, "landscape, turned", [](Canvas& c) { OrientedPage(c, true, true); });
 
     // Stamp densities, lightest to darkest, and the stamp's slant.
     for (int d = 0; d < 6; ++d) {
@@ -785,11 +711,6 @@ std::vector<IconDef> Icons()
         c.Line(3, 6, 24, 23, kBlack, 4);
         TurnArrow(c, 3, 6, 24, 0, 32);
     });
-    add(797, "output tray", [](Canvas& c) {
-        c.Box(2, 18, 30, 30, kSilver);
-        Sheet(c, 8, 4, 24, 20, false);
-        Arrow(c, 16, 16, 16, 6);
-    });
     add(901, "printer", [](Canvas& c) { Printer(c, 1, 4, 31, 28); });
     add(902, "printer and options", [](Canvas& c) {
         Printer(c, 1, 2, 31, 20);
@@ -797,66 +718,8 @@ std::vector<IconDef> Icons()
         c.Fill(13, 24, 19, 26, kBlack);
     });
 
-    // The basic page's combo pictures: pages per sheet (portrait and
-    // landscape documents), the order of the pages, and two-sided printing.
-    for (int i = 0; i < 7; ++i) {
-        const int n = kNupPages[i];
-        if (i == 0) {
-            add(910, kNupNames[0], [n](Canvas& c) { NupSheet(c, n, false); });
-            continue;
-        }
-        add(909 + 2 * i, kNupNames[i], [n](Canvas& c) { NupSheet(c, n, false); });
-        add(910 + 2 * i, kNupNames[i], [n](Canvas& c) { NupSheet(c, n, true); });
-    }
-    add(930, "two pages, left to right", [](Canvas& c) { Grid(c, 1, 6, 31, 26, 2, 1, {1, 2}); });
-    add(931, "two pages, right to left", [](Canvas& c) { Grid(c, 1, 6, 31, 26, 2, 1, {2, 1}); });
-    add(932, "two pages, top to bottom", [](Canvas& c) { Grid(c, 6, 1, 26, 31, 1, 2, {1, 2}); });
-    add(933, "two pages, bottom to top", [](Canvas& c) { Grid(c, 6, 1, 26, 31, 1, 2, {2, 1}); });
-    add(934, "across, then down", [](Canvas& c) { Grid(c, 4, 1, 28, 31, 2, 2, {1, 2, 3, 4}); });
-    add(935, "down, then across", [](Canvas& c) { Grid(c, 4, 1, 28, 31, 2, 2, {1, 3, 2, 4}); });
-    add(936, "across to the left, then down", [](Canvas& c) { Grid(c, 4, 1, 28, 31, 2, 2, {2, 1, 4, 3}); });
-    add(937, "down, then across to the left", [](Canvas& c) { Grid(c, 4, 1, 28, 31, 2, 2, {3, 1, 4, 2}); });
-    add(940, "one-sided, portrait", [](Canvas& c) { DuplexPair(c, false, false, false); });
-    add(941, "one-sided, landscape", [](Canvas& c) { DuplexPair(c, true, false, false); });
-    add(942, "two-sided short edge, portrait", [](Canvas& c) { DuplexPair(c, false, true, false); });
-    add(943, "two-sided short edge, landscape", [](Canvas& c) { DuplexPair(c, true, true, false); });
-    add(944, "two-sided long edge, portrait", [](Canvas& c) { DuplexPair(c, false, true, true); });
-    add(945, "two-sided long edge, landscape", [](Canvas& c) { DuplexPair(c, true, true, true); });
-
-    // Held jobs, the paper dialogs, finishing choices.
-    add(951, "held job", [](Canvas& c) { Lock(c, 6, 2, 26, 30, true); });
-    add(954, "paper", [](Canvas& c) {
-        Stack(c, 3, 2, 2, 30, 30);
-        TextLines(c, 5, 9, 21, 28);
-    });
-    add(958, "not available", [](Canvas& c) { Prohibited(c); });
-    add(961, "no staple", [](Canvas& c) { PortraitSheet(c); TextLines(c, 10, 10, 22, 27); });
-    add(962, "one staple", [](Canvas& c) { PortraitSheet(c); Staple(c, 9, 10, 14, 5); TextLines(c, 10, 14, 22, 27); });
-    add(963, "two staples", [](Canvas& c) {
-        PortraitSheet(c);
-        Staple(c, 10, 7, 10, 13);
-        Staple(c, 10, 19, 10, 25);
-        TextLines(c, 14, 10, 22, 27);
-    });
-    add(965, "no holes", [](Canvas& c) { PortraitSheet(c); TextLines(c, 10, 10, 22, 27); });
-    add(966, "punched holes", [](Canvas& c) { PortraitSheet(c); Holes(c, 10, 9, 23, 2); TextLines(c, 14, 10, 22, 27); });
     add(64062, "printer", [](Canvas& c) { Printer(c, 1, 4, 31, 28); });
     return v;
-}
-
-// The basic page's wide picture: the printer with a page coming out and the
-// accent line under it.
-Canvas WidePicture()
-{
-    Canvas c(90, 30, 1);
-    Printer(c, 2, 2, 40, 28);
-    Sheet(c, 48, 3, 66, 27);
-    TextLines(c, 51, 9, 60, 25);
-    Arrow(c, 40, 15, 47, 15);
-    Sheet(c, 70, 3, 88, 27);
-    TextLines(c, 73, 9, 82, 25);
-    c.Fill(48, 28, 88, 30, kAccent);
-    return c;
 }
 
 // ---- The .ico file ---------------------------------------------------------
@@ -952,10 +815,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "module_icons_gen: cannot write icon %d\n", d.id);
             return 1;
         }
-    }
-    if (!WriteIco(dir + "/782.ico", {WidePicture()})) {
-        std::fprintf(stderr, "module_icons_gen: cannot write icon 782\n");
-        return 1;
     }
     return 0;
 }

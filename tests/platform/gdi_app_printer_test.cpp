@@ -17,6 +17,7 @@
 #include "gdi/app/objects.h"
 #include "gdi/engine/engine_objects.h"
 #include "kernel/paths.h"
+#include "printer_install.h"
 #include "recdriver.h"
 #include "system_root.h"
 #include "windows.h"
@@ -33,24 +34,16 @@ protected:
         CopyIntoDriverFolder(BuiltModulesDir() + "/qtrecdrv.so", u"qtrecdrv.so");
         WriteDriverFile(u"qtrecui.so", "not a module");
         WriteDriverFile(u"qtrecdrv.dat", "data");
-        DRIVER_INFO_3W di = {};
-        di.cVersion = 3;
-        di.pName = const_cast<LPWSTR>(u"Recording Test Driver");
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"qtrecdrv.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"qtrecdrv.dat");
-        di.pConfigFile = const_cast<LPWSTR>(u"qtrecui.dll");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
-        ASSERT_TRUE(QuillSpoolerAddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100));
-        PRINTER_INFO_2W pi = {};
-        pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
-        pi.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
-        pi.pDriverName = di.pName;
-        pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-        pi.pDatatype = const_cast<LPWSTR>(u"RAW");
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        ASSERT_NE(h, nullptr) << GetLastError();
-        ClosePrinter(h);
+        TestDriver d;
+        d.name = u"Recording Test Driver";
+        d.driverPath = u"qtrecdrv.dll";
+        d.dataFile = u"qtrecdrv.dat";
+        d.configFile = u"qtrecui.dll";
+        d.portName = u"IP_127.0.0.1";
+        d.portAddress = u"127.0.0.1";
+        d.portNumber = 9100;
+        d.datatype = u"RAW";
+        ASSERT_TRUE(InstallPrinterOnDriver(d, kPrinter));
         // The test holds the module too, to reach its control exports.
         m_mod = LoadLibraryW(kDriverPath);
         ASSERT_NE(m_mod, nullptr) << GetLastError();

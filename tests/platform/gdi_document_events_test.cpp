@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "printer_install.h"
 #include "recdriver.h"
 #include "system_root.h"
 #include "windows.h"
@@ -28,24 +29,16 @@ protected:
         SystemRootTest::SetUp();
         Copy(BuiltModulesDir() + "/qtrecdrv.so", u"qtrecdrv.so");
         Copy(BuiltModulesDir() + "/qtspoolui.so", u"qtspoolui.so");
-        DRIVER_INFO_3W di = {};
-        di.cVersion = 3;
-        di.pName = const_cast<LPWSTR>(u"Evented Test Driver");
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows x64");
-        di.pDriverPath = const_cast<LPWSTR>(u"qtrecdrv.dll");
-        di.pDataFile = const_cast<LPWSTR>(u"qtrecdrv.so");
-        di.pConfigFile = const_cast<LPWSTR>(u"qtspoolui.dll");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
-        ASSERT_TRUE(QuillSpoolerAddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100));
-        PRINTER_INFO_2W pi = {};
-        pi.pPrinterName = const_cast<LPWSTR>(kPrinter);
-        pi.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
-        pi.pDriverName = di.pName;
-        pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-        pi.pDatatype = const_cast<LPWSTR>(u"RAW");
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        ASSERT_NE(h, nullptr) << GetLastError();
-        ClosePrinter(h);
+        TestDriver d;
+        d.name = u"Evented Test Driver";
+        d.driverPath = u"qtrecdrv.dll";
+        d.dataFile = u"qtrecdrv.so";
+        d.configFile = u"qtspoolui.dll";
+        d.portName = u"IP_127.0.0.1";
+        d.portAddress = u"127.0.0.1";
+        d.portNumber = 9100;
+        d.datatype = u"RAW";
+        ASSERT_TRUE(InstallPrinterOnDriver(d, kPrinter));
         m_mod = LoadLibraryW(kDriverPath);
         ASSERT_NE(m_mod, nullptr) << GetLastError();
         auto configure = Export<RECDRIVERCONFIGUREFN>("RecDriverConfigure");

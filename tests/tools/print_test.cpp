@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "artefacts.h"
+#include "pdf_objects.h"
 #include "process.h"
 #include "qrix.h"
 #include "system_root.h"
@@ -43,22 +44,7 @@ std::string MakePdfPages(const std::vector<std::string>& contents, int width = 5
                           std::to_string(height) + "] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
     }
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[24];
-        snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return PdfFromObjects(objects);
 }
 
 // A rectangle (x, y, w, h in points from the bottom left) in a content stream.

@@ -1,6 +1,7 @@
 // quill properties, run as the real binary on a printer installed with quill
 // install: the document and device sheets open with their pages, pictures of
-// each page, OK and Cancel, rights, and the errors of a bad script.
+// each page, OK and Cancel, rights, the dialogs a page button opens, the
+// devmode saved for the printer, and the errors of a bad script.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,11 @@ TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet)
         {"page 9", "no page 9 (the sheet has 5); the sheet was cancelled"},
         {"click 4711", "no control '4711' on the current page; the sheet was cancelled"},
         {"key nosuchkey", "unknown key 'nosuchkey'"},
+        {"page 2; open 2901; check 2921", "'open 2901' without its 'close'"},
+        {"page 2; close ok", "'close' without an 'open'"},
+        {"page 2; open 1144; close ok", "'1144' opened no dialog"},
+        {"answer maybe", "answer takes ok, cancel, yes, no or a button id"},
+        {"page 3; drag 1097 1 2 3", "drag takes a control and four numbers"},
     };
     for (const Case& c : cases) {
         Result r = Quill({"properties", "--printer", "K4", "--do", c.script});
@@ -121,6 +127,32 @@ TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "no printer named 'nobody'")) << r.err;
     EXPECT_EQ(Quill({"properties"}).status, 2);
+}
+
+// A dialog opened from a page takes the actions up to its close; with
+// --save the devmode the sheet handed back is the one the next print starts
+// from.
+TEST_F(PropertiesCliTest, ADialogIsWorkedAndTheDevmodeIsSaved)
+{
+    const std::string png = (fs::path(RootPath()) / "cover.png").string();
+    Result r = Quill({"properties", "--printer", "K4", "--lang", "en", "--save", "--do",
+                      "page Paper; open \"Cover Sheets...\"; check 2921; choose 2907 \"Bypass Tray\"; png " + png +
+                          "; close ok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "saved as the printer's default devmode")) << r.out;
+    EXPECT_TRUE(Has(r.out, "private bytes 2148..2148 changed")) << "the cover-sheet switch: " << r.out;
+    ASSERT_TRUE(fs::is_regular_file(png));
+    EXPECT_GT(fs::file_size(png), 1000u);
+
+    // The next sheet starts from the saved devmode: the switch is on there, so
+    // turning it off is a change.
+    Result again = Quill({"properties", "--printer", "K4", "--do", "page 2; open 2901; uncheck 2921; close ok"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(Has(again.out, "saved as")) << again.out;
+    EXPECT_TRUE(Has(again.out, "private bytes 2148..2148 changed")) << again.out;
+    Result device = Quill({"properties", "--printer", "K4", "--user", "--save", "--do", "page 2"});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_TRUE(Has(device.err, "it takes administer rights")) << device.err;
 }
 
 }  // namespace

@@ -12,18 +12,9 @@
 #include "device_query_dialog.h"
 #include "device_query_fixture.h"
 #include "model_data.h"
+#include "ui_printer_fixture.h"
 
 namespace {
-
-void SetLocale(const char16_t* hexLocale) {
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &hKey, nullptr),
-              ERROR_SUCCESS);
-    const DWORD cb = static_cast<DWORD>((std::u16string(hexLocale).size() + 1) * sizeof(char16_t));
-    RegSetValueExW(hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(hexLocale), cb);
-    RegCloseKey(hKey);
-}
 
 struct Box {
     std::u16string text, caption;
@@ -33,7 +24,7 @@ struct Box {
 class DeviceQueryDialogTest : public DeviceQueryTest {
 protected:
     void OpenSheet(const char16_t* locale = u"409") {
-        SetLocale(locale);
+        SetUserLocaleValue(locale);
         m_pSheet = CreateSheetState(m_hPrinter, nullptr);
         ASSERT_NE(m_pSheet, nullptr);
         ASSERT_NE(m_pSheet->hLanguage, nullptr);

@@ -163,14 +163,20 @@ TEST_F(ImageAdjustPageTest, TheScrollBarsStepAndStopAtTheirEnds)
     };
     for (const Step& s : steps) {
         std::u16string shown;
-        ASSERT_EQ(WorkPage([&](HWND, HWND hPage) {
+        BOOL changed = FALSE;
+        ASSERT_EQ(WorkPage([&](HWND hSheet, HWND hPage) {
                       TypeInto(hPage, IDC_IA_CONTRAST, s.start);
+                      HWND hApply = GetDlgItem(hSheet, ID_APPLY_NOW);
+                      QuillUserClick(hApply);
                       HWND hBar = GetDlgItem(hPage, IDC_IA_CONTRAST_BAR);
                       SetFocus(hBar);
                       QuillUserKey(s.key, 0);
                       shown = Text(hPage, IDC_IA_CONTRAST);
+                      changed = IsWindowEnabled(hApply);
                   }),
                   IDOK);
+        const std::string from(s.start, s.start + std::char_traits<char16_t>::length(s.start));
+        EXPECT_EQ(changed, std::to_string(s.stored) != from) << "a moved value marks the sheet changed";
         const std::string expected = std::to_string(s.stored);
         EXPECT_EQ(m_out.ext.alImageAdjust[4], s.stored) << "key " << s.key;
         EXPECT_EQ(shown, std::u16string(expected.begin(), expected.end())) << "key " << s.key;

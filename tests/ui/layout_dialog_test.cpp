@@ -187,6 +187,9 @@ TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront)
     EXPECT_EQ(seen.frontTitle, u"Image position");
     EXPECT_EQ(seen.caption, u"A4 (210.0 x 297.0 mm)");
     EXPECT_LE(std::abs(seen.frontLeft - seen.expectedLeft), 1) << "moved right by half the groups' offset";
+    const RECT none = {};
+    EXPECT_TRUE(EqualRect(&m_state.back.rcSheet, &none) && EqualRect(&m_state.back.rcFrame, &none))
+        << "no back side is drawn";
 }
 
 TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts)
@@ -264,6 +267,103 @@ TEST_F(LayoutDialogTest, CentringTakesTheMeanOfOffsetAndGap)
     ASSERT_EQ(left, 31);
     EXPECT_EQ(static_cast<LONG>(m_out.ext.aLayoutMargins[0]), HalfAway((top + bottom) / 2.0));
     EXPECT_EQ(static_cast<LONG>(m_out.ext.aLayoutMargins[1]), HalfAway((left + right) / 2.0));
+}
+
+TEST_F(LayoutDialogTest, TheBackTakesTheFrontMirroredAtTheBindingEdgeOrAsItIs)
+{
+    struct Case {
+        short duplex;
+        short orientation;
+        int button;
+        bool sideBinding;  // back left from the front's right gap, else back top from its bottom gap
+    };
+    const Case cases[] = {
+        {DMDUP_VERTICAL, DMORIENT_PORTRAIT, IDC_LAYOUT_MIRROR, true},
+        {DMDUP_HORIZONTAL, DMORIENT_PORTRAIT, IDC_LAYOUT_MIRROR, false},
+        {DMDUP_HORIZONTAL, DMORIENT_LANDSCAPE, IDC_LAYOUT_MIRROR, true},
+        {DMDUP_VERTICAL, DMORIENT_PORTRAIT, IDC_LAYOUT_COPY, false},
+    };
+    for (const Case& c : cases) {
+        LONG bottom = 0, right = 0;
+        EXPECT_EQ(RunDialog(
+                      [&](DRVDEVMODE& dm) {
+                          dm.dm.dmDuplex = c.duplex;
+                          dm.ext.aShadow.wDuplex = c.duplex;
+                          dm.dm.dmOrientation = c.orientation;
+                          dm.ext.aShadow.wOrientation = c.orientation;
+                          dm.ext.aLayoutMargins[0] = 120;
+                          dm.ext.aLayoutMargins[1] = 80;
+                          dm.ext.aLayoutMargins[2] = 0;
+                          dm.ext.aLayoutMargins[3] = 0;
+                      },
+                      [&](HWND hDlg, PAGECONTEXT*) {
+                          auto read = [&](int id) {
+                              const std::u16string t = Text(hDlg, id);
+                              return HalfAway(std::stod(std::string(t.begin(), t.end())) * 10);
+                          };
+                          bottom = read(IDC_LAYOUT_FRONT_BOTTOM);
+                          right = read(IDC_LAYOUT_FRONT_RIGHT);
+                          Press(hDlg, c.button);
+                          Press(hDlg, IDOK);
+                      }),
+                  1);
+        ASSERT_EQ(m_out.dm.dmDuplex, c.duplex) << "the sheet stays two-sided";
+        ASSERT_EQ(m_out.dm.dmOrientation, c.orientation);
+        const DWORD* m = m_out.ext.aLayoutMargins;
+        if (c.button == IDC_LAYOUT_COPY) {
+            EXPECT_EQ(m[2], 120u);
+            EXPECT_EQ(m[3], 80u);
+        } else if (c.sideBinding) {
+            EXPECT_EQ(static_cast<LONG>(m[2]), 120) << "duplex " << c.duplex << " orientation " << c.orientation;
+            EXPECT_EQ(static_cast<LONG>(m[3]), right) << "duplex " << c.duplex << " orientation " << c.orientation;
+        } else {
+            EXPECT_EQ(static_cast<LONG>(m[2]), bottom) << "duplex " << c.duplex << " orientation " << c.orientation;
+            EXPECT_EQ(static_cast<LONG>(m[3]), 80) << "duplex " << c.duplex << " orientation " << c.orientation;
+        }
+    }
+}
+
+TEST_F(LayoutDialogTest, DefaultsPutTheImageOnThePrintableCornerInMillimetres)
+{
+    std::u16string top, unit;
+    EXPECT_EQ(RunDialog(
+                  [](DRVDEVMODE& dm) {
+                      SimplexAt(dm, 555, 444);
+                      dm.ext.dwFeatures |= DXF_INCHUNITS | DXF_MANUALZOOM;
+                      dm.ext.aShadow.dwFeatures |= DXF_MANUALZOOM;
+                  },
+                  [&](HWND hDlg, PAGECONTEXT*) {
+                      Press(hDlg, IDC_LAYOUT_DEFAULTS);
+                      top = Text(hDlg, IDC_LAYOUT_FRONT_TOP);
+                      unit = Text(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
+                      Press(hDlg, IDOK);
+                  }),
+              1);
+    // The A4 rows of the model: 4233 um from the top and the left edge, 0.1 mm rounded up.
+    EXPECT_EQ(m_out.ext.aLayoutMargins[0], 43u);
+    EXPECT_EQ(m_out.ext.aLayoutMargins[1], 43u);
+    EXPECT_EQ(top, u"4.3");
+    EXPECT_EQ(unit, u"mm");
+    EXPECT_EQ(m_out.ext.dwFeatures & DXF_INCHUNITS, 0u);
+    EXPECT_EQ(m_out.ext.dwFeatures & DXF_MANUALZOOM, 0u) << "as the driver's defaults have it";
+}
+
+TEST_F(LayoutDialogTest, TheUpDownStepsTheOffsetByOneUnit)
+{
+    std::u16string after;
+    EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { SimplexAt(dm, 100, 100); },
+                        [&](HWND hDlg, PAGECONTEXT*) {
+                            HWND hUpDown = GetDlgItem(hDlg, IDC_LAYOUT_FRONT_LEFT_UD);
+                            RECT rc;
+                            GetClientRect(hUpDown, &rc);
+                            QuillUserClickAt(hUpDown, rc.right / 2, rc.bottom / 4);  // the upper arrow
+                            QuillUserClickAt(hUpDown, rc.right / 2, rc.bottom / 4);
+                            after = Text(hDlg, IDC_LAYOUT_FRONT_LEFT);
+                            Press(hDlg, IDOK);
+                        }),
+              1);
+    EXPECT_EQ(after, u"10.2");
+    EXPECT_EQ(m_out.ext.aLayoutMargins[1], 102u);
 }
 
 TEST_F(LayoutDialogTest, OkRefusesAZoomBeyond400)

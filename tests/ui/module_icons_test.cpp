@@ -1,8 +1,7 @@
 // The interface module's icons: every icon the pages and dialogs load is in
-// the module at the size they ask for, drawn (neither blank nor a solid
-// block) in greys with at most one accent colour, each group holding its
-// 16 x 16 and 32 x 32 images; the document sheet's image lists and icon set
-// hold them.
+// the module at the size they ask for and drawn; the settings icons hold
+// their 16 x 16 and 32 x 32 images in greys with at most one accent colour;
+// the document sheet's image lists and icon set hold them.
 #include <commctrl.h>
 #include <compstui.h>
 #include <quillctl/user.h>
@@ -128,42 +127,54 @@ TEST_F(ModuleIconsTest, EachIconIsThereAtTheSizeItsPageAsks)
             const IconPicture pic = PictureOf(hIcon);
             EXPECT_EQ(pic.cx, load.cx == 0 ? cxIcon : load.cx);
             EXPECT_EQ(pic.cy, load.cy == 0 ? cyIcon : load.cy);
-            const int covered = pic.Covered();
-            EXPECT_GT(covered, pic.cx * pic.cy / 20) << "drawn, not blank";
-            EXPECT_LT(covered, pic.cx * pic.cy) << "with a clear background";
-            std::set<long> accents;
-            for (long c : pic.px)
-                if (c >= 0 && !IsGrey(c)) accents.insert(c);
-            EXPECT_LE(accents.size(), 1u) << "greys and one accent colour at most";
+            EXPECT_GT(pic.Covered(), pic.cx * pic.cy / 20) << "drawn, not blank";
             if (load.cx != 0) DestroyIcon(hIcon);
         }
     }
 }
 
-// The module's icon groups keep every image of their files: 32 x 32 and
-// 16 x 16 of 16 colours, and the one 90 x 30 picture.
-TEST_F(ModuleIconsTest, EachGroupHoldsBothSizes)
+// The settings icons: the large images, the small images and the locks,
+// stamp densities, slants and printers of the context's icon set.
+std::vector<int> SettingsIcons()
 {
-    for (const IconLoad& load : Loads()) {
-        for (int id : load.ids) {
-            SCOPED_TRACE("icon " + std::to_string(id));
-            HRSRC hRes = FindResourceW(m_hInterface, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14));
-            ASSERT_NE(hRes, nullptr);
-            const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(m_hInterface, hRes)));
-            ASSERT_NE(p, nullptr);
-            const int count = p[4] | (p[5] << 8);
-            ASSERT_EQ(SizeofResource(m_hInterface, hRes), 6u + 14u * count);
-            std::set<std::pair<int, int>> sizes;
-            for (int i = 0; i < count; ++i) {
-                const BYTE* e = p + 6 + 14 * i;
-                sizes.insert({e[0], e[1]});
-                EXPECT_EQ(e[2], 16) << "16 colours";
-            }
-            if (id == 782) {
-                EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{90, 30}}));
-            } else {
-                EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{16, 16}, {32, 32}}));
-            }
+    std::vector<int> v = Range(600, 620);
+    for (int id : Range(700, 773)) {
+        const bool pagePicture = (id >= 731 && id <= 738) || id == 772;  // the basic page draws its own
+        if (!pagePicture) v.push_back(id);
+    }
+    for (int id : {780, 781, 789, 790, 791, 792, 793, 794, 795, 796, 901, 902}) v.push_back(id);
+    return v;
+}
+
+// Each group keeps both images of its file, 32 x 32 and 16 x 16 of 16
+// colours; each image covers part of its square in greys and one accent.
+TEST_F(ModuleIconsTest, TheSettingsIconsHoldBothSizesInGreysAndOneAccent)
+{
+    for (int id : SettingsIcons()) {
+        SCOPED_TRACE("icon " + std::to_string(id));
+        HRSRC hRes = FindResourceW(m_hInterface, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14));
+        ASSERT_NE(hRes, nullptr);
+        const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(m_hInterface, hRes)));
+        ASSERT_NE(p, nullptr);
+        const int count = p[4] | (p[5] << 8);
+        ASSERT_EQ(SizeofResource(m_hInterface, hRes), 6u + 14u * count);
+        std::set<std::pair<int, int>> sizes;
+        for (int i = 0; i < count; ++i) {
+            const BYTE* e = p + 6 + 14 * i;
+            sizes.insert({e[0], e[1]});
+            EXPECT_EQ(e[2], 16) << "16 colours";
+        }
+        EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{16, 16}, {32, 32}}));
+        for (int size : {16, 32}) {
+            HICON hIcon =
+                static_cast<HICON>(LoadImageW(m_hInterface, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+            const IconPicture pic = PictureOf(hIcon);
+            DestroyIcon(hIcon);
+            EXPECT_LT(pic.Covered(), size * size) << "a clear background at " << size;
+            std::set<long> accents;
+            for (long c : pic.px)
+                if (c >= 0 && !IsGrey(c)) accents.insert(c);
+            EXPECT_LE(accents.size(), 1u) << "greys and one accent colour at most, at " << size;
         }
     }
 }

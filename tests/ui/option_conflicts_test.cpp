@@ -16,6 +16,7 @@
 #include "kernel/paths.h"
 #include "language_module.h"
 #include "option_conflicts.h"
+#include "sheet_state.h"
 
 namespace {
 
@@ -225,3 +226,62 @@ TEST_F(OptionConflictsTest, TheSheetsRightsOnlyDisable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window holding child controls with the given ids, as a page holds them.
+HWND MakePageWith(std::initializer_list<int> ids) {
+    HWND hPage = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    int y = 0;
+    for (int id : ids) {
+        CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, y, 100, 12, hPage,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        y += 14;
+    }
+    return hPage;
+}
+
+}  // namespace
+
+TEST_F(OptionConflictsTest, ThePagesFormFollowsTheRulesAndTheSheetFlagsOnTheControls) {
+    // Manual zoom (1212, 1213), the paper (1201), N-up frame (1115), the data-writing button (1355).
+    HWND hPage = MakePageWith({1212, 1213, 1201, 1115, 1355});
+    ASSERT_NE(hPage, nullptr);
+    auto enabled = [&](int id) { return IsWindowEnabled(GetDlgItem(hPage, id)) != FALSE; };
+    DEVICEINFO none = {};
+    struct Case {
+        const char* what;
+        WORD wNup;
+        DWORD dwSheet;
+        bool zoom, paper, frame, writeData;
+    };
+    const Case cases[] = {
+        {"one page per sheet, every right", 1, SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, true,
+         false, true},
+        {"four pages per sheet lock the manual zoom and free the frame", 4,
+         SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, false, true, true, true},
+        {"an advanced sheet: no paper", 1, SHEET_ADVANCED | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, false, false,
+         true},
+        {"no right to edit: the settings' controls", 4, SHEET_DOCUMENT | SHEET_MAYWRITEDATA, false, false, false,
+         true},
+        {"no right to write printer data", 1, SHEET_DOCUMENT | SHEET_MAYEDIT, true, true, false, false},
+        {"rights back: the rules enable again", 1, SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, true,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DRVDEVMODE dm = Defaults();
+        ChoosePaper(dm, u"A4");
+        dm.ext.wNup = dm.ext.aShadow.wNup = c.wNup;
+        dm.ext.dwFeatures |= DXF_MANUALZOOM;
+        dm.ext.aShadow.dwFeatures |= DXF_MANUALZOOM;
+        ResolveOptionConflicts(&dm, nullptr, &none, m_hPrinter, m_pModel, hPage, m_hLang, c.dwSheet);
+        EXPECT_EQ(enabled(1212), c.zoom);
+        EXPECT_EQ(enabled(1213), c.zoom);
+        EXPECT_EQ(enabled(1201), c.paper);
+        EXPECT_EQ(enabled(1115), c.frame);
+        // Nothing ever enables the data-writing button: it stays as the last sheet without the right left it.
+        EXPECT_EQ(enabled(1355), c.writeData);
+    }
+    DestroyWindow(hPage);
+}

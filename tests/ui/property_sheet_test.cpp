@@ -85,7 +85,8 @@ TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOn
         GetWindowTextW(hSheet, sz, 128);
         seen.caption = sz;
         HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
-        GetDlgItemTextW(hPage, IDC_PAGE_NOTICE, sz, 128);
+        // The first page is the basic page: its zoom caption names the paper.
+        GetDlgItemTextW(hPage, 3838, sz, 128);
         seen.notice = sz;
         seen.flags = PageContextOf(hPage)->pSheet->dwFlags;
         ChangeCopies(hSheet, 5);
@@ -96,7 +97,7 @@ TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOn
     EXPECT_EQ(seen.tabs, (std::vector<std::u16string>{u"Basic", u"Paper", u"Image Adjustment",
                                                        u"Stamps and Overlays", u"Details"}));
     EXPECT_EQ(seen.caption.rfind(m_printerName, 0), 0u) << "the title starts with the printer's name";
-    EXPECT_EQ(seen.notice, u"This page is not built yet. Its settings keep their current values.");
+    EXPECT_EQ(seen.notice, u"A4 (100%)");
     EXPECT_EQ(seen.flags, static_cast<DWORD>(SHEET_MAYEDIT | SHEET_MAYWRITEDATA | SHEET_DOCUMENT));
     EXPECT_EQ(m_out.dm.dmCopies, 5);
     EXPECT_EQ(m_out.dm.dmSize, sizeof(DEVMODEW));

@@ -451,6 +451,31 @@ TEST_F(SettingsFileTest, TheExportDialogShowsTheSettingsAndGivesTheTreeBack)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
+TEST_F(SettingsFileTest, BrowsingChoosesTheFolderAndCancellingKeepsIt)
+{
+    WCHAR szDesktop[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, szDesktop, CSIDL_DESKTOPDIRECTORY, TRUE));
+    std::u16string chosen, afterCancel;
+    QuillUserWhenModal([&](HWND hDlg) {
+        QuillUserAnswerFolderBrowser(szDesktop);
+        QuillUserClick(GetDlgItem(hDlg, IDC_EXPORT_BROWSE));
+        WCHAR sz[MAX_PATH] = {};
+        GetDlgItemTextW(hDlg, IDC_EXPORT_FOLDER, sz, MAX_PATH);
+        chosen = sz;
+        QuillUserAnswerFolderBrowser(nullptr);
+        QuillUserClick(GetDlgItem(hDlg, IDC_EXPORT_BROWSE));
+        GetDlgItemTextW(hDlg, IDC_EXPORT_FOLDER, sz, MAX_PATH);
+        afterCancel = sz;
+        QuillUserClick(QuillUserFind(hDlg, u"Button", IDCANCEL, nullptr));
+    });
+    EXPECT_EQ(DialogBoxParamW(m_pSheet->hLanguage, MAKEINTRESOURCEW(IDD_EXPORT_SETTINGS), nullptr,
+                              ExportSettingsDlgProc, reinterpret_cast<LPARAM>(&m_ctx)),
+              0);
+    EXPECT_EQ(chosen, szDesktop);
+    EXPECT_EQ(afterCancel, szDesktop);
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
+}
+
 TEST(SettingsPathChecks, FolderAndFileNames)
 {
     struct Case {

@@ -60,6 +60,31 @@ void KeepPicture(const std::string& path, const char* name) {
     }
 }
 
+// Pixels of the colour in the text rectangle of the line with the string id,
+// as the tree was last painted.
+int CountPixels(HWND tree, INT nStringId, COLORREF colour) {
+    int n = 0;
+    HDC hdc = GetDC(tree);
+    for (HTREEITEM h = TreeView_GetNextItem(tree, nullptr, TVGN_FIRSTVISIBLE); h != nullptr;
+         h = TreeView_GetNextItem(tree, h, TVGN_NEXTVISIBLE)) {
+        TVITEMW item = {};
+        item.mask = TVIF_HANDLE | TVIF_PARAM;
+        item.hItem = h;
+        (void)TreeView_GetItem(tree, &item);
+        if (static_cast<INT>(item.lParam & 0xFFFF) != nStringId) continue;
+        RECT rc = {};
+        *reinterpret_cast<HTREEITEM*>(&rc) = h;
+        SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
+        for (int y = rc.top; y < rc.bottom; ++y) {
+            for (int x = rc.left; x < rc.right; ++x) {
+                if (GetPixel(hdc, x, y) == colour) ++n;
+            }
+        }
+    }
+    ReleaseDC(tree, hdc);
+    return n;
+}
+
 class SettingsSummaryTest : public UiPrinterTest {
 protected:
     void SetUp() override {
@@ -175,32 +200,40 @@ TEST_F(SettingsSummaryTest, TheChangedValueIsDrawnRedAndTheOthersBlue) {
     ShowSummary([&](HWND dlg, HWND tree) {
         const std::string png = (std::filesystem::path(RootPath()) / "colours.png").string();
         ASSERT_TRUE(QuillUserCapture(dlg, png.c_str()));  // paints every window
-        HDC hdc = GetDC(tree);
-        for (HTREEITEM h = TreeView_GetNextItem(tree, nullptr, TVGN_FIRSTVISIBLE); h != nullptr;
-             h = TreeView_GetNextItem(tree, h, TVGN_NEXTVISIBLE)) {
-            TVITEMW item = {};
-            item.mask = TVIF_HANDLE | TVIF_PARAM;
-            item.hItem = h;
-            (void)TreeView_GetItem(tree, &item);
-            const INT id = static_cast<INT>(item.lParam & 0xFFFF);
-            if (id != 428 && id != 419) continue;
-            RECT rc = {};
-            *reinterpret_cast<HTREEITEM*>(&rc) = h;
-            SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
-            for (int y = rc.top; y < rc.bottom; ++y) {
-                for (int x = rc.left; x < rc.right; ++x) {
-                    const COLORREF c = GetPixel(hdc, x, y);
-                    if (id == 428 && c == RGB(255, 0, 0)) ++seen.red;
-                    if (id == 428 && c == RGB(0, 0, 255)) ++seen.blueOnCopies;
-                    if (id == 419 && c == RGB(0, 0, 255)) ++seen.blueOnPaper;
-                }
-            }
-        }
-        ReleaseDC(tree, hdc);
+        seen.red = CountPixels(tree, 428, RGB(255, 0, 0));
+        seen.blueOnCopies = CountPixels(tree, 428, RGB(0, 0, 255));
+        seen.blueOnPaper = CountPixels(tree, 419, RGB(0, 0, 255));
     });
     EXPECT_GT(seen.red, 0) << "the changed copies are red";
     EXPECT_EQ(seen.blueOnCopies, 0);
     EXPECT_GT(seen.blueOnPaper, 0) << "the unchanged paper is blue";
+}
+
+TEST_F(SettingsSummaryTest, ALineTheUserSelectsShowsItsValueInTheDarkColours) {
+    Working().dm.dmCopies = 3;
+    struct Seen {
+        int magenta = 0, red = 0, cyanOnPaper = 0;
+        bool selected = false;
+    } seen;
+    ShowSummary([&](HWND dlg, HWND tree) {
+        ASSERT_TRUE(QuillUserPick(tree, (S(428) + u"<3>").c_str()));
+        HTREEITEM hSel = TreeView_GetSelection(tree);
+        TVITEMW item = {};
+        item.mask = TVIF_HANDLE | TVIF_PARAM;
+        item.hItem = hSel;
+        (void)TreeView_GetItem(tree, &item);
+        seen.selected = (item.lParam & 0xFFFF) == 428;
+        const std::string png = (std::filesystem::path(RootPath()) / "selected.png").string();
+        ASSERT_TRUE(QuillUserCapture(dlg, png.c_str()));
+        KeepPicture(png, "settings-summary-selected.png");
+        seen.magenta = CountPixels(tree, 428, RGB(255, 0, 255));
+        seen.red = CountPixels(tree, 428, RGB(255, 0, 0));
+        seen.cyanOnPaper = CountPixels(tree, 419, RGB(0, 255, 255));
+    });
+    EXPECT_TRUE(seen.selected) << "the click selects the copies line";
+    EXPECT_GT(seen.magenta, 0) << "changed, on the dark highlight";
+    EXPECT_EQ(seen.red, 0);
+    EXPECT_EQ(seen.cyanOnPaper, 0) << "the paper line is not highlighted";
 }
 
 TEST_F(SettingsSummaryTest, ValueColoursFollowTheLineAndTheBackground) {

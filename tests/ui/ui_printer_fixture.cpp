@@ -93,6 +93,11 @@ std::vector<std::u16string> UiPrinterTest::LoggedWrites()
 
 void UiPrinterTest::SetUiLocale(const char16_t* hexLocale)
 {
+    SetUserLocaleValue(hexLocale);
+}
+
+void SetUserLocaleValue(const char16_t* hexLocale)
+{
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0, KEY_WRITE, nullptr,
                               &hKey, nullptr),

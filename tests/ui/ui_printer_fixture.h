@@ -40,3 +40,5 @@ protected:
 };
 
 std::string Hex(const std::vector<BYTE>& bytes);
+// The current user's "Locale" value (e.g. u"411"), which picks the language module.
+void SetUserLocaleValue(const char16_t* hexLocale);

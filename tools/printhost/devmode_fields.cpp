@@ -2,6 +2,8 @@
 // range and value names, and the parser that lays a setting into a DRVDEVMODE.
 #include "devmode_fields.h"
 
+#include "devmode_table.h"
+
 #include <quillctl/text.h>
 
 #include <cerrno>
@@ -12,25 +14,20 @@
 
 namespace {
 
-enum FIELDKIND {
-    FIELD_SHORT,    // a 16-bit word
-    FIELD_DWORD,    // a 32-bit word
-    FIELD_FEATURE,  // one bit of dwFeatures, 0 or 1
-    FIELD_TEXT,     // a UTF-16 text of `limit` units with its terminator
-};
-
 struct VALUENAME {
     const char* name;
     long value;
 };
 
+// A field --set takes: its short name and the table's field it sets, with
+// the range and names of its values. A feature setting is one bit of
+// dwFeatures, 0 or 1, also named by its DXF_ name.
 struct FIELD {
-    const char* name;       // the short name
-    const char* longName;   // the name `quill devmode` prints, without "dm."/"ext."
-    FIELDKIND kind;
-    size_t offset;
-    DWORD bit;              // the dmFields bit (0 for private fields); for FIELD_FEATURE the DXF_ bit
-    long minimum, maximum;  // range of a number; units of a text
+    const char* name;         // the short name
+    const char* fieldName;    // the field in the devmode table
+    DWORD featureBit;         // for a feature setting, its DXF_ bit
+    const char* featureName;  // and that bit's name
+    long minimum, maximum;    // range of a number; units of a text
     std::vector<long> allowed;  // when not empty: the only values allowed
     std::vector<VALUENAME> names;
     // What the property page changes with the field: dmFields bits it clears
@@ -40,67 +37,65 @@ struct FIELD {
     DWORD followingFeature = 0;
 };
 
-#define AT(member) offsetof(DRVDEVMODE, member)
-
 const std::vector<FIELD>& Fields() {
     static const std::vector<FIELD> fields = {
-        {"orientation", "dmOrientation", FIELD_SHORT, AT(dm.dmOrientation), DM_ORIENTATION, 1, 2, {},
+        {"orientation", "dm.dmOrientation", 0, nullptr, 1, 2, {},
          {{"portrait", DMORIENT_PORTRAIT}, {"landscape", DMORIENT_LANDSCAPE}}},
         // Positions in the spooler's form list, from 1.
-        {"papersize", "dmPaperSize", FIELD_SHORT, AT(dm.dmPaperSize), DM_PAPERSIZE, 1, 32767, {}, {}},
-        {"formname", "dmFormName", FIELD_TEXT, AT(dm.dmFormName), DM_FORMNAME, 0, CCHFORMNAME, {}, {},
+        {"papersize", "dm.dmPaperSize", 0, nullptr, 1, 32767, {}, {}},
+        {"formname", "dm.dmFormName", 0, nullptr, 0, CCHFORMNAME, {}, {},
          DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH},
-        {"copies", "dmCopies", FIELD_SHORT, AT(dm.dmCopies), DM_COPIES, 1, 999, {}, {}},
-        {"defaultsource", "dmDefaultSource", FIELD_SHORT, AT(dm.dmDefaultSource), DM_DEFAULTSOURCE, 1, 32767, {}, {}},
-        {"printquality", "dmPrintQuality", FIELD_SHORT, AT(dm.dmPrintQuality), DM_PRINTQUALITY, 1, 32767, {}, {}},
-        {"duplex", "dmDuplex", FIELD_SHORT, AT(dm.dmDuplex), DM_DUPLEX, 1, 3, {},
+        {"copies", "dm.dmCopies", 0, nullptr, 1, 999, {}, {}},
+        {"defaultsource", "dm.dmDefaultSource", 0, nullptr, 1, 32767, {}, {}},
+        {"printquality", "dm.dmPrintQuality", 0, nullptr, 1, 32767, {}, {}},
+        {"duplex", "dm.dmDuplex", 0, nullptr, 1, 3, {},
          {{"simplex", DMDUP_SIMPLEX}, {"vertical", DMDUP_VERTICAL}, {"horizontal", DMDUP_HORIZONTAL},
           {"long", DMDUP_VERTICAL}, {"short", DMDUP_HORIZONTAL}}},
         // The driver collates by its own flag, which the property page sets with dmCollate.
-        {"collate", "dmCollate", FIELD_SHORT, AT(dm.dmCollate), DM_COLLATE, 0, 1, {},
+        {"collate", "dm.dmCollate", 0, nullptr, 0, 1, {},
          {{"off", DMCOLLATE_FALSE}, {"on", DMCOLLATE_TRUE}}, 0, DXF_COLLATE},
-        {"nup", "wNup", FIELD_SHORT, AT(ext.wNup), 0, 1, 16, {1, 2, 4, 6, 8, 9, 16}, {}},
-        {"nupframe", "wNupFrame", FIELD_SHORT, AT(ext.wNupFrame), 0, 0, 4, {}, {}},
-        {"rotate180", "dwRotate180", FIELD_DWORD, AT(ext.dwRotate180), 0, 0, 1, {}, {{"off", 0}, {"on", 1}}},
-        {"confidentialmark", "dwConfidentialMark", FIELD_DWORD, AT(ext.dwConfidentialMark), 0, 0, 1, {},
+        {"nup", "ext.wNup", 0, nullptr, 1, 16, {1, 2, 4, 6, 8, 9, 16}, {}},
+        {"nupframe", "ext.wNupFrame", 0, nullptr, 0, 4, {}, {}},
+        {"rotate180", "ext.dwRotate180", 0, nullptr, 0, 1, {}, {{"off", 0}, {"on", 1}}},
+        {"confidentialmark", "ext.dwConfidentialMark", 0, nullptr, 0, 1, {},
          {{"off", 0}, {"on", 1}}},
         // TrueType faces printed in the resident fonts the substitution table names.
-        {"ttsubst", "DXF_TTSUBST", FIELD_FEATURE, AT(ext.dwFeatures), DXF_TTSUBST, 0, 1, {},
+        {"ttsubst", "ext.dwFeatures", DXF_TTSUBST, "DXF_TTSUBST", 0, 1, {},
          {{"off", 0}, {"on", 1}}},
         // Banded 1-bit pages (DXF_BITMAPMODE) instead of vector commands.
-        {"bitmapmode", "DXF_BITMAPMODE", FIELD_FEATURE, AT(ext.dwFeatures), DXF_BITMAPMODE, 0, 1, {},
+        {"bitmapmode", "ext.dwFeatures", DXF_BITMAPMODE, "DXF_BITMAPMODE", 0, 1, {},
          {{"off", 0}, {"on", 1}}},
         // Where the image lies on the sheet: offsets from the top-left corner in 0.1 mm.
-        {"fronttop", "aLayoutMargins[0]", FIELD_DWORD, AT(ext.aLayoutMargins[0]), 0, -32767, 32767, {}, {}},
-        {"frontleft", "aLayoutMargins[1]", FIELD_DWORD, AT(ext.aLayoutMargins[1]), 0, -32767, 32767, {}, {}},
-        {"backtop", "aLayoutMargins[2]", FIELD_DWORD, AT(ext.aLayoutMargins[2]), 0, -32767, 32767, {}, {}},
-        {"backleft", "aLayoutMargins[3]", FIELD_DWORD, AT(ext.aLayoutMargins[3]), 0, -32767, 32767, {}, {}},
+        {"fronttop", "ext.aLayoutMargins[0]", 0, nullptr, -32767, 32767, {}, {}},
+        {"frontleft", "ext.aLayoutMargins[1]", 0, nullptr, -32767, 32767, {}, {}},
+        {"backtop", "ext.aLayoutMargins[2]", 0, nullptr, -32767, 32767, {}, {}},
+        {"backleft", "ext.aLayoutMargins[3]", 0, nullptr, -32767, 32767, {}, {}},
         // Image adjustment: one pair for everything, or a pair per object class.
-        {"imageadjust", "wImageAdjustMode", FIELD_SHORT, AT(ext.wImageAdjustMode), 0, 0, 1, {},
+        {"imageadjust", "ext.wImageAdjustMode", 0, nullptr, 0, 1, {},
          {{"all", 0}, {"perclass", 1}}},
-        {"brightness", "alImageAdjust[0]", FIELD_DWORD, AT(ext.alImageAdjust[0]), 0, -100, 100, {}, {}},
-        {"textbrightness", "alImageAdjust[1]", FIELD_DWORD, AT(ext.alImageAdjust[1]), 0, -100, 100, {}, {}},
-        {"graphicsbrightness", "alImageAdjust[2]", FIELD_DWORD, AT(ext.alImageAdjust[2]), 0, -100, 100, {}, {}},
-        {"imagebrightness", "alImageAdjust[3]", FIELD_DWORD, AT(ext.alImageAdjust[3]), 0, -100, 100, {}, {}},
-        {"contrast", "alImageAdjust[4]", FIELD_DWORD, AT(ext.alImageAdjust[4]), 0, -100, 100, {}, {}},
-        {"textcontrast", "alImageAdjust[5]", FIELD_DWORD, AT(ext.alImageAdjust[5]), 0, -100, 100, {}, {}},
-        {"graphicscontrast", "alImageAdjust[6]", FIELD_DWORD, AT(ext.alImageAdjust[6]), 0, -100, 100, {}, {}},
-        {"imagecontrast", "alImageAdjust[7]", FIELD_DWORD, AT(ext.alImageAdjust[7]), 0, -100, 100, {}, {}},
+        {"brightness", "ext.alImageAdjust[0]", 0, nullptr, -100, 100, {}, {}},
+        {"textbrightness", "ext.alImageAdjust[1]", 0, nullptr, -100, 100, {}, {}},
+        {"graphicsbrightness", "ext.alImageAdjust[2]", 0, nullptr, -100, 100, {}, {}},
+        {"imagebrightness", "ext.alImageAdjust[3]", 0, nullptr, -100, 100, {}, {}},
+        {"contrast", "ext.alImageAdjust[4]", 0, nullptr, -100, 100, {}, {}},
+        {"textcontrast", "ext.alImageAdjust[5]", 0, nullptr, -100, 100, {}, {}},
+        {"graphicscontrast", "ext.alImageAdjust[6]", 0, nullptr, -100, 100, {}, {}},
+        {"imagecontrast", "ext.alImageAdjust[7]", 0, nullptr, -100, 100, {}, {}},
     };
     return fields;
 }
 
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-const FIELD* FindField(std::string name) {
-    for (const char* prefix : {"dm.", "ext."}) {
-        if (name.size() > strlen(prefix) && strncasecmp(name.c_str(), prefix, strlen(prefix)) == 0) {
-            name = name.substr(strlen(prefix));
-            break;
-        }
-    }
+// The table's field a setting sets; every setting names one (a test holds them to it).
+const DevmodeField& TableField(const FIELD& f) { return *FindDevmodeField(f.fieldName); }
+
+bool IsText(const FIELD& f) { return TableField(f).kind == FK_TEXTW; }
+
+const FIELD* FindField(const std::string& name) {
     for (const FIELD& f : Fields()) {
-        if (SameName(name, f.name) || SameName(name, f.longName)) return &f;
+        if (SameName(name, f.name)) return &f;
+        if (f.featureBit != 0 ? SameName(name, f.featureName) : FindDevmodeField(name) == &TableField(f)) return &f;
     }
     return nullptr;
 }
@@ -128,7 +123,7 @@ bool ParseNumber(const FIELD& f, const std::string& text, long* value) {
 
 std::string Expected(const FIELD& f) {
     std::string s;
-    if (f.kind == FIELD_TEXT) return "a text of at most " + std::to_string(f.maximum - 1) + " characters";
+    if (IsText(f)) return "a text of at most " + std::to_string(TableField(f).count - 1) + " characters";
     if (!f.allowed.empty()) {
         for (long a : f.allowed) s += (s.empty() ? "" : ", ") + std::to_string(a);
         s = "one of " + s;
@@ -155,16 +150,17 @@ bool ApplyDevmodeSetting(DRVDEVMODE* pdm, const std::string& setting, std::strin
         *error = "no devmode field named '" + name + "' (fields: " + known + ")";
         return false;
     }
-    BYTE* pb = reinterpret_cast<BYTE*>(pdm) + f->offset;
-    if (f->kind == FIELD_TEXT) {
+    const DevmodeField& field = TableField(*f);
+    BYTE* pb = reinterpret_cast<BYTE*>(pdm) + field.offset;
+    if (field.kind == FK_TEXTW) {
         const std::u16string wide = QuillUtf8ToUtf16(text);
-        if (wide.empty() || wide.size() >= static_cast<size_t>(f->maximum)) {
+        if (wide.empty() || wide.size() >= field.count) {
             *error = "'" + text + "' is not a value for " + f->name + " (" + Expected(*f) + ")";
             return false;
         }
-        memset(pb, 0, f->maximum * sizeof(WCHAR));
+        memset(pb, 0, field.count * sizeof(WCHAR));
         memcpy(pb, wide.data(), wide.size() * sizeof(WCHAR));
-        pdm->dm.dmFields = (pdm->dm.dmFields & ~f->clearsFields) | f->bit;
+        pdm->dm.dmFields = (pdm->dm.dmFields & ~f->clearsFields) | field.dmFieldBit;
         return true;
     }
     long v = 0;
@@ -172,26 +168,17 @@ bool ApplyDevmodeSetting(DRVDEVMODE* pdm, const std::string& setting, std::strin
         *error = "'" + text + "' is not a value for " + f->name + " (" + Expected(*f) + ")";
         return false;
     }
-    switch (f->kind) {
-    case FIELD_SHORT: {
-        const SHORT s = static_cast<SHORT>(v);
-        memcpy(pb, &s, sizeof s);
-        pdm->dm.dmFields |= f->bit;
-        break;
-    }
-    case FIELD_DWORD: {
+    if (f->featureBit != 0) {
+        if (v) pdm->ext.dwFeatures |= f->featureBit;
+        else pdm->ext.dwFeatures &= ~f->featureBit;
+    } else if (field.kind == FK_SHORT || field.kind == FK_WORD || field.kind == FK_HEXWORD) {
+        const WORD w = static_cast<WORD>(v);
+        memcpy(pb, &w, sizeof w);
+    } else {
         const DWORD d = static_cast<DWORD>(v);
         memcpy(pb, &d, sizeof d);
-        break;
     }
-    case FIELD_FEATURE:
-        if (v) pdm->ext.dwFeatures |= f->bit;
-        else pdm->ext.dwFeatures &= ~f->bit;
-        break;
-    case FIELD_TEXT:
-        break;
-    }
-    pdm->dm.dmFields &= ~f->clearsFields;
+    pdm->dm.dmFields = (pdm->dm.dmFields & ~f->clearsFields) | field.dmFieldBit;
     if (f->followingFeature != 0) {
         if (v) pdm->ext.dwFeatures |= f->followingFeature;
         else pdm->ext.dwFeatures &= ~f->followingFeature;
@@ -203,7 +190,7 @@ bool CheckDevmodeSettingForModel(const std::string& setting, const MODELDATA* pM
     const size_t eq = setting.find('=');
     if (eq == std::string::npos || pModel == nullptr) return true;
     const FIELD* f = FindField(setting.substr(0, eq));
-    if (f == nullptr || f->offset != AT(dm.dmPrintQuality)) return true;
+    if (f == nullptr || &TableField(*f) != FindDevmodeField("dm.dmPrintQuality")) return true;
     long v = 0;
     if (!ParseNumber(*f, setting.substr(eq + 1), &v)) return true;  // reported by ApplyDevmodeSetting
     std::string offered;

@@ -1,7 +1,8 @@
 // quill properties: opens a printer's document sheet (or with --device its
 // device sheet) through the spooler as an application does, works it through
-// the scripted user, writes a picture of each page, presses OK or Cancel and
-// prints what changed in the devmode and in the printer data.
+// the scripted user (the dialogs its buttons open among it), writes a picture
+// of each page, presses OK or Cancel and prints what changed in the devmode
+// and in the printer data; with --save the devmode becomes the printer's.
 #include <commctrl.h>
 #include <prsht.h>
 #include <quillctl/user.h>
@@ -81,11 +82,13 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab", "page", "key"};
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",  "page",
+                                             "key",   "open",  "close",   "png",    "answer", "drag"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
         if (!known) {
-            *pError = "unknown action '" + a.verb + "' (click, check, uncheck, choose, type, tab, page, key)";
+            *pError = "unknown action '" + a.verb +
+                      "' (click, check, uncheck, choose, type, tab, page, key, open, close, png, answer, drag)";
             return false;
         }
         if (a.verb != "tab" && a.target.empty()) {
@@ -102,10 +105,11 @@ bool IsNumber(const std::string& s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A control of the current page by id or by its text.
+// A control of the current page (or of the open dialog) by id or by its text.
 HWND FindControl(HWND hSheet, const std::string& target)
 {
     HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
+    if (hPage == nullptr) hPage = hSheet;  // a dialog a page button opened
     if (IsNumber(target)) {
         HWND h = GetDlgItem(hPage, std::stoi(target));
         return h != nullptr ? h : GetDlgItem(hSheet, std::stoi(target));
@@ -164,9 +168,50 @@ UINT KeyOf(const std::string& name)
     return it == kKeys.end() ? 0 : it->second;
 }
 
+// Ends a dialog as a person would: ok clicks its OK button (or presses
+// Enter for the default button), cancel its Cancel button (or presses Esc),
+// anything else clicks that control.
+bool CloseDialog(HWND hDlg, const std::string& target, std::string* pError)
+{
+    const bool ok = target == "ok" || target == "OK";
+    const bool cancel = target == "cancel" || target == "Cancel";
+    HWND hButton = ok ? GetDlgItem(hDlg, IDOK) : cancel ? GetDlgItem(hDlg, IDCANCEL) : FindControl(hDlg, target);
+    if (hButton != nullptr) return QuillUserClick(hButton);
+    if (ok || cancel) return QuillUserKey(ok ? VK_RETURN : VK_ESCAPE, 0);
+    *pError = "no button '" + target + "' to close the dialog with";
+    QuillUserKey(VK_ESCAPE, 0);
+    return false;
+}
+
+// The answer to the next message box: ok, cancel, yes, no or a button id.
+int AnswerOf(const std::string& name)
+{
+    static const std::map<std::string, int> kAnswers = {
+        {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+    auto it = kAnswers.find(name);
+    if (it != kAnswers.end()) return it->second;
+    return IsNumber(name) ? std::stoi(name) : 0;
+}
+
 bool RunAction(HWND hSheet, const Action& a, std::string* pError)
 {
     if (a.verb == "page") return ShowPage(hSheet, a.target, pError);
+    if (a.verb == "png") {
+        if (!QuillUserCapture(QuillUserActive(), a.target.c_str())) {
+            *pError = "the picture '" + a.target + "' was not written";
+            return false;
+        }
+        return true;
+    }
+    if (a.verb == "answer") {
+        const int id = AnswerOf(a.target);
+        if (id == 0) {
+            *pError = "answer takes ok, cancel, yes, no or a button id";
+            return false;
+        }
+        QuillUserAnswerMessageBox(id);
+        return true;
+    }
     if (a.verb == "tab") return QuillUserKey(VK_TAB, 0);
     if (a.verb == "key") {
         UINT vk = KeyOf(a.target);
@@ -186,13 +231,25 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
         return false;
     }
     bool ok = false;
+    if (a.verb == "drag") {
+        // From (x0, y0) by the mouse to (x1, y1), in the control's client pixels.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        char extra = 0;
+        if (sscanf(a.value.c_str(), "%d %d %d %d %c", &x0, &y0, &x1, &y1, &extra) != 4) {
+            *pError = "drag takes a control and four numbers: X0 Y0 X1 Y1";
+            return false;
+        }
+        return QuillUserDrag(h, x0, y0, x1, y1);
+    }
     if (a.verb == "click") ok = QuillUserClick(h);
     if (a.verb == "check") ok = QuillUserCheck(h, BST_CHECKED);
     if (a.verb == "uncheck") ok = QuillUserCheck(h, BST_UNCHECKED);
     if (a.verb == "choose") ok = QuillUserPick(h, Wide(a.value).c_str());
     if (a.verb == "type") {
         QuillUserClick(h);
-        SendMessageW(h, EM_SETSEL, 0, -1);
+        // What is there is typed over (in a combo box, its edit field has the focus).
+        HWND hFocus = GetFocus();
+        SendMessageW(hFocus != nullptr && (hFocus == h || IsChild(h, hFocus)) ? hFocus : h, EM_SETSEL, 0, -1);
         ok = QuillUserType(Wide(a.value).c_str());
     }
     if (!ok) *pError = a.verb + " '" + a.target + "' did not work";
@@ -342,12 +399,36 @@ private:
     bool m_fHadOld = false;
 };
 
+// The devmode as the printer's own default, which the next print starts from.
+bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)
+{
+    DWORD cb = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
+    std::vector<BYTE> buf(cb);
+    if (cb == 0 || !GetPrinterW(hPrinter, 2, buf.data(), cb, &cb)) {
+        *pError = "the printer's information cannot be read (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    PRINTER_INFO_2W info = *reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    info.pDevMode = &pdm->dm;
+    if (!SetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(&info), 0)) {
+        *pError = "the devmode cannot be saved for the printer (error " + std::to_string(GetLastError()) +
+                  "; it takes administer rights)";
+        return false;
+    }
+    return true;
+}
+
 void Usage()
 {
     fputs("usage: quill properties --printer NAME [--device] [--do \"ACTION; ...\"] [--png PAGE-%d.png]\n"
-          "                        [--ok|--cancel] [--lang ja|en] [--user]\n"
+          "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
-          "         type CONTROL TEXT, tab, key KEY (CONTROL: a control id or its text)\n",
+          "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
+          "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
+          "         open CONTROL ... close ok|cancel|CONTROL (the actions\n"
+          "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
+          "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
 }
 
@@ -360,12 +441,67 @@ struct Session {
     std::vector<std::u16string> pages;
 };
 
+// Runs actions [first, last) in the window (the sheet or an open dialog).
+// "open CONTROL" clicks a button whose modal dialog takes the actions up to
+// its "close BUTTON"; FALSE with the reason when one fails.
+bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError)
+{
+    for (size_t i = first; i < last; ++i) {
+        const Action& a = actions[i];
+        if (a.verb == "close") {
+            *pError = "'close' without an 'open'";
+            return false;
+        }
+        if (a.verb != "open") {
+            if (!RunAction(hWindow, a, pError)) return false;
+            continue;
+        }
+        size_t end = i + 1;
+        for (int depth = 1; end < last; ++end) {
+            if (actions[end].verb == "open") ++depth;
+            if (actions[end].verb == "close" && --depth == 0) break;
+        }
+        if (end >= last) {
+            *pError = "'open " + a.target + "' without its 'close'";
+            return false;
+        }
+        HWND hButton = FindControl(hWindow, a.target);
+        if (hButton == nullptr || !IsWindowEnabled(hButton)) {
+            *pError = "no enabled control '" + a.target + "' to open a dialog with";
+            return false;
+        }
+        struct Inner {
+            const std::vector<Action>* actions;
+            size_t first, last;
+            std::string closeWith, error;
+            bool ran;
+        } inner{&actions, i + 1, end, actions[end].target, "", false};
+        QuillUserWhenModal([&inner](HWND hDlg) {
+            inner.ran = true;
+            if (!RunActions(hDlg, *inner.actions, inner.first, inner.last, &inner.error)) {
+                QuillUserKey(VK_ESCAPE, 0);
+                return;
+            }
+            CloseDialog(hDlg, inner.closeWith, &inner.error);
+        });
+        QuillUserClick(hButton);
+        if (!inner.ran) {
+            *pError = "'" + a.target + "' opened no dialog";
+            return false;
+        }
+        if (!inner.error.empty()) {
+            *pError = inner.error;
+            return false;
+        }
+        i = end;
+    }
+    return true;
+}
+
 void WorkSheet(HWND hSheet, Session* s)
 {
     s->pages = PageNames(hSheet);
-    for (const Action& a : s->actions) {
-        if (!RunAction(hSheet, a, &s->error)) break;
-    }
+    RunActions(hSheet, s->actions, 0, s->actions.size(), &s->error);
     if (!s->png.empty() && s->error.empty()) {
         HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
         const int current = TabCtrl_GetCurSel(hTabs);
@@ -385,7 +521,7 @@ int Run(const std::vector<std::string>& args)
 {
     std::string printer, script, lang;
     Session s;
-    bool device = false, userRights = false;
+    bool device = false, userRights = false, save = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool more = i + 1 < args.size();
@@ -397,6 +533,7 @@ int Run(const std::vector<std::string>& args)
         else if (a == "--ok") s.ok = true;
         else if (a == "--cancel") s.ok = false;
         else if (a == "--user") userRights = true;
+        else if (a == "--save") save = true;
         else {
             Usage();
             return 2;
@@ -440,6 +577,11 @@ int Run(const std::vector<std::string>& args)
         r = DocumentPropertiesW(nullptr, hPrinter, name.data(), &after.dm, &before.dm,
                                 DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     }
+    std::string saveError;
+    if (save && !device && r == IDOK && !SaveDefaultDevmode(hPrinter, &after, &saveError)) {
+        ClosePrinter(hPrinter);
+        return QuillFail("properties: %s", saveError.c_str());
+    }
     const auto dataAfter = PrinterData(hPrinter);
     ClosePrinter(hPrinter);
     if (r < 0 && s.pages.empty()) return QuillFail("properties: the sheet of '%s' did not open", printer.c_str());
@@ -450,12 +592,23 @@ int Run(const std::vector<std::string>& args)
     printf("\n");
     if (!s.png.empty()) printf("pictures: %d written (%s)\n", s.pictures, s.png.c_str());
     printf("closed with %s\n", (s.ok && s.error.empty()) ? "OK" : "Cancel");
+    if (save && !device && r == IDOK) printf("saved as the printer's default devmode\n");
     if (!device) {
         printf("devmode changes:\n");
         PrintDevmodeChanges(before, r == IDOK ? after : before);
     }
     printf("printer data changes:\n");
     PrintDataChanges(dataBefore, dataAfter);
+    // What the person was told on the way.
+    const int boxes = QuillUserMessageBoxCount();
+    for (int k = 0; k < boxes; ++k) {
+        char16_t text[1024] = {}, caption[256] = {};
+        UINT type = 0;
+        if (!QuillUserMessageBoxInfo(k, text, 1024, caption, 256, &type)) continue;
+        std::string line = Narrow(text);
+        for (char& c : line) c = c == '\n' || c == '\r' ? ' ' : c;
+        printf("message box [%s]: %s\n", Narrow(caption).c_str(), line.c_str());
+    }
     if (!s.error.empty()) return QuillFail("properties: %s; the sheet was cancelled", s.error.c_str());
     return 0;
 }

@@ -5,11 +5,13 @@
 #include <commctrl.h>
 #include <compstui.h>
 
+#include "basic_page.h"
 #include "details_page.h"
 #include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
 #include "paper_page.h"
+#include "stamp_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
 
@@ -124,6 +126,14 @@ UINT CALLBACK PageReleaseCallback(HWND hWnd, UINT uMsg, PROPSHEETPAGEW* pPage)
     return 1;
 }
 
+// The pages' icons kept in PAGECONTEXT::ahIcons, in this order: those of
+// the system icon size, the 16 x 16 ones, then icon 782 at 90 x 30.
+const WORD kSystemSize[] = {778, 775, 776, 777, 774, 715, 716, 717, 718, 719, 720, 721, 722, 724,
+                             725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709,
+                             706, 708, 713, 712, 711, 710, 789, 790, 791, 792, 793, 794, 795, 796};
+const WORD kSmall[] = {703, 704, 771, 731, 732, 779, 772, 733, 736, 737, 797, 738, 780, 781};
+constexpr WORD kWideIcon = 782;
+
 // The page images: large icons 600..620, small icons 700..773 in 16 x 18 cells.
 void BuildPageImages(PAGECONTEXT* pCtx)
 {
@@ -152,10 +162,6 @@ void BuildPageImages(PAGECONTEXT* pCtx)
         }
         DestroyIcon(hIcon);
     }
-    static const WORD kSystemSize[] = {778, 775, 776, 777, 774, 715, 716, 717, 718, 719, 720, 721, 722, 724,
-                                       725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709,
-                                       706, 708, 713, 712, 711, 710, 789, 790, 791, 792, 793, 794, 795, 796};
-    static const WORD kSmall[] = {703, 704, 771, 731, 732, 779, 772, 733, 736, 737, 797, 738, 780, 781};
     int n = 0;
     for (WORD id : kSystemSize) {
         pCtx->ahIcons[n++] = LoadIconW(hModule, MAKEINTRESOURCEW(id));
@@ -163,19 +169,33 @@ void BuildPageImages(PAGECONTEXT* pCtx)
     for (WORD id : kSmall) {
         pCtx->ahIcons[n++] = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
     }
-    pCtx->ahIcons[n++] = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(782), IMAGE_ICON, 90, 30, 0));
+    pCtx->ahIcons[n++] = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(kWideIcon), IMAGE_ICON, 90, 30, 0));
 }
 
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {PlaceholderPageProc,
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,
                                              PaperPageProc,
                                              ImageAdjustPageProc,
-                                             PlaceholderPageProc,
+                                             StampPageProc,
                                              DetailsPageProc,
                                              PlaceholderPageProc,
                                              PlaceholderPageProc};
+
+HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon)
+{
+    size_t n = 0;
+    for (WORD id : kSystemSize) {
+        if (id == wIcon) return pCtx->ahIcons[n];
+        ++n;
+    }
+    for (WORD id : kSmall) {
+        if (id == wIcon) return pCtx->ahIcons[n];
+        ++n;
+    }
+    return wIcon == kWideIcon ? pCtx->ahIcons[n] : nullptr;
+}
 
 PAGECONTEXT* PageContextOf(HWND hPage)
 {

@@ -26,6 +26,9 @@ extern const DLGPROC g_apfnPageProcs[PAGE_SLOTS];
 // in the sheet until the pages already made are released.
 BOOL AddPropertySheetPages(SHEETSTATE* pSheet);
 
+// The page context's icon of that id (loaded with the pages), or none.
+HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon);
+
 // The page context of a page or page dialog (its DWLP_USER).
 PAGECONTEXT* PageContextOf(HWND hPage);
 

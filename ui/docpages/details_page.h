@@ -22,9 +22,6 @@
 // Posted to the page to put the focus on the user-name edit.
 #define PGM_FOCUSUSERNAME (WM_USER + 107)
 
-// dwFeatures: blank pages are printed (the check shows the inverse).
-#define DXF_PRINTBLANKPAGES 0x10000000u
-
 #define IDS_DETAILS_BADUSERNAME 821
 // The alternative job user name: at most 16 characters.
 #define DETAILS_ALTUSER_CHARS 16

@@ -10,6 +10,3 @@ PENDING void FillFeatureValueCombo(HWND, INT, INT) {}
 PENDING INT GetForcedFeatureValue(HWND, INT) { return 0; }
 PENDING void SetFeatureValue(HWND, HWND, INT, INT) {}
 PENDING BOOL CycleFeatureValue(HWND, INT) { return FALSE; }
-
-// No check of the job user name.
-PENDING void CheckAsciiOnlyField(HWND, PAGECONTEXT*) {}

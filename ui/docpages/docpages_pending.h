@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "basic_checks.h"
 #include "sheet_state.h"
 
 // The feature-value engine's window forms.
@@ -15,6 +16,3 @@ void FillFeatureValueCombo(HWND hDlg, INT nFeature, INT nComboId);
 INT GetForcedFeatureValue(HWND hDlg, INT nFeature);
 void SetFeatureValue(HWND hDlg, HWND hCombo, INT nFeature, INT nPosition);
 BOOL CycleFeatureValue(HWND hDlg, INT nComboId);
-
-// The basic page's check of the job user name.
-void CheckAsciiOnlyField(HWND hWnd, PAGECONTEXT* pCtx);

@@ -6,13 +6,11 @@
 
 #include <windows.h>
 
+#include "paper_lists.h"
 #include "sheet_state.h"
 
 // The settings summary.
 #include "settings_summary.h"
-
-// The paper lists of a dialog refreshed from the sheet.
-void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd);
 
 // Settings export and import.
 #include "settings_file.h"

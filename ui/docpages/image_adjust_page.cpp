@@ -143,8 +143,14 @@ void OnScroll(HWND hPage, PAGECONTEXT* pCtx, HWND hBar, int code, int thumb)
     default: break;
     }
     p = p < 0 ? 0 : p > kBarRange ? kBarRange : p;
+    const BOOL fChanged = *pSlot != p - IMAGEADJUST_LIMIT;
     *pSlot = p - IMAGEADJUST_LIMIT;
     FillImageAdjustPage(hPage);
+    // The refill's own echo marks nothing (see t_cFilling), so a moved value
+    // marks the sheet changed here.
+    if (fChanged) {
+        SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
+    }
 }
 
 // The sample picture, 40 pixels lower with the large-font base units.

@@ -61,24 +61,9 @@ BOOL IsInch(const PAGECONTEXT* pCtx)
     return (Scratch(pCtx)->ext.dwFeatures & DXF_INCHUNITS) != 0;
 }
 
-LONG RoundHalfAway(double x)
-{
-    return static_cast<LONG>(x + SignedHalf(x));
-}
-
 LONG Clamp(LONG v, LONG lo, LONG hi)
 {
     return v < lo ? lo : v > hi ? hi : v;
-}
-
-LONG Offset(const PAGECONTEXT* pCtx, int k)
-{
-    return static_cast<LONG>(Scratch(pCtx)->ext.aLayoutMargins[k]);
-}
-
-void SetOffset(PAGECONTEXT* pCtx, int k, LONG v)
-{
-    Scratch(pCtx)->ext.aLayoutMargins[k] = static_cast<DWORD>(v);
 }
 
 void SetZoom(PAGECONTEXT* pCtx, WORD wZoom)
@@ -192,8 +177,8 @@ void RefreshLayout(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
 void StoreOffsetEdit(PAGECONTEXT* pCtx, HWND hDlg, int k, BOOL fReformat)
 {
     const LONG display = ParseLayoutEdit(pCtx, hDlg, fReformat, kOffsetEdits[k].idEdit, kOffsetEdits[k].idUpDown);
-    if (LayoutToDisplay(pCtx, Offset(pCtx, k)) != display) {
-        SetOffset(pCtx, k, LayoutFromDisplay(pCtx, display));
+    if (LayoutToDisplay(pCtx, LayoutOffset(pCtx, k)) != display) {
+        SetLayoutOffset(pCtx, k, LayoutFromDisplay(pCtx, display));
     }
 }
 
@@ -243,7 +228,7 @@ void OnUpDown(PAGECONTEXT* pCtx, HWND hDlg, HWND hUpDown)
             pos = typed < lower ? lower : upper;
         }
         ShowValue(pCtx, hDlg, idEdit, pos, TRUE);
-        SetOffset(pCtx, k, LayoutFromDisplay(pCtx, pos));
+        SetLayoutOffset(pCtx, k, LayoutFromDisplay(pCtx, pos));
     }
     RefreshLayout(pCtx, hDlg, FALSE);
     SendDlgItemMessageW(hDlg, idEdit, EM_SETSEL, 0, -1);
@@ -301,21 +286,16 @@ void OnCentre(PAGECONTEXT* pCtx, HWND hDlg, BOOL fBack)
     const LONG left = ReadDisplayValue(pCtx, hDlg, kOffsetEdits[k + 1].idEdit);
     const LONG bottom = ReadDisplayValue(pCtx, hDlg, kGapEdits[k]);
     const LONG right = ReadDisplayValue(pCtx, hDlg, kGapEdits[k + 1]);
-    const LONG newTop = RoundHalfAway((top + bottom) / 2.0);
-    const LONG newLeft = RoundHalfAway((left + right) / 2.0);
+    const LONG newTop = RoundHalfAwayFromZero((top + bottom) / 2.0);
+    const LONG newLeft = RoundHalfAwayFromZero((left + right) / 2.0);
     if (IsInch(pCtx)) {
-        SetOffset(pCtx, k, static_cast<LONG>(newTop * kTenthMmPerInch));
-        SetOffset(pCtx, k + 1, static_cast<LONG>(newLeft * kTenthMmPerInch));
+        SetLayoutOffset(pCtx, k, static_cast<LONG>(newTop * kTenthMmPerInch));
+        SetLayoutOffset(pCtx, k + 1, static_cast<LONG>(newLeft * kTenthMmPerInch));
     } else {
-        SetOffset(pCtx, k, newTop);
-        SetOffset(pCtx, k + 1, newLeft);
+        SetLayoutOffset(pCtx, k, newTop);
+        SetLayoutOffset(pCtx, k + 1, newLeft);
     }
     RefreshLayout(pCtx, hDlg, FALSE);
-}
-
-BOOL IsNupOfTwoSixEight(WORD wNup)
-{
-    return wNup == 2 || wNup == 6 || wNup == 8;
 }
 
 // The front offsets on the back, mirrored at the binding edge: the back's
@@ -342,11 +322,11 @@ void OnMirror(PAGECONTEXT* pCtx, HWND hDlg)
         fSideBinding = !fSideBinding;
     }
     if (fSideBinding) {
-        SetOffset(pCtx, 2, Offset(pCtx, 0));
-        SetOffset(pCtx, 3, right);
+        SetLayoutOffset(pCtx, 2, LayoutOffset(pCtx, 0));
+        SetLayoutOffset(pCtx, 3, right);
     } else {
-        SetOffset(pCtx, 2, bottom);
-        SetOffset(pCtx, 3, Offset(pCtx, 1));
+        SetLayoutOffset(pCtx, 2, bottom);
+        SetLayoutOffset(pCtx, 3, LayoutOffset(pCtx, 1));
     }
     RefreshLayout(pCtx, hDlg, FALSE);
 }
@@ -358,11 +338,11 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hDlg)
     const BOOL fNup = (pState->dwFlags & LAYOUT_NUPMODE) != 0;
     const LONG top = fNup ? 100 : pState->alSheetMargins[MARGIN_TOP];
     const LONG left = fNup ? 100 : pState->alSheetMargins[MARGIN_LEFT];
-    SetOffset(pCtx, 0, top);
-    SetOffset(pCtx, 1, left);
+    SetLayoutOffset(pCtx, 0, top);
+    SetLayoutOffset(pCtx, 1, left);
     if (pState->dwFlags & LAYOUT_TWOSIDED) {
-        SetOffset(pCtx, 2, top);
-        SetOffset(pCtx, 3, left);
+        SetLayoutOffset(pCtx, 2, top);
+        SetLayoutOffset(pCtx, 3, left);
     }
     const DWORD dwManual = pCtx->pSheet->dmDefault.ext.dwFeatures & DXF_MANUALZOOM;
     ext.dwFeatures = (ext.dwFeatures & ~DXF_MANUALZOOM) | dwManual;
@@ -455,8 +435,8 @@ BOOL OnCommand(PAGECONTEXT* pCtx, HWND hDlg, int id, int code)
         OnCentre(pCtx, hDlg, id == IDC_LAYOUT_BACK_CENTRE);
         return TRUE;
     case IDC_LAYOUT_COPY:
-        SetOffset(pCtx, 2, Offset(pCtx, 0));
-        SetOffset(pCtx, 3, Offset(pCtx, 1));
+        SetLayoutOffset(pCtx, 2, LayoutOffset(pCtx, 0));
+        SetLayoutOffset(pCtx, 3, LayoutOffset(pCtx, 1));
         RefreshLayout(pCtx, hDlg, FALSE);
         return TRUE;
     case IDC_LAYOUT_MIRROR:
@@ -528,14 +508,36 @@ double SignedHalf(double x)
     return x >= 0 ? 0.5 : -0.5;
 }
 
+LONG RoundHalfAwayFromZero(double x)
+{
+    const double r = x + SignedHalf(x);
+    return r > 0x7FFFFFFF ? 0x7FFFFFFF : r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<LONG>(r);
+}
+
+LONG LayoutOffset(const PAGECONTEXT* pCtx, int k)
+{
+    const LONG v = static_cast<LONG>(Scratch(pCtx)->ext.aLayoutMargins[k]);
+    return v > 1000000 ? 1000000 : v < -1000000 ? -1000000 : v;
+}
+
+void SetLayoutOffset(PAGECONTEXT* pCtx, int k, LONG lValue)
+{
+    Scratch(pCtx)->ext.aLayoutMargins[k] = static_cast<DWORD>(lValue);
+}
+
+BOOL IsNupOfTwoSixEight(WORD wNup)
+{
+    return wNup == 2 || wNup == 6 || wNup == 8;
+}
+
 LONG LayoutToDisplay(const PAGECONTEXT* pCtx, LONG lTenthsMm)
 {
-    return IsInch(pCtx) ? RoundHalfAway(lTenthsMm * kInchPerTenthMm) : lTenthsMm;
+    return IsInch(pCtx) ? RoundHalfAwayFromZero(lTenthsMm * kInchPerTenthMm) : lTenthsMm;
 }
 
 LONG LayoutFromDisplay(const PAGECONTEXT* pCtx, LONG lDisplay)
 {
-    return IsInch(pCtx) ? RoundHalfAway(lDisplay * kTenthMmPerInch) : lDisplay;
+    return IsInch(pCtx) ? RoundHalfAwayFromZero(lDisplay * kTenthMmPerInch) : lDisplay;
 }
 
 void ResolveScratchCopy(PAGECONTEXT* pCtx, HWND hDlg)
@@ -731,8 +733,8 @@ void ShowLayoutValues(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
     const double printH = LayoutSourcePrintableHeight(pState);
     for (int side = 0; side < cSides; ++side) {
         const int k = 2 * side;
-        const LONG top = LayoutToDisplay(pCtx, Offset(pCtx, k));
-        const LONG left = LayoutToDisplay(pCtx, Offset(pCtx, k + 1));
+        const LONG top = LayoutToDisplay(pCtx, LayoutOffset(pCtx, k));
+        const LONG left = LayoutToDisplay(pCtx, LayoutOffset(pCtx, k + 1));
         ShowValue(pCtx, hDlg, kOffsetEdits[k].idEdit, top, fRewriteAll);
         SendDlgItemMessageW(hDlg, kOffsetEdits[k].idUpDown, UDM_SETPOS32, 0, top);
         ShowValue(pCtx, hDlg, kOffsetEdits[k + 1].idEdit, left, fRewriteAll);
@@ -743,10 +745,10 @@ void ShowLayoutValues(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
             bottom = span - top;
             right = span - left;
         } else {
-            const double gapBottom = pState->lSheetHeight - Offset(pCtx, k) - ext.wZoom * printH * 0.01;
-            const double gapRight = pState->lSheetWidth - Offset(pCtx, k + 1) - ext.wZoom * printW * 0.01;
-            bottom = RoundHalfAway(fInch ? gapBottom * kInchPerTenthMm : gapBottom);
-            right = RoundHalfAway(fInch ? gapRight * kInchPerTenthMm : gapRight);
+            const double gapBottom = pState->lSheetHeight - LayoutOffset(pCtx, k) - ext.wZoom * printH * 0.01;
+            const double gapRight = pState->lSheetWidth - LayoutOffset(pCtx, k + 1) - ext.wZoom * printW * 0.01;
+            bottom = RoundHalfAwayFromZero(fInch ? gapBottom * kInchPerTenthMm : gapBottom);
+            right = RoundHalfAwayFromZero(fInch ? gapRight * kInchPerTenthMm : gapRight);
         }
         ShowValue(pCtx, hDlg, kGapEdits[k], bottom, fRewriteAll);
         ShowValue(pCtx, hDlg, kGapEdits[k + 1], right, fRewriteAll);
@@ -780,13 +782,12 @@ BOOL IsImageOnPrintableArea(PAGECONTEXT* pCtx)
     const RECT rcPrintable = {pState->alSheetMargins[MARGIN_LEFT], pState->alSheetMargins[MARGIN_TOP],
                               pState->lSheetWidth - pState->alSheetMargins[MARGIN_RIGHT],
                               pState->lSheetHeight - pState->alSheetMargins[MARGIN_BOTTOM]};
-    const LONG width = RoundHalfAway(LayoutSourcePrintableWidth(pState) * wZoom / 100.0);
-    const LONG height = RoundHalfAway(LayoutSourcePrintableHeight(pState) * wZoom / 100.0);
+    const LONG width = RoundHalfAwayFromZero(LayoutSourcePrintableWidth(pState) * wZoom / 100.0);
+    const LONG height = RoundHalfAwayFromZero(LayoutSourcePrintableHeight(pState) * wZoom / 100.0);
     const int cSides = (pState->dwFlags & LAYOUT_TWOSIDED) ? 2 : 1;
     for (int side = 0; side < cSides; ++side) {
-        // Offsets far beyond any sheet are held to a range the sums cannot overflow.
-        const LONG top = Clamp(Offset(pCtx, 2 * side), -1000000, 1000000);
-        const LONG left = Clamp(Offset(pCtx, 2 * side + 1), -1000000, 1000000);
+        const LONG top = LayoutOffset(pCtx, 2 * side);
+        const LONG left = LayoutOffset(pCtx, 2 * side + 1);
         const RECT rcImage = {left, top, left + width, top + height};
         RECT rcBoth;
         if (IntersectRect(&rcBoth, &rcImage, &rcPrintable)) {

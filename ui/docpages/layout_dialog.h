@@ -146,6 +146,14 @@ LONG LayoutToDisplay(const PAGECONTEXT* pCtx, LONG lTenthsMm);
 LONG LayoutFromDisplay(const PAGECONTEXT* pCtx, LONG lDisplay);
 // The settling pass on the scratch copy, with the dialog's controls.
 void ResolveScratchCopy(PAGECONTEXT* pCtx, HWND hDlg);
+// Offset k of the scratch copy (aLayoutMargins order), held to +-1,000,000
+// (0.1 mm) so no sheet's arithmetic can overflow with it; and its setter.
+LONG LayoutOffset(const PAGECONTEXT* pCtx, int k);
+void SetLayoutOffset(PAGECONTEXT* pCtx, int k, LONG lValue);
+// x rounded half away from zero (held within the 32-bit range).
+LONG RoundHalfAwayFromZero(double x);
+// Pages per sheet that turn the sheet (2, 6 and 8).
+BOOL IsNupOfTwoSixEight(WORD wNup);
 
 // ---- the preview
 LRESULT CALLBACK LayoutPreviewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

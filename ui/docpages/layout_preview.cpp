@@ -9,6 +9,7 @@
 
 #include "layout_dialog.h"
 #include "model_data.h"
+#include "paper_lists.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ const char16_t* const kRotatedOutputPapers[] = {u"A3 横",  u"A4 横",     u"A5 
 // keeps the ordinary rule).
 const char16_t* const kRotatedCellPapers[] = {u"A3 横",     u"A4 横",     u"A5 横",         u"B4 (JIS) 横",
                                               u"Letter 横", u"はがき 横", u"往復はがき 横", u"封筒 洋形 4 号 横"};
-const char16_t* const kLayoutPapers[] = {u"A3",     u"A4",    u"A5",          u"B4 (JIS)",     u"B5 (JIS)",
-                                         u"Letter", u"はがき", u"往復はがき", u"封筒 洋形 4 号"};
-const char16_t* const kConversionNames[] = {u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5",
-                                            u"B4->A3", u"B4->A4", u"B4->B5",   u"B5->A4", u"B5->B4",
-                                            u"B5x2->B5", u"LP->A4", u"LP->B4"};
 const char16_t kReturnPostcard[] = u"往復はがき";
 
 template <size_t N>
@@ -56,38 +52,15 @@ DWORD ModelVersion(const PAGECONTEXT* pCtx)
     return pCtx->pSheet->pModel != nullptr ? pCtx->pSheet->pModel->hdr.dwVersion : 0;
 }
 
-BOOL IsNupOfTwoSixEight(WORD wNup)
-{
-    return wNup == 2 || wNup == 6 || wNup == 8;
-}
-
 LONG Round(double x)
 {
     const double r = std::floor(x + 0.5);
     return r > kPixelLimit ? kPixelLimit : r < -kPixelLimit ? -kPixelLimit : static_cast<LONG>(r);
 }
 
-LONG RoundHalfAway(double x)
-{
-    const double r = x + SignedHalf(x);
-    return r > 0x7FFFFFF ? 0x7FFFFFF : r < -0x7FFFFFF ? -0x7FFFFFF : static_cast<LONG>(r);
-}
-
 LONG CeilTenths(DWORD microns)
 {
     return static_cast<LONG>((microns + 99) / 100);
-}
-
-LONG Offset(const PAGECONTEXT* pCtx, int k)
-{
-    // Offsets far beyond any sheet are held so the pixel arithmetic stays finite.
-    const LONG v = static_cast<LONG>(Scratch(pCtx)->ext.aLayoutMargins[k]);
-    return v > 1000000 ? 1000000 : v < -1000000 ? -1000000 : v;
-}
-
-void SetOffset(PAGECONTEXT* pCtx, int k, LONG v)
-{
-    Scratch(pCtx)->ext.aLayoutMargins[k] = static_cast<DWORD>(v);
 }
 
 // The paper-list entry of a form number; -1 when the list lacks it.
@@ -258,8 +231,8 @@ void ComputeFrames(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m)
     const int cSides = (pState->dwFlags & LAYOUT_TWOSIDED) ? 2 : 1;
     for (int side = 0; side < cSides; ++side) {
         LAYOUTSIDE& s = side == 0 ? pState->front : pState->back;
-        const double left = m.cx[side] - (m.W - 2.0 * Offset(pCtx, 2 * side + 1)) * k;
-        const double top = m.cy - (m.H - 2.0 * Offset(pCtx, 2 * side)) * k;
+        const double left = m.cx[side] - (m.W - 2.0 * LayoutOffset(pCtx, 2 * side + 1)) * k;
+        const double top = m.cy - (m.H - 2.0 * LayoutOffset(pCtx, 2 * side)) * k;
         s.rcFrame.left = Round(left);
         s.rcFrame.top = Round(top);
         s.rcFrame.right = Round(left + zoom * LayoutSourcePrintableWidth(pState) * m.S / (100 * m.L));
@@ -388,18 +361,18 @@ BOOL OffsetsFromFrame(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m, int side, BOOL
     BOOL fSnapped = FALSE;
     if (fTop) {
         if (fSnap && rc.top == snap.y) {
-            SetOffset(pCtx, 2 * side, fNup ? kNupMargin : pState->alSheetMargins[MARGIN_TOP]);
+            SetLayoutOffset(pCtx, 2 * side, fNup ? kNupMargin : pState->alSheetMargins[MARGIN_TOP]);
             fSnapped = TRUE;
         } else {
-            SetOffset(pCtx, 2 * side, RoundHalfAway((m.H - 2.0 * (m.cy - rc.top) * m.L / m.S) / 2));
+            SetLayoutOffset(pCtx, 2 * side, RoundHalfAwayFromZero((m.H - 2.0 * (m.cy - rc.top) * m.L / m.S) / 2));
         }
     }
     if (fLeft) {
         if (fSnap && rc.left == snap.x) {
-            SetOffset(pCtx, 2 * side + 1, fNup ? kNupMargin : pState->alSheetMargins[MARGIN_LEFT]);
+            SetLayoutOffset(pCtx, 2 * side + 1, fNup ? kNupMargin : pState->alSheetMargins[MARGIN_LEFT]);
             fSnapped = TRUE;
         } else {
-            SetOffset(pCtx, 2 * side + 1, RoundHalfAway((m.W - 2.0 * (m.cx[side] - rc.left) * m.L / m.S) / 2));
+            SetLayoutOffset(pCtx, 2 * side + 1, RoundHalfAwayFromZero((m.W - 2.0 * (m.cx[side] - rc.left) * m.L / m.S) / 2));
         }
     }
     return fSnapped;
@@ -420,14 +393,14 @@ void OffsetsAfterResize(PAGECONTEXT* pCtx, HWND hDlg, int corner)
     for (int side = 0; side < cSides; ++side) {
         if (corner == LAYOUT_TL || corner == LAYOUT_TR) {
             const LONG gap = ParseLayoutEdit(pCtx, hDlg, FALSE, kBottomGaps[side], 0);
-            SetOffset(pCtx, 2 * side,
-                      RoundHalfAway(pState->lSheetHeight - gap * factor -
+            SetLayoutOffset(pCtx, 2 * side,
+                      RoundHalfAwayFromZero(pState->lSheetHeight - gap * factor -
                                     LayoutSourcePrintableHeight(pState) * zoom / 100));
         }
         if (corner == LAYOUT_TL || corner == LAYOUT_BL) {
             const LONG gap = ParseLayoutEdit(pCtx, hDlg, FALSE, kRightGaps[side], 0);
-            SetOffset(pCtx, 2 * side + 1,
-                      RoundHalfAway(pState->lSheetWidth - gap * factor -
+            SetLayoutOffset(pCtx, 2 * side + 1,
+                      RoundHalfAwayFromZero(pState->lSheetWidth - gap * factor -
                                     LayoutSourcePrintableWidth(pState) * zoom / 100));
         }
     }
@@ -722,32 +695,11 @@ void ReleaseBackground(LAYOUTSTATE* pState)
 
 // A paper whose cells run the other way: not an ordinary layout paper, the
 // return postcard, or a rotated paper of a newer model.
-BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup);
-
-// The effective paper is one the page layout knows in its own proportions,
-// or one no wider than long.
-BOOL IsOrdinaryLayoutPaper(const DRVDEVMODE* pdm, DWORD dwVersion)
-{
-    const DRVEXTRA& ext = pdm->ext;
-    if (ext.wOutPaperIndex != 0) {
-        if ((IsNamed(ext.szOutPaperName, kLayoutPapers) || IsNamed(ext.szOutPaperName, kConversionNames)) ||
-            (dwVersion >= 4 && IsNamed(ext.szOutPaperName, kRotatedOutputPapers))) {
-            return TRUE;
-        }
-        return ext.wOutPaperLength >= ext.wOutPaperWidth;
-    }
-    if (IsNamed(pdm->dm.dmFormName, kLayoutPapers) ||
-        (dwVersion >= 4 && IsNamed(pdm->dm.dmFormName, kRotatedOutputPapers))) {
-        return TRUE;
-    }
-    return pdm->dm.dmPaperLength >= pdm->dm.dmPaperWidth;
-}
-
 BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup)
 {
     const DRVDEVMODE* pdm = Scratch(pCtx);
     const DWORD dwVersion = ModelVersion(pCtx);
-    if (!IsOrdinaryLayoutPaper(pdm, dwVersion)) {
+    if (!IsLayoutPaperUi(pdm, pCtx->pSheet->pModel)) {
         return TRUE;
     }
     if (lstrcmpW(pdm->dm.dmFormName, kReturnPostcard) == 0 || lstrcmpW(pdm->ext.szOutPaperName, kReturnPostcard) == 0) {
@@ -857,8 +809,8 @@ void ComputeSnapPoints(PAGECONTEXT* pCtx, HWND hDlg)
     const LONG top = fNup ? kNupMargin : pState->alSheetMargins[MARGIN_TOP];
     const LONG left = fNup ? kNupMargin : pState->alSheetMargins[MARGIN_LEFT];
     for (int side = 0; side < 2; ++side) {
-        SetOffset(pCtx, 2 * side, top);
-        SetOffset(pCtx, 2 * side + 1, left);
+        SetLayoutOffset(pCtx, 2 * side, top);
+        SetLayoutOffset(pCtx, 2 * side + 1, left);
     }
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
     pState->ptSnapFront = POINT{pState->front.rcFrame.left, pState->front.rcFrame.top};

@@ -432,23 +432,19 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     FillBoth(pCtx, hPage);
     SetFocus(GetDlgItem(hPage, IDC_PAPER_SOURCE));
     MarkChanged(pCtx, hPage);
-    if (pCtx->hSummaryTree != nullptr) {
+    if (pCtx->hSummaryTree != nullptr && TreeView_GetSelection(pCtx->hSummaryTree) != nullptr) {
         RefreshSettingsTree(pCtx, hPage, FALSE);
+        (void)TreeView_SelectItem(pCtx->hSummaryTree, TreeView_GetRoot(pCtx->hSummaryTree));
     }
     ShowInfoBar(pCtx, hPage, kInfoDefaults, kInfoKindNote);
 }
 
-void OnSummary(PAGECONTEXT* pCtx, HWND hPage)
-{
-    pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
-    OpenDialog(pCtx, hPage, 2600, SettingsSummaryDlgProc);
-    pCtx->dwFlags &= ~PAGECTX_SUMMARYDIALOG;
-}
+void OnSummary(PAGECONTEXT* pCtx, HWND hPage) { ShowSettingsSummaryDialog(pCtx, hPage); }
 
 void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
 {
     // A non-zero answer: the query laid new device settings into the working copy.
-    const INT_PTR r = OpenDialog(pCtx, hPage, 2700, DeviceQueryDlgProc);
+    const INT_PTR r = RunDeviceQueryDialog(pCtx, hPage);
     if (r != 0 && r != -1) {
         MarkChanged(pCtx, hPage);
     }
@@ -586,7 +582,12 @@ void DrawFinishingItem(const DRAWITEMSTRUCT* pItem)
     SendMessageW(pItem->hwndItem, CB_GETLBTEXT, pItem->itemID, reinterpret_cast<LPARAM>(szText));
     RECT rcText = rc;
     rcText.left += cxIcon;
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(pItem->hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ hOldFont = hFont != nullptr ? SelectObject(hdc, hFont) : nullptr;
     DrawTextW(hdc, szText, -1, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (hOldFont != nullptr) {
+        SelectObject(hdc, hOldFont);
+    }
 }
 
 void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
@@ -741,10 +742,8 @@ void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage)
 void ResolvePaperCopy(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg)
 {
     SHEETSTATE* pSheet = SheetOf(pCtx);
-    ResolveOptionConflictsFor(pdm, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, nullptr,
-                              pSheet->hLanguage);
-    DisableBySheetRights(hDlg, nullptr, (pSheet->dwFlags & SHEET_MAYEDIT) != 0,
-                         (pSheet->dwFlags & SHEET_ADVANCED) != 0, (pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0);
+    ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
+                           pSheet->hLanguage, pSheet->dwFlags);
 }
 
 LPCWSTR PaperMessageCaption(const PAGECONTEXT* pCtx) { return GetModelPrinterName(pCtx->pSheet->pModel); }

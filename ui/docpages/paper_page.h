@@ -67,7 +67,8 @@ void ShowOutputChoiceText(PAGECONTEXT* pCtx, HWND hPage);
 void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage);
 
 // The option-consistency pass on a copy of the sheet, with the given window's
-// controls following its rules, then the sheet's own limits.
+// controls and the open summary tree following its rules, then the sheet's
+// own limits.
 void ResolvePaperCopy(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg);
 // The model's printer name, the caption of the page's messages.
 LPCWSTR PaperMessageCaption(const PAGECONTEXT* pCtx);

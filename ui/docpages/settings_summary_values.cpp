@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "model_data.h"
-#include "pending_pieces.h"
+#include "paper_lists.h"
 #include "settings_summary.h"
 #include "stamp_store.h"
 
