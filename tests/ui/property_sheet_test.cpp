@@ -262,3 +262,32 @@ TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo)
 }
 
 }  // namespace
+
+TEST_F(PropertySheetTest, ThePagesContextKnowsWhetherThePrintTimeLayoutDialogIsOn)
+{
+    const std::u16string path = u"Software\\ZEV\\MOPYING\\" + m_printerName;
+    for (int value : {-1, 0, 1}) {
+        if (value >= 0) {
+            HKEY hKey = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            const DWORD dw = static_cast<DWORD>(value);
+            RegSetValueExW(hKey, u"MOPYING_UIOpen", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
+            RegCloseKey(hKey);
+        }
+        for (bool device : {false, true}) {
+            DWORD flags = 0;
+            QuillUserWhenModal([&flags](HWND hSheet) {
+                flags = PageContextOf(PropSheet_GetCurrentPageHwnd(hSheet))->dwFlags;
+                QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
+            });
+            if (device) {
+                PrinterProperties(nullptr, m_hPrinter);
+            } else {
+                ShowDocumentSheet();
+            }
+            EXPECT_EQ((flags & PAGECTX_MOPYING) != 0, value == 1) << "switch " << value << (device ? ", device" : "");
+        }
+    }
+}

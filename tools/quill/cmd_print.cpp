@@ -5,6 +5,7 @@
 // job's spool file (or copies it to -o). On a system without printers it
 // installs the K4A40 first.
 #include <quillctl/gdi_trace.h>
+#include <quillctl/module.h>
 #include <quillctl/root.h>
 #include <quillctl/spooler.h>
 #include <quillctl/text.h>
@@ -29,6 +30,7 @@
 #include "pdf_pages.h"
 #include "qrix.h"
 #include "test_page.h"
+#include "ui_language.h"
 #include "user_script.h"
 
 // tools/quill/cmd_install.cpp
@@ -40,7 +42,7 @@ namespace {
 
 const char kUsage[] =
     "usage: quill print [--printer NAME] [FILE.pdf | --test-page] [-o OUT.prn] [--set FIELD=VALUE ...] "
-    "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--trace]";
+    "[--copies N] [--jobs N] [--do \"ACTION; ...\"] [--as-application WINDOWS-PATH] [--lang ja|en] [--trace]";
 
 struct OPTIONS {
     std::string printer;
@@ -51,19 +53,24 @@ struct OPTIONS {
     int jobs = 0;    // threads rendering PDF pages ahead; 0: as many as the cores and memory allow
     bool trace = false;
     std::string script;  // --do: answers to the print-time dialogs
+    std::string application;  // --as-application: the executable the printing process is
+    std::string lang;         // --lang: the language of the print-time dialogs
 };
 
 int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
     bool testPage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs" || a == "--do") {
+        if (a == "--printer" || a == "-o" || a == "--set" || a == "--copies" || a == "--jobs" || a == "--do" ||
+            a == "--as-application" || a == "--lang") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
             if (a == "--printer") o->printer = v;
             else if (a == "-o") o->output = v;
             else if (a == "--set") o->sets.push_back(v);
             else if (a == "--do") o->script += (o->script.empty() ? "" : ";") + v;
+            else if (a == "--as-application") o->application = v;
+            else if (a == "--lang") o->lang = v;
             else if (a == "--jobs") {
                 char* end = nullptr;
                 errno = 0;
@@ -131,9 +138,12 @@ int ChoosePrinter(const OPTIONS& o, std::u16string* name) {
 }
 
 // The devmode an application starts from: the printer's default devmode when
-// the spooler holds a whole one of this driver, else the driver's defaults
-// with the printer's settings laid over them, as the driver builds them.
-bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
+// the spooler holds a whole one of this driver, else the settings library's
+// defaults; then, as an application's print dialog does, what the driver
+// answers DocumentPropertiesW with for it (the printer's device settings laid
+// in), when it answers.
+bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, LPWSTR pszPrinter) {
+    bool have = false;
     DWORD need = 0;
     GetPrinterW(hPrinter, 2, nullptr, 0, &need);
     std::vector<BYTE> buf(need ? need : 1);
@@ -145,18 +155,27 @@ bool PrinterDevmode(HANDLE hPrinter, DRVDEVMODE* pdm) {
                             static_cast<size_t>(buf.data() + need - at) >= sizeof(DRVDEVMODE);
         if (within && def->dmSize == sizeof(DEVMODEW) && def->dmDriverExtra == DRVEXTRA_SIZE) {
             memcpy(pdm, def, sizeof(DRVDEVMODE));
-            return true;
+            have = true;
         }
     }
-    InitModelDataCache();
-    MODELDATA* pModel = AcquireModelData(hPrinter);
-    if (pModel == nullptr) {
+    if (!have) {
+        InitModelDataCache();
+        MODELDATA* pModel = AcquireModelData(hPrinter);
+        if (pModel == nullptr) {
+            FreeModelDataCache();
+            return false;
+        }
+        BuildDevmode(pdm, nullptr, hPrinter, pModel);
+        ReleaseModelData(pModel);
         FreeModelDataCache();
-        return false;
     }
-    BuildDevmode(pdm, nullptr, hPrinter, pModel);
-    ReleaseModelData(pModel);
-    FreeModelDataCache();
+    static DRVDEVMODE answer;
+    if (DocumentPropertiesW(nullptr, hPrinter, pszPrinter, nullptr, nullptr, 0) == sizeof(DRVDEVMODE) &&
+        DocumentPropertiesW(nullptr, hPrinter, pszPrinter, &answer.dm, &pdm->dm, DM_IN_BUFFER | DM_OUT_BUFFER) ==
+            IDOK &&
+        answer.dm.dmSize == sizeof(DEVMODEW) && answer.dm.dmDriverExtra == DRVEXTRA_SIZE) {
+        memcpy(pdm, &answer, sizeof(DRVDEVMODE));
+    }
     return true;
 }
 
@@ -256,7 +275,7 @@ int RunPrint(const std::vector<std::string>& args) {
         ClosePrinter(hPrinter);
         return QuillFail("print: out of memory");
     }
-    const bool haveDevmode = PrinterDevmode(hPrinter, pdm);
+    const bool haveDevmode = PrinterDevmode(hPrinter, pdm, const_cast<LPWSTR>(printer.c_str()));
     if (haveDevmode && !CheckSettingsForModel(hPrinter, o.sets, &error)) {
         GlobalFree(pdm);
         ClosePrinter(hPrinter);
@@ -279,6 +298,13 @@ int RunPrint(const std::vector<std::string>& args) {
     const bool printsBlankPages = (pdm->ext.dwFeatures & DXF_PRINTBLANKPAGES) != 0;
     // The print-time dialogs (the job-accounting prompt, say) are answered as scripted.
     const int stuckBefore = QuillUserStuckLoops();
+    // Some print-time dialogs show only for known applications.
+    if (!o.application.empty()) QuillSetProcessImageName(QuillUtf8ToUtf16(o.application).c_str());
+    UiLanguage language;
+    if (!o.lang.empty() && !language.Set(o.lang)) {
+        GlobalFree(pdm);
+        return QuillFail("print: --lang takes ja or en");
+    }
     if (!QueueUserScript(o.script, &error)) {
         GlobalFree(pdm);
         return QuillFail("print: --do: %s", error.c_str());

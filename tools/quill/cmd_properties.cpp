@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "devmode.h"
+#include "ui_language.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ std::u16string Wide(const std::string& s)
 
 std::string Trim(const std::string& s)
 {
-    size_t a = s.find_first_not_of(" \t");
-    size_t b = s.find_last_not_of(" \t");
+    size_t a = s.find_first_not_of(" \t\r\n");
+    size_t b = s.find_last_not_of(" \t\r\n");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
@@ -360,44 +361,6 @@ void PrintDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
     }
     if (changes == 0) printf("  (nothing)\n");
 }
-
-// The user's interface language for this run, put back afterwards.
-class UiLanguage {
-public:
-    bool Set(const std::string& lang)
-    {
-        const char16_t* locale = lang == "ja" ? u"00000411" : lang == "en" ? u"00000409" : nullptr;
-        if (locale == nullptr) return false;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0,
-                            KEY_READ | KEY_WRITE, nullptr, &m_hKey, nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
-        DWORD cb = sizeof m_szOld;
-        DWORD type = 0;
-        m_fHadOld = RegQueryValueExW(m_hKey, u"Locale", nullptr, &type, reinterpret_cast<LPBYTE>(m_szOld), &cb) ==
-                        ERROR_SUCCESS &&
-                    type == REG_SZ;
-        m_cbOld = cb;
-        RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(locale), 18);
-        return true;
-    }
-    ~UiLanguage()
-    {
-        if (m_hKey == nullptr) return;
-        if (m_fHadOld) {
-            RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_szOld), m_cbOld);
-        } else {
-            RegDeleteValueW(m_hKey, u"Locale");
-        }
-        RegCloseKey(m_hKey);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-    WCHAR m_szOld[64] = {};
-    DWORD m_cbOld = 0;
-    bool m_fHadOld = false;
-};
 
 // The devmode as the printer's own default, which the next print starts from.
 bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)

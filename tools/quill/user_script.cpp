@@ -50,7 +50,22 @@ void Run(const ACTION& a) {
         if (HWND h = Control(a.id)) QuillUserCheck(h, a.verb == "check" ? BST_CHECKED : BST_UNCHECKED);
     } else if (a.verb == "choose") {
         if (HWND h = Control(a.id)) QuillUserPick(h, QuillUtf8ToUtf16(a.text).c_str());
+    } else if (a.verb == "capture") {
+        QuillUserCapture(QuillUserActive(), a.text.c_str());
     }
+}
+
+// Runs the actions from index on in the dialog that waits; the ones left when
+// an action closed it go to the next dialog.
+void QueueActions(std::shared_ptr<std::vector<ACTION>> actions, size_t index) {
+    QuillUserWhenModal([actions, index](HWND active) {
+        size_t i = index;
+        while (i < actions->size()) {
+            Run((*actions)[i++]);
+            if (QuillUserDialogEnded(active)) break;
+        }
+        if (i < actions->size()) QueueActions(actions, i);
+    });
 }
 
 }  // namespace
@@ -96,6 +111,12 @@ bool QueueUserScript(const std::string& script, std::string* error) {
                 *error = a.verb + " takes a control id, not '" + rest + "'";
                 return false;
             }
+        } else if (a.verb == "capture") {
+            if (rest.empty()) {
+                *error = "capture takes the path of a PNG picture";
+                return false;
+            }
+            a.text = rest;
         } else if (a.verb == "click") {
             if (rest.empty()) {
                 *error = "click takes a control id or a button's text";
@@ -103,15 +124,12 @@ bool QueueUserScript(const std::string& script, std::string* error) {
             }
             if (!ParseId(rest, &a.id)) a.text = rest;
         } else {
-            *error = "unknown action '" + a.verb + "' (type, click, check, uncheck, choose, answer)";
+            *error = "unknown action '" + a.verb + "' (type, click, check, uncheck, choose, answer, capture)";
             return false;
         }
         actions->push_back(a);
     }
-    if (!actions->empty())
-        QuillUserWhenModal([actions](HWND) {
-            for (const ACTION& a : *actions) Run(a);
-        });
+    if (!actions->empty()) QueueActions(actions, 0);
     for (int id : answers) QuillUserAnswerMessageBox(id);
     return true;
 }

@@ -11,6 +11,9 @@
 //   check ID, uncheck ID   set a check box
 //   choose ID TEXT   pick TEXT in the list or combo box ID
 //   answer OK|CANCEL|YES|NO   the answer to a message box the dialog shows
+//   capture PATH     a PNG picture of the dialog that waits
+// The actions run in the first dialog that waits; those left when one of
+// them closed it go on in the next dialog.
 bool QueueUserScript(const std::string& script, std::string* error);
 
 // After the command: what the script left undone, or a dialog that waited

@@ -7,10 +7,12 @@
 
 #include "basic_page.h"
 #include "details_page.h"
+#include "device_pages.h"
 #include "image_adjust_page.h"
 #include "interface_module.h"
 #include "page_helpers.h"
 #include "paper_page.h"
+#include "print_time.h"
 #include "stamp_page.h"
 #include "system_helpers.h"
 #include "value_store.h"
@@ -180,8 +182,8 @@ const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,
                                              ImageAdjustPageProc,
                                              StampPageProc,
                                              DetailsPageProc,
-                                             PlaceholderPageProc,
-                                             PlaceholderPageProc};
+                                             ConfigurationPageProc,
+                                             OptionsPageProc};
 
 HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon)
 {
@@ -324,6 +326,9 @@ BOOL AddPropertySheetPages(SHEETSTATE* pSheet)
         return FALSE;
     }
     pCtx->pSheet = pSheet;
+    if (IsMopyingEnabled(pSheet->hPrinter)) {
+        pCtx->dwFlags |= PAGECTX_MOPYING;
+    }
     pSheet->pPages = pCtx;
     BuildPageImages(pCtx);
 

@@ -290,6 +290,12 @@ void LoadSheetDeviceSettings(SHEETSTATE* pSheet, DRVDEVMODE* pdm)
 void SaveSheetDeviceSettings(SHEETSTATE* pSheet, const DRVDEVMODE* pdm)
 {
     SaveDeviceSettings(pdm, pSheet->hPrinter, pSheet->pModel, &pSheet->deviceInfo);
+    // The job-accounting sets as the user-identification dialog left them:
+    // the printer's to printer data, the user's to the user's key.
+    if (pSheet->fAccountsChanged) {
+        SaveAccountSnapshot(&pSheet->accounts, pSheet->hPrinter);
+        pSheet->fAccountsChanged = FALSE;
+    }
 }
 
 void RefreshWorkingCopy(SHEETSTATE* pSheet)

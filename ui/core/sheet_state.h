@@ -59,6 +59,7 @@ typedef struct _SHEETSTATE {
     MODELDATA* pModel;
     ACCOUNTSNAPSHOT accounts;  // the printer's and the user's job-accounting sets
     struct _PAGECONTEXT* pPages;  // the pages' context, once they are added
+    BOOL fAccountsChanged;        // the user-identification dialog changed the snapshot
 } SHEETSTATE;
 
 // Page-context flags.

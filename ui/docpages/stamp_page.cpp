@@ -258,10 +258,13 @@ void OverlayComboCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wCode)
         RefreshStampPage(pCtx, hPage);
         Changed(hPage, pCtx);
     } else if (wCode == CBN_KILLFOCUS) {
+        // A text that does not parse stays for the person to mend: refilled
+        // from the devmode it would be replaced by the last path taken, and
+        // the page left without a word.
         if (ParseOverlayPath(hPage, &pCtx->pSheet->dmWorking, IDC_OVERLAY_PATH)) {
             ApplyOverlaySelection(hPage, pCtx, FALSE);
+            RefreshStampPage(pCtx, hPage);
         }
-        RefreshStampPage(pCtx, hPage);
     }
 }
 

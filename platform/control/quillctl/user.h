@@ -29,6 +29,9 @@
 QUILL_CTL_API HWND QuillUserFind(HWND within, const char16_t* className, int id, const char16_t* text);
 // The active window (a modal dialog or message box while it waits).
 QUILL_CTL_API HWND QuillUserActive();
+// TRUE when the window is gone or is a dialog that EndDialog has ended (it
+// goes when its modal loop next looks).
+QUILL_CTL_API BOOL QuillUserDialogEnded(HWND hwnd);
 
 // ---- mouse (points in the window's client coordinates)
 QUILL_CTL_API BOOL QuillUserClick(HWND hwnd);  // at the centre

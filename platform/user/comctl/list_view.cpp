@@ -2,7 +2,9 @@
 // of item and sub-item texts, item data and the selected and focused
 // states. Every change of an item's state, by a program or a person, sends
 // LVN_ITEMCHANGING (nonzero refuses) and LVN_ITEMCHANGED; a click also sends
-// NM_CLICK, a double click NM_DBLCLK.
+// NM_CLICK, a double click NM_DBLCLK. Rows below the client area are
+// reached by scrolling: the keys, LVM_ENSUREVISIBLE and the mouse wheel move
+// the first row shown.
 #include <commctrl.h>
 
 #include <algorithm>
@@ -33,11 +35,33 @@ struct List {
     HIMAGELIST small = nullptr;
     DWORD exStyle = 0;
     bool focused = false;
+    int top = 0;  // the first row shown
 };
 
 constexpr int kRow = 17;
 
 int HeaderHeight(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & LVS_NOCOLUMNHEADER) ? 0 : kRow + 2; }
+
+// Whole rows that fit below the header.
+int RowsShown(HWND h) {
+    RECT cr;
+    GetClientRect(h, &cr);
+    return std::max(1, (int)(cr.bottom - HeaderHeight(h)) / kRow);
+}
+
+void ClampTop(HWND h, List* l) {
+    l->top = std::clamp(l->top, 0, std::max(0, (int)l->rows.size() - RowsShown(h)));
+}
+
+// Scrolls as little as needed for row i to be shown whole.
+void EnsureVisible(HWND h, List* l, int i) {
+    if (i < 0 || i >= (int)l->rows.size()) return;
+    const int shown = RowsShown(h);
+    if (i < l->top) l->top = i;
+    if (i >= l->top + shown) l->top = i - shown + 1;
+    ClampTop(h, l);
+    InvalidateRect(h, nullptr, TRUE);
+}
 
 void CopyOut(const std::u16string& s, LPWSTR out, int max) {
     if (!out || max <= 0) return;
@@ -102,8 +126,9 @@ void Paint(HWND h, List* l) {
         }
         x += c.cx;
     }
-    for (int i = 0; i < (int)l->rows.size(); ++i) {
-        int y = hh + i * kRow;
+    for (int i = l->top; i < (int)l->rows.size(); ++i) {
+        int y = hh + (i - l->top) * kRow;
+        if (y >= cr.bottom) break;
         const Row& row = l->rows[(size_t)i];
         bool sel = (row.state & LVIS_SELECTED) != 0;
         if (sel) {
@@ -235,6 +260,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         user::NotifyParent(h, &nm.hdr, LVN_DELETEITEM);
         if (!IsWindow(h) || (int)wp >= (int)l->rows.size()) return FALSE;
         l->rows.erase(l->rows.begin() + (ptrdiff_t)wp);
+        ClampTop(h, l);
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
@@ -244,10 +270,19 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         user::NotifyParent(h, &nm.hdr, LVN_DELETEALLITEMS);
         if (!IsWindow(h)) return FALSE;
         l->rows.clear();
+        l->top = 0;
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
-    case LVM_ENSUREVISIBLE: return (int)wp >= 0 && (int)wp < n;
+    case LVM_ENSUREVISIBLE:
+        if ((int)wp < 0 || (int)wp >= n) return FALSE;
+        EnsureVisible(h, l, (int)wp);
+        return TRUE;
+    case WM_MOUSEWHEEL:
+        l->top -= 3 * (SHORT)HIWORD(wp) / WHEEL_DELTA;
+        ClampTop(h, l);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case LVM_SETIMAGELIST: {
         HIMAGELIST old = l->small;
         l->small = (HIMAGELIST)lp;
@@ -276,7 +311,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (GetFocus() != h) SetFocus(h);
         if (!IsWindow(h)) return 0;
         int y = (SHORT)HIWORD(lp) - HeaderHeight(h);
-        int i = y >= 0 ? y / kRow : -1;
+        int i = y >= 0 ? l->top + y / kRow : -1;
         if (i >= 0 && i < n) Choose(h, l, i);
         if (!IsWindow(h)) return 0;
         NMHDR hdr{};
@@ -285,10 +320,15 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN: {
         int cur = (int)SendMessageW(h, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED);
-        if (wp == VK_DOWN) Choose(h, l, std::min(n - 1, cur + 1));
-        if (wp == VK_UP) Choose(h, l, std::max(0, cur - 1));
-        if (wp == VK_HOME && n) Choose(h, l, 0);
-        if (wp == VK_END && n) Choose(h, l, n - 1);
+        int next = -1;
+        if (wp == VK_DOWN) next = std::min(n - 1, cur + 1);
+        if (wp == VK_UP) next = std::max(0, cur - 1);
+        if (wp == VK_HOME && n) next = 0;
+        if (wp == VK_END && n) next = n - 1;
+        if (next >= 0) {
+            Choose(h, l, next);
+            if (IsWindow(h)) EnsureVisible(h, l, next);
+        }
         return 0;
     }
     case WM_ERASEBKGND: return 1;

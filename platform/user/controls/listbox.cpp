@@ -3,7 +3,9 @@
 // items (WM_MEASUREITEM while the control is created, WM_DRAWITEM, and
 // WM_DELETEITEM). LB_SETCURSEL and the other program calls send nothing; a
 // click or a key sends LBN_SELCHANGE (with LBS_NOTIFY), a double click
-// LBN_DBLCLK. A combo's list reports to its combo box instead.
+// LBN_DBLCLK. A combo's list reports to its combo box instead. With
+// LBS_USETABSTOPS a tab in an item's text moves on to the next tab stop
+// (LB_SETTABSTOPS, in dialog units; one stop repeats, none means every 32).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ struct ListBox {
     HFONT font = nullptr;
     HWND combo = nullptr;  // the combo box this list belongs to
     bool captured = false;
+    std::vector<int> tabStops;  // dialog units
 };
 
 DWORD Style(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE); }
@@ -120,6 +123,47 @@ void PersonSelects(HWND h, ListBox* lb, int index) {
     if (changed) SelChanged(h, lb);
 }
 
+// The pixel position of the tab stop after x (pixels from the text's start).
+int NextTabStop(HWND h, ListBox* lb, int x) {
+    RECT r{0, 0, 4, 8};
+    if (!MapDialogRect(GetParent(h), &r) || r.right <= 0) {
+        LONG units = GetDialogBaseUnits();
+        r.right = LOWORD(units);
+    }
+    auto pixels = [&](int dlu) { return MulDiv(dlu, r.right, 4); };
+    if (lb->tabStops.size() > 1) {
+        for (int stop : lb->tabStops)
+            if (pixels(stop) > x) return pixels(stop);
+    }
+    const int every = pixels(lb->tabStops.empty() ? 32 : lb->tabStops.back());
+    if (every <= 0) return x + 1;
+    return (x / every + 1) * every;
+}
+
+// An item's text, its tab-separated parts at their tab stops.
+void DrawItemText(HWND h, ListBox* lb, HDC hdc, const std::u16string& text, RECT tr) {
+    const UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    if (!(Style(h) & LBS_USETABSTOPS) || text.find(u'\t') == std::u16string::npos) {
+        DrawTextW(hdc, text.c_str(), (int)text.size(), &tr, flags);
+        return;
+    }
+    const int left = tr.left;
+    size_t start = 0;
+    int x = 0;
+    while (start <= text.size()) {
+        size_t tab = text.find(u'\t', start);
+        std::u16string part = text.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
+        RECT pr = tr;
+        pr.left = left + x;
+        if (pr.left < tr.right) DrawTextW(hdc, part.c_str(), (int)part.size(), &pr, flags);
+        SIZE sz{};
+        GetTextExtentPoint32W(hdc, part.c_str(), (int)part.size(), &sz);
+        if (tab == std::u16string::npos) break;
+        x = NextTabStop(h, lb, x + sz.cx);
+        start = tab + 1;
+    }
+}
+
 void Paint(HWND h, ListBox* lb) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(h, &ps);
@@ -159,7 +203,7 @@ void Paint(HWND h, ListBox* lb) {
             }
             RECT tr = ir;
             tr.left += 2;
-            DrawTextW(hdc, it.text.c_str(), (int)it.text.size(), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            DrawItemText(h, lb, hdc, it.text, tr);
             SetTextColor(hdc, oc);
         }
         y += hgt;
@@ -254,6 +298,13 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         else if (lb->cur > i) --lb->cur;
         InvalidateRect(h, nullptr, TRUE);
         return (LRESULT)lb->items.size();
+    }
+    case LB_SETTABSTOPS: {
+        lb->tabStops.clear();
+        const int* stops = (const int*)lp;
+        for (int i = 0; stops && i < (int)wp; ++i) lb->tabStops.push_back(stops[i]);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
     }
     case LB_RESETCONTENT:
         for (int i = 0; i < n; ++i) DeleteNotice(h, lb, i);

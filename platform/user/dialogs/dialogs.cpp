@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <quillctl/user.h>
+
 #include "user/dialogs/dialog_template.h"
 #include "user/user_class.h"
 #include "user/windows/wnd.h"
@@ -292,6 +294,13 @@ WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATE
         return -1;
     }
     return Modal(inst, d, parent, proc, param);
+}
+
+QUILL_CTL_API BOOL QuillUserDialogEnded(HWND hwnd) {
+    WndPtr w = Get(hwnd);
+    if (!w) return TRUE;
+    Guard g(Lock());
+    return w->dialogEnded ? TRUE : FALSE;
 }
 
 WINBASEAPI BOOL WINAPI EndDialog(HWND hDlg, INT_PTR result) {
