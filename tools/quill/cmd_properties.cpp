@@ -372,8 +372,8 @@ void Usage()
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
           "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
           "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
-          "         open CONTROL ... close ok|cancel|CONTROL (the actions\n"
-          "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
+          "         open CONTROL [TEXT] ... close ok|cancel|CONTROL (the actions between run in the dialog\n"
+          "         the button, or the list's choice TEXT, opens); CONTROL: a control id or its text\n"
           "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
 }
@@ -388,8 +388,9 @@ struct Session {
 };
 
 // Runs actions [first, last) in the window (the sheet or an open dialog).
-// "open CONTROL" clicks a button whose modal dialog takes the actions up to
-// its "close BUTTON"; FALSE with the reason when one fails.
+// "open CONTROL [TEXT]" clicks a button (or picks TEXT in a list) whose modal
+// dialog takes the actions up to its "close BUTTON"; FALSE with the reason
+// when one fails.
 bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError)
 {
     for (size_t i = first; i < last; ++i) {
@@ -430,7 +431,14 @@ bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, 
             }
             CloseDialog(hDlg, inner.closeWith, &inner.error);
         });
-        QuillUserClick(hButton);
+        // A list whose choice opens the dialog is picked from, a button clicked.
+        WCHAR szClass[32] = {};
+        GetClassNameW(hButton, szClass, 32);
+        if (!a.value.empty() && lstrcmpiW(szClass, u"ComboBox") == 0) {
+            QuillUserPick(hButton, Wide(a.value).c_str());
+        } else {
+            QuillUserClick(hButton);
+        }
         if (!inner.ran) {
             *pError = "'" + a.target + "' opened no dialog";
             return false;
