@@ -147,6 +147,86 @@ TEST_F(PaperPageTest, TheCoverSourceListFollowsTheInstalledFeeders)
     }
 }
 
+TEST_F(PaperPageTest, CoverSheetDefaultsAndTheBlankSheetSwitch)
+{
+    m_in.ext.dwCoverExtraSource = SOURCE_MANUAL;
+    DWORD extra = 0, chosen = 1;
+    BOOL startEnabled = TRUE, startAfterCheck = FALSE;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_COVER_BUTTON,
+                [&, hPage](HWND hDlg) {
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_CHOSEN), BST_CHECKED);
+                    startEnabled = IsWindowEnabled(GetDlgItem(hDlg, IDC_COVER_START_SOURCE));
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_START_ON), BST_CHECKED);
+                    startAfterCheck = IsWindowEnabled(GetDlgItem(hDlg, IDC_COVER_START_SOURCE));
+                    QuillUserClick(GetDlgItem(hDlg, IDC_DIALOG_DEFAULTS));
+                    const DRVEXTRA& scratch = PageContextOf(hPage)->pSheet->dmScratch.ext;
+                    extra = scratch.dwCoverExtraSource;
+                    chosen = scratch.dwCoverSheetsChosen;
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_FALSE(startEnabled) << "the blank start sheet's source waits for its check box";
+    EXPECT_TRUE(startAfterCheck);
+    EXPECT_EQ(extra, static_cast<DWORD>(SOURCE_MANUAL)) << "the defaults leave the further source";
+    EXPECT_EQ(chosen, 0u);
+}
+
+// With the automatic paper type 6 the body cannot come from the manual feed;
+// with no second feeder that leaves one fixed entry.
+TEST_F(PaperPageTest, TheBodySourceOfPaperType6WithoutASecondFeeder)
+{
+    m_in.ext.wAutoMediaType = m_in.ext.aShadow.wAutoMediaType = 6;
+    std::vector<LRESULT> body;
+    BOOL enabled = TRUE;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_COVER_BUTTON,
+                [&](HWND hDlg) {
+                    HWND hCombo = GetDlgItem(hDlg, IDC_COVER_BODY_SOURCE);
+                    for (LRESULT i = 0; i < SendMessageW(hCombo, CB_GETCOUNT, 0, 0); ++i) {
+                        body.push_back(SendMessageW(hCombo, CB_GETITEMDATA, i, 0));
+                    }
+                    QuillUserCheck(GetDlgItem(hDlg, IDC_COVER_CHOSEN), BST_CHECKED);
+                    enabled = IsWindowEnabled(hCombo);
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_EQ(body, (std::vector<LRESULT>{SOURCE_TRAY1, 0}));
+    EXPECT_FALSE(enabled) << "the master switch does not enable a fixed body source";
+}
+
+TEST_F(PaperPageTest, ATraySourcesPaperTypeDialogSaysTray)
+{
+    m_in.dm.dmDefaultSource = SOURCE_TRAY1;
+    m_in.ext.aShadow.wDefaultSource = SOURCE_TRAY1;
+    std::u16string title;
+    std::vector<LRESULT> types;
+    OnPaperPage(
+        [&](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_SOURCE_MEDIA_BUTTON,
+                [&](HWND hDlg) {
+                    WCHAR sz[80] = {};
+                    GetWindowTextW(hDlg, sz, 80);
+                    title = sz;
+                    HWND hCombo = GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO);
+                    for (LRESULT i = 0; i < SendMessageW(hCombo, CB_GETCOUNT, 0, 0); ++i) {
+                        types.push_back(SendMessageW(hCombo, CB_GETITEMDATA, i, 0));
+                    }
+                },
+                IDCANCEL);
+        },
+        IDCANCEL);
+    EXPECT_EQ(title, u"Paper Type of the Tray");
+    EXPECT_EQ(types, (std::vector<LRESULT>{0, 1, 3, 4, 5, 6, 10, 11, 12})) << "a tray offers 'not specified'";
+}
+
 TEST_F(PaperPageTest, OverlayPrintingDisablesCoverSheetsAndPaperDetail)
 {
     m_in.ext.wOverlayFlags |= OVERLAY_ON;
@@ -292,9 +372,9 @@ TEST_F(PaperPageTest, StapleAndPunchModesChooseTheBindingDialog)
         const char16_t* punch;
         bool cornerRadios, edgeRadios;
     } cases[] = {
-        {u"One staple at a corner", u"No punching", true, false},
-        {u"One staple at a corner", u"Punch holes", true, true},
-        {u"Two staples along an edge", u"No punching", false, true},
+        {u"Corner staple", u"No punching", true, false},
+        {u"Corner staple", u"Punch holes", true, true},
+        {u"Two edge staples", u"No punching", false, true},
     };
     for (const Case& c : cases) {
         bool corner = false, edge = false;
@@ -385,7 +465,8 @@ TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy)
 TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
 {
     struct Pair {
-        UINT in, out;
+        INT in;
+        UINT out;
     };
     for (Pair p : {Pair{0, 880}, {1, 881}, {8, 888}, {9, 880}, {10, 908}, {11, 909}, {12, 924}, {13, 880}}) {
         EXPECT_EQ(TrayMediaStringId(p.in), p.out) << "tray paper type " << p.in;
@@ -398,8 +479,8 @@ TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
                    {300, 322}, {301, 320}, {302, 321}, {5, 301}}) {
         EXPECT_EQ(MediaCodeToStringId(p.in), p.out) << "source " << p.in;
     }
-    for (DWORD s : {1u, 2u, 3u, 11u, 256u}) EXPECT_TRUE(IsTraySource(s)) << s;
-    for (DWORD s : {4u, 7u, 14u, 257u}) EXPECT_FALSE(IsTraySource(s)) << s;
+    for (INT s : {1, 2, 3, 11, 256}) EXPECT_TRUE(IsTraySource(s)) << s;
+    for (INT s : {4, 7, 14, 257}) EXPECT_FALSE(IsTraySource(s)) << s;
     EXPECT_EQ(BindingTemplateFor(1, 0), 995);
     EXPECT_EQ(BindingTemplateFor(1, 1), 996);
     EXPECT_EQ(BindingTemplateFor(2, 1), 980);

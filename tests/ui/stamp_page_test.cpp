@@ -1,6 +1,8 @@
 // The stamp-and-overlay page in the document sheet, worked by the scripted
 // user: a text stamp made in the editor, stored and chosen; an editor left
-// with Cancel leaving the page's choice alone; bitmap files checked before
+// with Cancel leaving the page's choice alone; a full store refusing a new
+// stamp; the name of another stored stamp replacing that one after the
+// question; bitmap files checked before
 // the editor takes them; the page-label dialog; an overlay file typed, taken
 // on leaving the page and shown in the overlay dialog, and a name the devmode
 // cannot hold refused.
@@ -23,6 +25,7 @@
 #include "stamp_page.h"
 #include "stamp_preview.h"
 #include "stamp_record.h"
+#include "stamp_store.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -76,6 +79,25 @@ protected:
         STAMPRECORD rec;
         GetDevmodeStamp(&dm, &rec);
         return rec;
+    }
+
+    // The store with the ten built-ins written and then copied over into
+    // records 11..n, renumbered.
+    void StoreStamps(size_t n)
+    {
+        ASSERT_TRUE(WriteDefaultStamps(m_hPrinter, STAMP_WRITE_BUILTINS));
+        HKEY hKey = UserKey();
+        std::vector<BYTE> ten(10 * sizeof(STAMPRECORD));
+        DWORD cb = static_cast<DWORD>(ten.size());
+        ASSERT_EQ(RegQueryValueExW(hKey, STAMP_STORE_VALUE, nullptr, nullptr, ten.data(), &cb), ERROR_SUCCESS);
+        std::vector<BYTE> all(n * sizeof(STAMPRECORD));
+        for (size_t k = 0; k < n; ++k) {
+            memcpy(&all[k * sizeof(STAMPRECORD)], &ten[(k % 10) * sizeof(STAMPRECORD)], sizeof(STAMPRECORD));
+            const WORD number = static_cast<WORD>(k + 1);
+            memcpy(&all[k * sizeof(STAMPRECORD)], &number, sizeof number);
+        }
+        RegSetValueExW(hKey, STAMP_STORE_VALUE, 0, REG_BINARY, all.data(), static_cast<DWORD>(all.size()));
+        RegCloseKey(hKey);
     }
 
     // The user's stored stamps.
@@ -189,6 +211,61 @@ TEST_F(StampPageTest, AnEditorLeftWithCancelLeavesThePageChoiceAlone)
     EXPECT_EQ(seen.entries, 12) << "none, the ten built-ins and the saved one";
     EXPECT_EQ(m_out.ext.dwStampNumber, 0u);
     EXPECT_EQ(StampOf(m_out).dwOn, 0u);
+}
+
+TEST_F(StampPageTest, AFullStoreRefusesANewStampAndTheEditorStaysOpenWithItsNumber)
+{
+    StoreStamps(20);
+    struct Seen {
+        WORD numberAfterRefusal = 0;
+        bool stillOpen = false;
+        DWORD chosen = 99;
+    } seen;
+    EXPECT_EQ(OnStampPage([&](HWND hSheet, HWND hPage) {
+                  InDialog(hPage, IDC_STAMP_NEW, [&seen, hPage](HWND hDlg) {
+                      TypeInto(hDlg, kEditorName, u"One too many");
+                      QuillUserAnswerMessageBox(IDOK);
+                      Press(hDlg, IDOK);
+                      seen.stillOpen = IsWindowVisible(hDlg) != FALSE;
+                      seen.numberAfterRefusal = StampOf(PageContextOf(hPage)->pSheet->dmScratch).wNumber;
+                      Press(hDlg, IDCANCEL);
+                  });
+                  seen.chosen = Working(hPage).ext.dwStampNumber;
+                  QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
+              }),
+              IDCANCEL);
+    EXPECT_EQ(StoredStamps(), 20u);
+    EXPECT_TRUE(seen.stillOpen);
+    EXPECT_EQ(seen.numberAfterRefusal, 21) << "the record gets its old number back";
+    EXPECT_EQ(seen.chosen, 0u);
+    EXPECT_EQ(LastMessage().substr(0, 11), u"No more sta");
+}
+
+TEST_F(StampPageTest, TheNameOfAnotherStoredStampReplacesThatStampAfterTheQuestion)
+{
+    EXPECT_EQ(OnStampPage([&](HWND hSheet, HWND hPage) {
+                  QuillUserPick(GetDlgItem(hPage, IDC_STAMP_LIST), u"外秘");  // number 2
+                  InDialog(hPage, IDC_STAMP_EDIT, [](HWND hDlg) {
+                      TypeInto(hDlg, kEditorName, u"重要");  // the name of number 7
+                      TypeInto(hDlg, kEditorText, u"RENAMED");
+                      QuillUserAnswerMessageBox(IDOK);
+                      Press(hDlg, IDOK);
+                  });
+                  QuillUserClick(QuillUserFind(hSheet, u"Button", IDOK, nullptr));
+              }),
+              IDOK);
+    // After the question, number 7 takes the record; number 2 keeps its own.
+    EXPECT_EQ(LastMessage(), u"Save over the stored stamp of this name?");
+    STAMPRECORD two = {}, seven = {};
+    ASSERT_TRUE(LoadStampRecord(m_hPrinter, 2, &two));
+    ASSERT_TRUE(LoadStampRecord(m_hPrinter, 7, &seven));
+    EXPECT_EQ(std::u16string(seven.szText), u"RENAMED");
+    EXPECT_EQ(std::u16string(seven.szName), u"重要");
+    EXPECT_EQ(seven.wNumber, 7);
+    EXPECT_EQ(std::u16string(two.szName), u"外秘");
+    EXPECT_EQ(std::u16string(two.szText), u"外秘");
+    EXPECT_EQ(StoredStamps(), 10u);
+    EXPECT_EQ(m_out.ext.dwStampNumber, 7u);
 }
 
 TEST_F(StampPageTest, ABitmapFileIsCheckedBeforeTheEditorTakesIt)

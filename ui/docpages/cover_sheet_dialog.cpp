@@ -30,7 +30,7 @@ void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg)
     const BOOL fLayout = IsLayoutPaper(&scratch, pCtx->pSheet->pModel);
     EnableDlgItem(hDlg, IDC_COVER_FRONT_SOURCE, fLayout);
     EnableDlgItem(hDlg, IDC_COVER_BACK_SOURCE, fLayout);
-    EnableDlgItem(hDlg, IDC_COVER_BODY_SOURCE, fLayout);
+    EnableDlgItem(hDlg, IDC_COVER_BODY_SOURCE, fLayout && !IsBodySourceFixed(&scratch));
     EnableDlgItem(hDlg, IDC_COVER_START_ON, TRUE);
     EnableDlgItem(hDlg, IDC_COVER_START_SOURCE, scratch.ext.dwStartSheetOn == 1 && fLayout);
     EnableDlgItem(hDlg, IDC_COVER_EXTRA_SOURCE, TRUE);
@@ -55,8 +55,8 @@ void TakeSource(PAGECONTEXT* pCtx, HWND hDlg, INT nId)
     DRVDEVMODE& scratch = pCtx->pSheet->dmScratch;
     DRVEXTRA& ext = scratch.ext;
     const LRESULT d = SelectedItemData(hDlg, nId);
-    if (d < 0) {
-        return;
+    if (d <= 0) {
+        return;  // nothing chosen, or the fixed body entry, which names no source
     }
     const DWORD dw = static_cast<DWORD>(d);
     switch (nId) {

@@ -86,7 +86,7 @@ INT_PTR DetailCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
         return TRUE;
     case IDC_DETAIL_SOURCE: {
         const LRESULT d = SelectedItemData(hDlg, wId);
-        if (d >= 0 && static_cast<WORD>(d) != static_cast<WORD>(scratch.dm.dmDefaultSource)) {
+        if (d > 0 && static_cast<WORD>(d) != static_cast<WORD>(scratch.dm.dmDefaultSource)) {
             scratch.dm.dmDefaultSource = static_cast<SHORT>(d);
             // The source's own chosen-value copy follows, or the next
             // settling would give the old source back.

@@ -606,30 +606,6 @@ void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
 
 }  // namespace
 
-UINT TrayMediaStringId(UINT uType)
-{
-    if (uType >= 1 && uType <= 8) return 880 + uType;
-    switch (uType) {
-    case 10: return 908;
-    case 11: return 909;
-    case 12: return 924;
-    }
-    return 880;
-}
-
-UINT ManualMediaStringId(UINT uType)
-{
-    static const UINT kIds[] = {670, 671, 672, 682, 673, 683, 674, 684, 675, 685, 676, 677, 670, 679, 680, 686,
-                                681, 687};
-    return uType < sizeof kIds / sizeof kIds[0] ? kIds[uType] : 670;
-}
-
-BOOL IsTraySource(DWORD dwSource)
-{
-    return dwSource == SOURCE_TRAY1 || dwSource == SOURCE_TRAY2 || dwSource == SOURCE_TRAY3 ||
-           dwSource == SOURCE_TRAY11 || dwSource == SOURCE_TRAY256;
-}
-
 void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
 {
     if (GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO) == nullptr) {
@@ -647,7 +623,7 @@ void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
         }
     }
     UINT auTexts[9];
-    for (int i = 0; i < n; ++i) auTexts[i] = TrayMediaStringId(auValues[i]);
+    for (int i = 0; i < n; ++i) auTexts[i] = TrayMediaStringId(static_cast<INT>(auValues[i]));
     const DRVEXTRA& scratch = pSheet->dmScratch.ext;
     FillValueCombo(pCtx, hDlg, IDC_TRAY_MEDIA_COMBO, auValues, auTexts, n,
                    fTray ? scratch.wTrayMediaType : scratch.wAutoMediaType, 32);
@@ -670,7 +646,7 @@ void FillManualMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
         for (UINT v : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 14u, 15u, 16u, 17u}) auValues[n++] = v;
     }
     UINT auTexts[15];
-    for (int i = 0; i < n; ++i) auTexts[i] = ManualMediaStringId(auValues[i]);
+    for (int i = 0; i < n; ++i) auTexts[i] = ManualMediaStringId(static_cast<INT>(auValues[i]));
     FillValueCombo(pCtx, hDlg, IDC_MANUAL_MEDIA_COMBO, auValues, auTexts, n, pSheet->dmScratch.ext.wManualMediaType,
                    32);
 }

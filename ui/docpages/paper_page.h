@@ -2,11 +2,12 @@
 // collating and paper sort, staple and punch modes, and the buttons that open
 // the paper-type, cover-sheet, paper-detail, offset-stacking and binding
 // dialogs. Also the fillers of the paper-type and finishing combos its
-// dialogs share, and the names of the paper types.
+// dialogs share.
 #pragma once
 
 #include <windows.h>
 
+#include "paper_lists.h"  // the paper-type names and IsTraySource
 #include "sheet_state.h"
 
 // Controls of the page.
@@ -49,12 +50,6 @@
 #define IDD_BINDING_EDGE 980
 
 INT_PTR CALLBACK PaperPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
-
-// The string of a tray or automatic-source paper type, of a manual-feed paper
-// type; TRUE for the sources whose paper type is the tray paper type.
-UINT TrayMediaStringId(UINT uType);
-UINT ManualMediaStringId(UINT uType);
-BOOL IsTraySource(DWORD dwSource);
 
 // The combos of the paper-type dialogs, filled from the scratch copy.
 void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg);

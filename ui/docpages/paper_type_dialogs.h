@@ -46,6 +46,10 @@ INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
 UINT MediaCodeToStringId(DWORD dwSource);
 // TRUE when the sheet's printer offers the source in the source combos.
 BOOL IsListSourceOffered(const PAGECONTEXT* pCtx, const DRVDEVMODE* pdm, DWORD dwSource);
+// TRUE when the body and detail source combos hold only their fixed entry
+// (automatic paper type 6 with the manual feed and no second feeder): they
+// stay disabled, and their entry (item data 0) names no source to take.
+BOOL IsBodySourceFixed(const DRVDEVMODE* pdm);
 
 // The source-combo family: one combo of the dialog from the scratch copy,
 // the offered sources in list order, the field's source selected (else the

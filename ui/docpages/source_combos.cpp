@@ -54,7 +54,7 @@ void FillSourceList(PAGECONTEXT* pCtx, HWND hDlg, INT nId, ListKind kind, DWORD 
             selected = at;
         }
     }
-    if (fNoManual && IsInstalled(pdm, SLOT_MANUAL) && !IsInstalled(pdm, SLOT_FEEDER2)) {
+    if (fBodyRule && IsBodySourceFixed(pdm)) {
         WCHAR szText[33] = {};
         LoadStringW(pCtx->pSheet->hLanguage, kTextTray1, szText, 33);
         const LRESULT at = SendMessageW(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szText));
@@ -83,6 +83,12 @@ UINT MediaCodeToStringId(DWORD dwSource)
     case 302: return 321;
     }
     return 301;
+}
+
+BOOL IsBodySourceFixed(const DRVDEVMODE* pdm)
+{
+    return pdm->ext.wAutoMediaType == kMediaAutoPostcard && IsInstalled(pdm, SLOT_MANUAL) &&
+           !IsInstalled(pdm, SLOT_FEEDER2);
 }
 
 BOOL IsListSourceOffered(const PAGECONTEXT* pCtx, const DRVDEVMODE* pdm, DWORD dwSource)
