@@ -685,20 +685,22 @@ std::vector<IconDef> Icons()
     add(780, "locked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, true); });
     add(781, "unlocked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, false); });
 
-    // Stamp densities, lightest to darkest, and the stamp's slant.
+    // Stamp densities, lightest to darkest: a swatch in the icon's top left
+    // quarter, as the density list shows its items (under half an icon high,
+    // the text from half an icon's width on); then the stamp's slant.
     for (int d = 0; d < 6; ++d) {
         static const char* const kDensity[] = {"density: lightest", "density: very light", "density: light",
                                                "density: medium", "density: dark", "density: darkest"};
         add(789 + d, kDensity[d], [d](Canvas& c) {
-            c.Box(4, 4, 28, 28, kWhite);
-            if (d == 1) c.Checker(5, 5, 27, 27, kSilver);
-            if (d == 2) c.Fill(5, 5, 27, 27, kSilver);
-            if (d == 3) c.Fill(5, 5, 27, 27, kGrey);
+            c.Box(2, 2, 14, 12, kWhite);
+            if (d == 1) c.Checker(3, 3, 13, 11, kSilver);
+            if (d == 2) c.Fill(3, 3, 13, 11, kSilver);
+            if (d == 3) c.Fill(3, 3, 13, 11, kGrey);
             if (d == 4) {
-                c.Fill(5, 5, 27, 27, kGrey);
-                c.Checker(5, 5, 27, 27, kBlack);
+                c.Fill(3, 3, 13, 11, kGrey);
+                c.Checker(3, 3, 13, 11, kBlack);
             }
-            if (d == 5) c.Fill(5, 5, 27, 27, kBlack);
+            if (d == 5) c.Fill(3, 3, 13, 11, kBlack);
         });
     }
     add(795, "slant upward", [](Canvas& c) {
