@@ -155,4 +155,25 @@ TEST_F(PropertiesCliTest, ADialogIsWorkedAndTheDevmodeIsSaved)
     EXPECT_TRUE(Has(device.err, "it takes administer rights")) << device.err;
 }
 
+TEST_F(PropertiesCliTest, TheDeviceSheetsSettingsReachTheNextPrintedJob)
+{
+    // The text mode of the printer's fonts: 2 for JIS90 glyphs, 0 for JIS78.
+    Result before = Quill({"print", "--printer", "K4", "--test-page", "-o", (fs::path(RootPath()) / "a.prn").string()});
+    ASSERT_EQ(before.status, 0) << before.err;
+    Result dumpBefore = Quill({"dump", (fs::path(RootPath()) / "a.prn").string()});
+    EXPECT_TRUE(Has(dumpBefore.out, "TextMode           [C2] 2")) << dumpBefore.out.substr(0, 2000);
+
+    const std::string png = (fs::path(RootPath()) / "tables.png").string();
+    Result r = Quill({"properties", "--printer", "K4", "--device", "--lang", "en", "--do",
+                      "choose 1295 JIS78; open 3315; png " + png + "; close cancel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "DAT_PrinterFontJIS78: 0 -> 256")) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(png)) << "the output-paper editor was pictured";
+
+    Result after = Quill({"print", "--printer", "K4", "--test-page", "-o", (fs::path(RootPath()) / "b.prn").string()});
+    ASSERT_EQ(after.status, 0) << after.err;
+    Result dumpAfter = Quill({"dump", (fs::path(RootPath()) / "b.prn").string()});
+    EXPECT_TRUE(Has(dumpAfter.out, "TextMode           [C2] 0")) << dumpAfter.out.substr(0, 2000);
+}
+
 }  // namespace

@@ -139,6 +139,52 @@ TEST_F(ControlsTest, IconButtonShowsItsImage) {
     ReleaseDC(b, dc);
 }
 
+// A solid icon of the colour, every pixel covered.
+HICON SolidIcon(int cx, int cy, COLORREF colour) {
+    std::vector<DWORD> px((size_t)cx * cy, (DWORD)((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour)));
+    std::vector<BYTE> covered((size_t)(cx + 15) / 16 * 2 * cy, 0);
+    HBITMAP color = CreateBitmap(cx, cy, 1, 32, px.data());
+    HBITMAP mask = CreateBitmap(cx, cy, 1, 1, covered.data());
+    ICONINFO ii{TRUE, 0, 0, mask, color};
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+}
+
+// An icon static shows a small or a wide icon at the icon's own size (the
+// control takes that size), centred with SS_CENTERIMAGE, and stretched over
+// the control with SS_REALSIZECONTROL.
+TEST_F(ControlsTest, IconStaticShowsItsIconAtItsOwnSize) {
+    struct Row {
+        const char* what;
+        int cx, cy;
+        DWORD style;
+        POINT in, out;  // in the control: a pixel the icon covers, one it leaves
+    };
+    const Row rows[] = {
+        {"16 x 16", 16, 16, 0, {15, 15}, {17, 17}},
+        {"90 x 30", 90, 30, 0, {89, 29}, {20, 31}},
+        {"16 x 16 centred in 40 x 40", 16, 16, SS_CENTERIMAGE, {12, 12}, {2, 2}},
+        {"16 x 16 stretched over 40 x 40", 16, 16, SS_REALSIZECONTROL, {38, 38}, {41, 41}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        HWND st = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ICON | r.style, 20, 20, 40, 40, m_top,
+                                  (HMENU)15, nullptr, nullptr);
+        HICON icon = SolidIcon(r.cx, r.cy, RGB(200, 30, 30));
+        SendMessageW(st, STM_SETICON, (WPARAM)icon, 0);
+        std::string path = RootPath() + "/icon_static.png";
+        ASSERT_TRUE(QuillUserCapture(m_top, path.c_str()));
+        HDC dc = GetDC(m_top);
+        EXPECT_EQ(GetPixel(dc, 20 + r.in.x, 20 + r.in.y), RGB(200, 30, 30));
+        EXPECT_NE(GetPixel(dc, 20 + r.out.x, 20 + r.out.y), RGB(200, 30, 30));
+        ReleaseDC(m_top, dc);
+        DestroyWindow(st);
+        DestroyIcon(icon);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -88,6 +88,29 @@ TEST_F(ResourcesTest, IconFromTheModuleKeepsItsColoursAndTransparency) {
     EXPECT_EQ(LoadBitmapW(m_mod, MAKEINTRESOURCEW(IDI_INFO)), nullptr);
 }
 
+// LoadIconW and LR_SHARED answer one handle for one icon at one size, which
+// DestroyIcon leaves; a load without LR_SHARED is the caller's own copy.
+TEST_F(ResourcesTest, SharedLoadsOfAModuleIconAnswerOneHandle) {
+    HICON a = LoadIconW(m_mod, MAKEINTRESOURCEW(IDI_INFO));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(LoadIconW(m_mod, MAKEINTRESOURCEW(IDI_INFO)), a);
+    EXPECT_EQ(LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 32, 32, LR_SHARED), a);
+    EXPECT_TRUE(DestroyIcon(a));
+    EXPECT_EQ(LoadIconW(m_mod, MAKEINTRESOURCEW(IDI_INFO)), a);
+    HICON small = (HICON)LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 16, 16, LR_SHARED);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(small, a) << "another size is another icon";
+    EXPECT_EQ(LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 16, 16, LR_SHARED), small);
+    HICON own1 = (HICON)LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 16, 16, 0);
+    HICON own2 = (HICON)LoadImageW(m_mod, MAKEINTRESOURCEW(IDI_INFO), IMAGE_ICON, 16, 16, 0);
+    ASSERT_NE(own1, nullptr);
+    EXPECT_NE(own1, own2);
+    EXPECT_NE(own1, small);
+    EXPECT_TRUE(DestroyIcon(own1));
+    EXPECT_FALSE(DestroyIcon(own1));
+    EXPECT_TRUE(DestroyIcon(own2));
+}
+
 TEST_F(ResourcesTest, SystemIconsAreDistinctAndShared) {
     struct Row {
         LPCWSTR id;

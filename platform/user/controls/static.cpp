@@ -13,19 +13,25 @@ struct Static {
 
 DWORD Type(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE) & SS_TYPEMASK; }
 
+// The icon's own size in pixels; false for a handle that is no icon.
+bool IconSize(HICON icon, int* cx, int* cy) {
+    ICONINFO ii{};
+    if (!GetIconInfo(icon, &ii)) return false;
+    BITMAP bm{};
+    GetObjectW(ii.hbmMask, sizeof(bm), &bm);
+    *cx = bm.bmWidth;
+    *cy = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+    DeleteObject(ii.hbmMask);
+    if (ii.hbmColor) DeleteObject(ii.hbmColor);
+    return true;
+}
+
 void FitToImage(HWND h, HANDLE image, DWORD type) {
     DWORD style = (DWORD)GetWindowLongPtrW(h, GWL_STYLE);
     if (!image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL))) return;
     int cx = 0, cy = 0;
     if (type == SS_ICON) {
-        ICONINFO ii{};
-        if (!GetIconInfo((HICON)image, &ii)) return;
-        BITMAP bm{};
-        GetObjectW(ii.hbmMask, sizeof(bm), &bm);
-        cx = bm.bmWidth;
-        cy = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-        DeleteObject(ii.hbmMask);
-        if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        if (!IconSize((HICON)image, &cx, &cy)) return;
     } else {
         BITMAP bm{};
         if (!GetObjectW(image, sizeof(bm), &bm)) return;
@@ -72,12 +78,19 @@ void Paint(HWND h, Static* s) {
         FillRect(hdc, &rc, bg);
         if (!s->image) break;
         if (t == SS_ICON) {
+            // The icon at its own size (a 16 x 16 or a wide one stays so);
+            // SS_REALSIZECONTROL stretches it over the control instead.
+            int cx = 0, cy = 0;
+            if (!IconSize((HICON)s->image, &cx, &cy)) break;
             int x = 0, y = 0;
-            if (style & SS_CENTERIMAGE) {
-                x = (rc.right - GetSystemMetrics(SM_CXICON)) / 2;
-                y = (rc.bottom - GetSystemMetrics(SM_CYICON)) / 2;
+            if (style & SS_REALSIZECONTROL) {
+                cx = rc.right;
+                cy = rc.bottom;
+            } else if (style & SS_CENTERIMAGE) {
+                x = (rc.right - cx) / 2;
+                y = (rc.bottom - cy) / 2;
             }
-            DrawIconEx(hdc, x, y, (HICON)s->image, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+            DrawIconEx(hdc, x, y, (HICON)s->image, cx, cy, 0, nullptr, DI_NORMAL);
         } else {
             BITMAP bm{};
             GetObjectW(s->image, sizeof(bm), &bm);

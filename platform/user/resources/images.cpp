@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "user/windows/wnd.h"
@@ -250,6 +251,19 @@ HICON LoadIconSized(HINSTANCE inst, LPCWSTR name, int cx, int cy, bool shared) {
         (*system)[id] = h;
         return h;
     }
+    // A shared load of an icon group already loaded at this size answers
+    // the handle it had (LoadIconW's and LR_SHARED's), so drawing code may
+    // load an icon each time it paints. The group's data tells two modules
+    // loaded one after the other at one address apart.
+    HRSRC gr = FindResourceW(inst, name, RT_GROUP_ICON);
+    const void* group = gr ? LockResource(LoadResource(inst, gr)) : nullptr;
+    static auto* sharedIcons = new std::map<std::tuple<HINSTANCE, const void*, int, int>, HICON>();
+    const auto key = std::make_tuple(inst, group, cx, cy);
+    if (shared && group) {
+        user::Guard g(user::Lock());
+        auto it = sharedIcons->find(key);
+        if (it != sharedIcons->end() && Icons().count(it->second)) return it->second;
+    }
     ic = FromGroup(inst, name, cx, cy);
     if (!ic) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -257,7 +271,12 @@ HICON LoadIconSized(HINSTANCE inst, LPCWSTR name, int cx, int cy, bool shared) {
     }
     if (cx && cy) ic = Scaled(*ic, cx, cy);
     ic->shared = shared;
-    return Add(ic);
+    HICON h = Add(ic);
+    if (shared && group) {
+        user::Guard g(user::Lock());
+        (*sharedIcons)[key] = h;
+    }
+    return h;
 }
 
 HBITMAP BitmapFromDib(const BYTE* d, size_t n) {
