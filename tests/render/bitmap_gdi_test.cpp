@@ -87,30 +87,7 @@ void DrawCases(HDC dc, HDC src, HBITMAP mask) {
     }
 }
 
-class BitmapGdiTest : public RenderPrinterTest {
-protected:
-    template <class Draw>
-    std::vector<BYTE> PrintPage(Draw draw) {
-        QuillSpoolerCaptureWrites(TRUE);
-        DRVDEVMODE dm = JobDevmode(600, FALSE);
-        HDC hdc = CreateDCW(nullptr, u"ZEV Quillstream K4A40 QRIX", nullptr, &dm.dm);
-        EXPECT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
-        if (!hdc) return {};
-        std::u16string doc = u"bitmaps";
-        DOCINFOW di = {};
-        di.cbSize = sizeof di;
-        di.lpszDocName = doc.c_str();
-        const size_t cBefore = Captured().size();
-        EXPECT_GT(StartDocW(hdc, &di), 0);
-        EXPECT_GT(StartPage(hdc), 0);
-        draw(hdc);
-        EXPECT_GT(EndPage(hdc), 0);
-        EXPECT_GT(EndDoc(hdc), 0);
-        EXPECT_TRUE(DeleteDC(hdc));
-        const std::vector<BYTE> all = Captured();
-        return std::vector<BYTE>(all.begin() + static_cast<long>(cBefore), all.end());
-    }
-};
+class BitmapGdiTest : public RenderPrinterTest {};
 
 // The registration square's corner on the rendered sheet.
 bool FindOrigin(const QrixCanvas& cv, int* ox, int* oy) {
@@ -142,7 +119,7 @@ TEST_F(BitmapGdiTest, BlitsPrintAsTheEngineDrawsThemIntoABitmap) {
 
         Dib want(800, 400, 1);
         DrawCases(want.dc, src.dc, mask);
-        const std::vector<BYTE> job = PrintPage([&](HDC hdc) { DrawCases(hdc, src.dc, mask); });
+        const std::vector<BYTE> job = PrintGdiPage(FALSE, u"bitmaps", [&](HDC hdc) { DrawCases(hdc, src.dc, mask); });
         const QrixStream s = QrixDecode(job);
         ASSERT_TRUE(s.ok()) << s.ErrorText();
         const QrixCanvas cv = QrixRenderSheet(s, 0);
@@ -175,7 +152,7 @@ TEST_F(BitmapGdiTest, AColourPatternBrushPrintsAsTheTwentyFourPattern) {
     for (size_t i = sizeof(BITMAPINFOHEADER); i < dib.size(); ++i) dib[i] = 0x80;
     HBRUSH brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
     ASSERT_NE(brush, nullptr);
-    const std::vector<BYTE> job = PrintPage([&](HDC hdc) {
+    const std::vector<BYTE> job = PrintGdiPage(FALSE, u"bitmaps", [&](HDC hdc) {
         PatBlt(hdc, 20, 20, 8, 8, BLACKNESS);
         HGDIOBJ old = SelectObject(hdc, brush);
         EXPECT_TRUE(PatBlt(hdc, 200, 200, 480, 240, PATCOPY));

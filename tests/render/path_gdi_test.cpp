@@ -12,31 +12,7 @@
 
 namespace {
 
-class PathGdiTest : public RenderPrinterTest {
-protected:
-    // Prints one page drawn by draw(hdc) in the mode; the job's bytes.
-    template <class Draw>
-    std::vector<BYTE> PrintPage(BOOL bBanding, Draw draw) {
-        QuillSpoolerCaptureWrites(TRUE);
-        DRVDEVMODE dm = JobDevmode(600, bBanding);
-        HDC hdc = CreateDCW(nullptr, u"ZEV Quillstream K4A40 QRIX", nullptr, &dm.dm);
-        EXPECT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
-        if (!hdc) return {};
-        std::u16string doc = u"paths";
-        DOCINFOW di = {};
-        di.cbSize = sizeof di;
-        di.lpszDocName = doc.c_str();
-        const size_t cBefore = Captured().size();
-        EXPECT_GT(StartDocW(hdc, &di), 0);
-        EXPECT_GT(StartPage(hdc), 0);
-        draw(hdc);
-        EXPECT_GT(EndPage(hdc), 0);
-        EXPECT_GT(EndDoc(hdc), 0);
-        EXPECT_TRUE(DeleteDC(hdc));
-        const std::vector<BYTE> all = Captured();
-        return std::vector<BYTE>(all.begin() + static_cast<long>(cBefore), all.end());
-    }
-};
+class PathGdiTest : public RenderPrinterTest {};
 
 void DrawShapes(HDC hdc) {
     HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
@@ -71,8 +47,8 @@ void DrawShapes(HDC hdc) {
 
 TEST_F(PathGdiTest, ShapesArriveAsVectorCommandsAndRenderAsInBandingMode) {
     ASSERT_TRUE(InstallModel("K4A40"));
-    const std::vector<BYTE> vec = PrintPage(FALSE, DrawShapes);
-    const std::vector<BYTE> band = PrintPage(TRUE, DrawShapes);
+    const std::vector<BYTE> vec = PrintGdiPage(FALSE, u"paths", DrawShapes);
+    const std::vector<BYTE> band = PrintGdiPage(TRUE, u"paths", DrawShapes);
     QrixStream sv = QrixDecode(vec), sb = QrixDecode(band);
     ASSERT_TRUE(sv.ok()) << sv.ErrorText();
     ASSERT_TRUE(sb.ok()) << sb.ErrorText();

@@ -86,3 +86,26 @@ StreamPdev::StreamPdev(HANDLE hPrinter) {
 }
 
 StreamPdev::~StreamPdev() { GlobalFree(m_p); }
+
+HDC RenderPrinterTest::StartGdiPage(BOOL bBanding, const char16_t* pszDoc, size_t* pcBefore) {
+    QuillSpoolerCaptureWrites(TRUE);
+    DRVDEVMODE dm = JobDevmode(600, bBanding);
+    HDC hdc = CreateDCW(nullptr, u"ZEV Quillstream K4A40 QRIX", nullptr, &dm.dm);
+    EXPECT_NE(hdc, nullptr) << "CreateDCW, error " << GetLastError();
+    if (!hdc) return nullptr;
+    DOCINFOW di = {};
+    di.cbSize = sizeof di;
+    di.lpszDocName = pszDoc;
+    *pcBefore = Captured().size();
+    EXPECT_GT(StartDocW(hdc, &di), 0);
+    EXPECT_GT(StartPage(hdc), 0);
+    return hdc;
+}
+
+std::vector<BYTE> RenderPrinterTest::EndGdiPage(HDC hdc, size_t cBefore) {
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
+    const std::vector<BYTE> all = Captured();
+    return std::vector<BYTE>(all.begin() + static_cast<long>(cBefore), all.end());
+}

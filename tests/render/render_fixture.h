@@ -26,11 +26,26 @@ protected:
     // The bytes WritePrinter received so far, and each call's size.
     std::vector<BYTE> Captured() const;
     std::vector<DWORD> WriteSizes() const;
+    // The printer DC with its document and page started (null when it cannot
+    // be made; *pcBefore the bytes captured before it), and the end of that
+    // page and document with the bytes written since.
+    HDC StartGdiPage(BOOL bBanding, const char16_t* pszDoc, size_t* pcBefore);
+    std::vector<BYTE> EndGdiPage(HDC hdc, size_t cBefore);
 
     // DrvEnablePDEV with the devmode (null: none) filling m_gi and m_di.
     PDEV* EnablePdev(const DEVMODEW* pdm);
     // A devmode of the printer's defaults with the changes the test makes.
     DRVDEVMODE JobDevmode(WORD wResolution = 600, BOOL bBanding = FALSE);
+    // One page drawn by draw(hdc) through GDI on the K4A40 at 600 dpi, in
+    // vector or banding mode; the job's bytes.
+    template <class Draw>
+    std::vector<BYTE> PrintGdiPage(BOOL bBanding, const char16_t* pszDoc, Draw draw) {
+        size_t cBefore = 0;
+        HDC hdc = StartGdiPage(bBanding, pszDoc, &cBefore);
+        if (!hdc) return {};
+        draw(hdc);
+        return EndGdiPage(hdc, cBefore);
+    }
 
     HMODULE m_hDriverModule = nullptr;
     GDIINFO m_gi = {};

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "details_page.h"
+#include "feature_values.h"
 #include "property_pages.h"
 #include "settings_file.h"
 #include "sheet_state.h"
@@ -152,6 +153,75 @@ TEST_F(DetailsPageTest, ATypedUserNameWithAQuoteKeepsThePage)
     ASSERT_TRUE(QuillUserMessageBoxInfo(0, text, 400, caption, 80, &type));
     EXPECT_EQ(std::u16string(caption), GetModelPrinterName(m_pModel));
     EXPECT_NE(std::u16string(text).find(u"user name"), std::u16string::npos);
+}
+
+// The feature at the list's centre, where a double click lands, and its value.
+struct CentreLine {
+    INT feature = 0, value = 0;
+    BOOL comboEnabled = FALSE;
+};
+CentreLine DoubleClickCentre(HWND hPage)
+{
+    HWND hList = GetDlgItem(hPage, IDC_DETAILS_FEATURES);
+    QuillUserDoubleClick(hList);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {  // the posted selection of the next value
+        DispatchMessageW(&msg);
+    }
+    CentreLine line;
+    const LRESULT sel = SendMessageW(hList, LB_GETCURSEL, 0, 0);
+    line.feature = static_cast<INT>(SendMessageW(hList, LB_GETITEMDATA, sel, 0));
+    PAGECONTEXT* pCtx = PageContextOf(hPage);
+    line.value = GetFeatureValueIdOf(&pCtx->pSheet->dmWorking, &pCtx->pSheet->deviceInfo, line.feature);
+    line.comboEnabled = IsWindowEnabled(GetDlgItem(hPage, IDC_DETAILS_VALUE));
+    return line;
+}
+
+TEST_F(DetailsPageTest, ADoubleClickCyclesAFreeFeatureAndNotALockedOne)
+{
+    struct Seen {
+        INT valueBefore = 0, lockedBefore = 0;
+        CentreLine free, locked;
+        std::u16string label, description;
+        BOOL iconShown = FALSE;
+    } seen;
+    EXPECT_EQ(OnDetailsPage([&seen](HWND hSheet, HWND hPage) {
+                  PAGECONTEXT* pCtx = PageContextOf(hPage);
+                  DRVDEVMODE& dm = pCtx->pSheet->dmWorking;
+                  HWND hList = Item(hPage, IDC_DETAILS_FEATURES);
+                  // The line of the halftone pattern shows its description.
+                  RECT rc = {};
+                  SendMessageW(hList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rc));
+                  QuillUserClickAt(hList, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+                  WCHAR sz[256] = {};
+                  GetDlgItemTextW(hPage, IDC_DETAILS_VALUELABEL, sz, 256);
+                  seen.label = sz;
+                  GetDlgItemTextW(hPage, IDC_DETAILS_DESCRIPTION, sz, 256);
+                  seen.description = sz;
+                  seen.iconShown = IsWindowVisible(Item(hPage, IDC_DETAILS_DESCICON));
+
+                  seen.free = DoubleClickCentre(hPage);
+                  seen.valueBefore = seen.free.value;
+                  seen.free = DoubleClickCentre(hPage);
+                  // Graphics mode as one image locks the centre line's feature.
+                  dm.ext.dwFeatures |= DXF_BITMAPMODE;
+                  QuillUserPick(QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr), u"Basic");
+                  QuillUserPick(QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr), DetailsTab());
+                  seen.locked = DoubleClickCentre(hPage);
+                  seen.lockedBefore = seen.locked.value;
+                  seen.locked = DoubleClickCentre(hPage);
+                  QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
+              }),
+              IDCANCEL);
+    EXPECT_EQ(seen.label, u"Halftone Pattern (&X):");
+    EXPECT_FALSE(seen.description.empty());
+    EXPECT_TRUE(seen.iconShown);
+    EXPECT_TRUE(seen.free.comboEnabled);
+    EXPECT_NE(seen.free.value, seen.valueBefore) << "feature " << seen.free.feature << " takes its next value";
+    EXPECT_EQ(seen.locked.feature, seen.free.feature);
+    EXPECT_FALSE(seen.locked.comboEnabled) << "feature " << seen.locked.feature << " is locked";
+    EXPECT_EQ(seen.locked.value, seen.lockedBefore);
+    EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
 TEST(DetailsUserName, OnlyTheAllowedCharacters)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "basic_checks.h"
 #include "basic_preview.h"
 #include "paper_lists.h"
 #include "sheet_state.h"
@@ -241,7 +242,7 @@ TEST_F(PaperListsTest, TheLayoutPicturesKnowListedPapersAndUprightOnes)
         dm.ext.wOutPaperWidth = c.ow;
         dm.ext.wOutPaperLength = c.ol;
         EXPECT_EQ(IsLayoutPaperUi(&dm, m_pSheet->pModel), c.fUi)
-            << std::string(c.form, c.form + lstrlenW(c.form)).size() << " version " << c.dwVersion;
+            << "case " << (&c - cases) << ", version " << c.dwVersion;
     }
 }
 
@@ -341,6 +342,38 @@ TEST_F(PaperListsTest, SourcesOfMissingTraysGoToTheManualFeedOnAnyWindow)
     FillPaperPage(&m_ctx, hBare);
     EXPECT_EQ(ext.dwFrontCoverSource, 14u);
     EXPECT_EQ(Working().dm.dmDefaultSource, 7) << "automatic when neither cover sheets nor paper detail";
+}
+
+TEST_F(PaperListsTest, AJobUserNameTheHeaderCannotCarryIsNotSent)
+{
+    struct Case {
+        const char16_t* name;
+        BOOL fKept;
+    } cases[] = {{u"alice", TRUE}, {u"al\"ice", FALSE}, {u"al~ice", FALSE}, {u"鈴木", FALSE}, {u"ｽｽﾞｷ", TRUE}};
+    for (const Case& c : cases) {
+        Working().ext.dwFeatures |= DXF_JOBUSERNAME;
+        lstrcpynW(Working().ext.szJobUserName, c.name, 17);
+        const int before = QuillUserMessageBoxCount();
+        if (!c.fKept) QuillUserAnswerMessageBox(IDOK);
+        CheckAsciiOnlyField(m_hPage, &m_ctx);
+        EXPECT_EQ((Working().ext.dwFeatures & DXF_JOBUSERNAME) != 0, c.fKept != FALSE);
+        EXPECT_EQ(QuillUserMessageBoxCount() - before, c.fKept ? 0 : 1);
+    }
+    EXPECT_EQ(QuillUserPendingActions(), 0);
+}
+
+TEST_F(PaperListsTest, TheInformationLineShowsItsTextAndTheIconOfItsKind)
+{
+    ShowInfoBar(&m_ctx, m_hPage, 813, 3);
+    WCHAR sz[256] = {};
+    GetDlgItemTextW(m_hPage, 1000, sz, 256);
+    EXPECT_EQ(std::u16string(sz), u"Type a number of copies from 1 to 999.");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_hPage, 1006)));
+    ShowInfoBar(&m_ctx, m_hPage, 0, 3);
+    GetDlgItemTextW(m_hPage, 1000, sz, 256);
+    EXPECT_EQ(std::u16string(sz), u"");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(m_hPage, 1006)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(m_hPage, 1006)));
 }
 
 }  // namespace

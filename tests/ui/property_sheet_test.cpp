@@ -44,23 +44,6 @@ protected:
     DRVDEVMODE m_out;
 };
 
-std::vector<std::u16string> TabTexts(HWND hSheet)
-{
-    HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
-    std::vector<std::u16string> texts;
-    const int n = TabCtrl_GetItemCount(hTabs);
-    for (int i = 0; i < n; ++i) {
-        WCHAR sz[64] = {};
-        TCITEMW item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = sz;
-        item.cchTextMax = 64;
-        SendMessageW(hTabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-        texts.push_back(sz);
-    }
-    return texts;
-}
-
 // What a page does for a change: the working copy edited, the sheet told.
 void ChangeCopies(HWND hSheet, short copies)
 {
@@ -80,7 +63,7 @@ TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOn
         DWORD flags = 0;
     } seen;
     QuillUserWhenModal([&seen](HWND hSheet) {
-        seen.tabs = TabTexts(hSheet);
+        seen.tabs = QuillUserTabTexts(hSheet);
         WCHAR sz[128] = {};
         GetWindowTextW(hSheet, sz, 128);
         seen.caption = sz;
@@ -207,7 +190,7 @@ TEST_F(PropertySheetTest, TheDeviceSheetWritesPrinterDataOnlyWithTheRight)
         ASSERT_NE(hPrinter, nullptr);
         Seen seen;
         QuillUserWhenModal([&seen](HWND hSheet) {
-            seen.tabs = TabTexts(hSheet);
+            seen.tabs = QuillUserTabTexts(hSheet);
             seen.flags = PageContextOf(PropSheet_GetCurrentPageHwnd(hSheet))->pSheet->dwFlags;
             QuillUserClick(QuillUserFind(hSheet, u"Button", IDOK, nullptr));
         });
@@ -254,7 +237,7 @@ TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo)
     SetUiLocale(u"411");
     std::vector<std::u16string> tabs;
     QuillUserWhenModal([&tabs](HWND hSheet) {
-        tabs = TabTexts(hSheet);
+        tabs = QuillUserTabTexts(hSheet);
         QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
     });
     EXPECT_EQ(ShowDocumentSheet(), IDCANCEL);

@@ -453,4 +453,35 @@ TEST_F(CommonControlsTest, ListViewReportRowsChosenByClicksKeysAndCalls) {
     EXPECT_EQ(std::u16string(text), u"A4");
 }
 
+TEST_F(CommonControlsTest, ListViewScrollsToTheRowTheKeysReachAndClicksWhereItShows) {
+    // Room for the header and five whole rows of 17.
+    HWND lv = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | WS_BORDER, 10, 10, 240, 19 + 5 * 17 + 4, 52);
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 200;
+    col.pszText = const_cast<LPWSTR>(u"Row");
+    SendMessageW(lv, LVM_INSERTCOLUMNW, 0, (LPARAM)&col);
+    for (int i = 0; i < 20; ++i) {
+        std::u16string name = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        LVITEMW it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = i;
+        it.pszText = name.data();
+        SendMessageW(lv, LVM_INSERTITEMW, 0, (LPARAM)&it);
+    }
+    auto selected = [lv] { return SendMessageW(lv, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); };
+    QuillUserClickAt(lv, 50, 19 + 8);
+    EXPECT_EQ(selected(), 0);
+    QuillUserKey(VK_END, 0);
+    EXPECT_EQ(selected(), 19);
+    // The last five rows show now: the first shown row is row 15.
+    QuillUserClickAt(lv, 50, 19 + 8);
+    EXPECT_EQ(selected(), 15);
+    // A program asks for row 2 to be shown: it becomes the first shown row.
+    EXPECT_TRUE(SendMessageW(lv, LVM_ENSUREVISIBLE, 2, FALSE));
+    QuillUserClickAt(lv, 50, 19 + 17 + 8);
+    EXPECT_EQ(selected(), 3);
+    EXPECT_FALSE(SendMessageW(lv, LVM_ENSUREVISIBLE, 20, FALSE)) << "no such row";
+}
+
 }  // namespace

@@ -120,26 +120,9 @@ HWND FindControl(HWND hSheet, const std::string& target)
     return h != nullptr ? h : QuillUserFind(hSheet, nullptr, -1, text.c_str());
 }
 
-std::vector<std::u16string> PageNames(HWND hSheet)
-{
-    HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
-    std::vector<std::u16string> names;
-    const int n = TabCtrl_GetItemCount(hTabs);
-    for (int i = 0; i < n; ++i) {
-        WCHAR sz[64] = {};
-        TCITEMW item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = sz;
-        item.cchTextMax = 64;
-        SendMessageW(hTabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-        names.push_back(sz);
-    }
-    return names;
-}
-
 bool ShowPage(HWND hSheet, const std::string& page, std::string* pError)
 {
-    std::vector<std::u16string> names = PageNames(hSheet);
+    std::vector<std::u16string> names = QuillUserTabTexts(hSheet);
     HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
     std::u16string name;
     if (IsNumber(page)) {
@@ -389,8 +372,8 @@ void Usage()
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
           "         type CONTROL TEXT, tab, key KEY, png FILE (the active window), answer ok|cancel|ID\n"
           "         (the next message box), drag CONTROL X0 Y0 X1 Y1 (the mouse, in its client pixels),\n"
-          "         open CONTROL ... close ok|cancel|CONTROL (the actions\n"
-          "         between run in the dialog the button opens); CONTROL: a control id or its text\n"
+          "         open CONTROL [TEXT] ... close ok|cancel|CONTROL (the actions between run in the dialog\n"
+          "         the button, or the list's choice TEXT, opens); CONTROL: a control id or its text\n"
           "--save: after OK the devmode becomes the printer's default devmode (administer rights)\n",
           stderr);
 }
@@ -405,8 +388,9 @@ struct Session {
 };
 
 // Runs actions [first, last) in the window (the sheet or an open dialog).
-// "open CONTROL" clicks a button whose modal dialog takes the actions up to
-// its "close BUTTON"; FALSE with the reason when one fails.
+// "open CONTROL [TEXT]" clicks a button (or picks TEXT in a list) whose modal
+// dialog takes the actions up to its "close BUTTON"; FALSE with the reason
+// when one fails.
 bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError)
 {
     for (size_t i = first; i < last; ++i) {
@@ -447,7 +431,14 @@ bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, 
             }
             CloseDialog(hDlg, inner.closeWith, &inner.error);
         });
-        QuillUserClick(hButton);
+        // A list whose choice opens the dialog is picked from, a button clicked.
+        WCHAR szClass[32] = {};
+        GetClassNameW(hButton, szClass, 32);
+        if (!a.value.empty() && lstrcmpiW(szClass, u"ComboBox") == 0) {
+            QuillUserPick(hButton, Wide(a.value).c_str());
+        } else {
+            QuillUserClick(hButton);
+        }
         if (!inner.ran) {
             *pError = "'" + a.target + "' opened no dialog";
             return false;
@@ -463,7 +454,7 @@ bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, 
 
 void WorkSheet(HWND hSheet, Session* s)
 {
-    s->pages = PageNames(hSheet);
+    s->pages = QuillUserTabTexts(hSheet);
     RunActions(hSheet, s->actions, 0, s->actions.size(), &s->error);
     if (!s->png.empty() && s->error.empty()) {
         HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);

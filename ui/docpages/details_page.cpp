@@ -9,13 +9,14 @@
 
 #include <initializer_list>
 
+#include "basic_checks.h"
 #include "conflict_messages.h"
 #include "context_help.h"
 #include "device_config.h"
-#include "docpages_pending.h"
-#include "option_conflicts.h"
 #include "favorites_store.h"
+#include "feature_controls.h"
 #include "feature_values.h"
+#include "option_conflicts.h"
 #include "page_helpers.h"
 #include "property_pages.h"
 #include "version_dialog.h"

@@ -217,7 +217,8 @@ void FixSource(DRVDEVMODE* pdm, const SOURCEFIX& fix)
     if (ext.dwBackCoverSource == fix.dwFrom) {
         ext.dwBackCoverSource = 300;
     }
-    const DWORD dwBody = fix.fMissingTray && fix.dwFrom != 1 ? 1 : fix.fMissingTray ? 14 : 1;
+    // The body and detail sheets fall back to tray 1, or to the manual feed when tray 1 is what is missing.
+    const DWORD dwBody = fix.fMissingTray && fix.dwFrom == 1 ? 14 : 1;
     for (DWORD* pw : {&ext.dwCoverBodySource, &ext.dwDetailSheetSource}) {
         if (*pw == fix.dwFrom) {
             *pw = dwBody;

@@ -14,8 +14,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include <windef.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #ifndef QUILL_CTL_API
 #define QUILL_CTL_API extern "C" __attribute__((visibility("default")))
@@ -95,6 +97,24 @@ QUILL_CTL_API int QuillUserLastMenuText(char16_t* buffer, int chars);
 // rest, as when shown) and writes it as a PNG; FALSE with a reason on stderr
 // when the file cannot be written.
 QUILL_CTL_API BOOL QuillUserCapture(HWND hwnd, const char* pngPath);
+
+// The tabs' texts of the first tab control under within: a property sheet's
+// page names, in order.
+inline std::vector<std::u16string> QuillUserTabTexts(HWND within) {
+    HWND hTabs = QuillUserFind(within, WC_TABCONTROLW, -1, nullptr);
+    std::vector<std::u16string> texts;
+    const int n = hTabs != nullptr ? static_cast<int>(SendMessageW(hTabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < n; ++i) {
+        WCHAR sz[64] = {};
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = sz;
+        item.cchTextMax = 64;
+        SendMessageW(hTabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        texts.push_back(sz);
+    }
+    return texts;
+}
 
 // A lambda for QuillUserWhenModal.
 inline void QuillUserWhenModal(std::function<void(HWND)> fn) {
