@@ -8,12 +8,17 @@
 #include <quillctl/user.h>
 #include <winddiui.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "finishing_dialogs.h"
+#include "form_overlay.h"
+#include "kernel/paths.h"
 #include "paper_page.h"
 #include "paper_type_dialogs.h"
 #include "property_pages.h"
@@ -419,6 +424,113 @@ TEST_F(PaperPageTest, TheBindingDialogGivesBackOnlyThePositions)
     EXPECT_EQ(m_out.ext.wPunchMode, 1);
 }
 
+// Picks the entry of a combo whose item data is the value, as a person picks it by its text.
+bool PickByData(HWND hCombo, LRESULT value)
+{
+    const LRESULT n = SendMessageW(hCombo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        if (SendMessageW(hCombo, CB_GETITEMDATA, i, 0) != value) continue;
+        WCHAR sz[128] = {};
+        SendMessageW(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(sz));
+        return QuillUserPick(hCombo, sz);
+    }
+    return false;
+}
+
+TEST_F(PaperPageTest, ANewSourceSwitchesOffCoverSheetsAndPaperDetail)
+{
+    m_in.ext.dwCoverSheets = m_in.ext.aShadow.dwCoverSheets = 1;
+    m_in.ext.dwCoverSheetsChosen = 1;
+    m_in.ext.dwPaperDetailChosen = 1;
+    ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
+                  EXPECT_TRUE(PickByData(GetDlgItem(hPage, IDC_PAPER_SOURCE), SOURCE_MANUAL));
+                  EXPECT_EQ(SendMessageW(GetDlgItem(hPage, IDC_PAPER_SOURCE), CB_GETDROPPEDSTATE, 0, 0), 0);
+                  EXPECT_EQ(QuillUserPendingActions(), 0);
+              }),
+              IDOK);
+    EXPECT_EQ(m_out.dm.dmDefaultSource, SOURCE_MANUAL);
+    EXPECT_EQ(m_out.ext.dwCoverSheets, 0u);
+    EXPECT_EQ(m_out.ext.dwCoverSheetsChosen, 0u);
+    EXPECT_EQ(m_out.ext.dwPaperDetail, 0u);
+    EXPECT_EQ(m_out.ext.dwPaperDetailChosen, 0u);
+}
+
+// The face-up tray takes one-sided sheets only: choosing it turns duplex off
+// and says so under the printer's name.
+TEST_F(PaperPageTest, TheFaceUpTrayTurnsDuplexOffAndSaysSo)
+{
+    ASSERT_TRUE(PutDword(u"DEV_FUT", 0x00090100));
+    m_in.dm.dmDuplex = DMDUP_VERTICAL;
+    m_in.ext.aShadow.wDuplex = DMDUP_VERTICAL;
+    const int before = QuillUserMessageBoxCount();
+    ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
+                  QuillUserAnswerMessageBox(IDOK);
+                  EXPECT_TRUE(PickByData(GetDlgItem(hPage, IDC_OUTPUT_CHOICE), 1));
+              }),
+              IDOK);
+    EXPECT_EQ(m_out.ext.wOutputChoice, 1);
+    EXPECT_EQ(m_out.dm.dmDuplex, DMDUP_SIMPLEX);
+    ASSERT_EQ(QuillUserMessageBoxCount(), before + 1);
+    WCHAR text[256] = {}, caption[64] = {};
+    UINT type = 0;
+    QuillUserMessageBoxInfo(before, text, 256, caption, 64, &type);
+    EXPECT_EQ(std::u16string(text), u"This output cannot take two-sided printing; two-sided printing is now off.");
+    EXPECT_EQ(std::u16string(caption), u"ZEV Quillstream K4A40");
+}
+
+// A form overlay that names the second feeder, on a printer without it: the
+// page says so each time it is shown.
+TEST_F(PaperPageTest, ASourceThatIsNotInstalledIsWarnedAbout)
+{
+    std::filesystem::create_directories(QuillDriveRoot() + "/forms");
+    std::string bytes(256, '\0');
+    const char kTag[] = "ZEV TX-PLATEN Form Object\n";
+    std::memcpy(bytes.data(), kTag, sizeof(kTag) - 1);
+    auto put32 = [&](size_t off, DWORD v) {
+        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(112, OVERLAYLANG_QRIXLEVEL2);
+    put32(132, OVERLAYTRAY_2);
+    put32(136, OVERLAYPAPER_A4);
+    put32(152, OVERLAYPAPER_A4);
+    bytes[148] = bytes[164] = OVERLAYORIENT_PORTRAIT;
+    bytes[217] = OVERLAYMARGIN_STANDARD;
+    std::ofstream(QuillDriveRoot() + "/forms/FORM2.tq2", std::ios::binary).write(bytes.data(), 256);
+    m_in.ext.wOverlayFlags |= OVERLAY_ON;
+    std::strcpy(m_in.ext.szOverlayFolder, "C:\\forms");
+    std::strcpy(m_in.ext.szOverlayName, "FORM2");
+
+    // A warning the basic page shows as the sheet opens is answered first; the
+    // sheet's own work waits for the sheet.
+    const int before = QuillUserMessageBoxCount();
+    std::function<void(HWND)> onSheet = [](HWND hSheet) {
+        QuillUserAnswerMessageBox(IDOK);   // the paper page's own warning
+        QuillUserKey(VK_TAB, QUILL_CTRL);  // to the paper page, whose activation runs the checks
+        QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
+    };
+    std::function<void(HWND)> answer;
+    answer = [&](HWND h) {
+        if (QuillUserMessageBoxCount() > before && GetDlgItem(h, IDOK) != nullptr &&
+            QuillUserFind(h, WC_TABCONTROLW, -1, nullptr) == nullptr) {
+            QuillUserWhenModal(answer);
+            QuillUserClick(GetDlgItem(h, IDOK));
+        } else {
+            onSheet(h);
+        }
+    };
+    QuillUserWhenModal(answer);
+    DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &m_out.dm, &m_in.dm,
+                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    std::vector<std::u16string> texts;
+    for (int i = before; i < QuillUserMessageBoxCount(); ++i) {
+        WCHAR text[256] = {}, caption[64] = {};
+        UINT type = 0;
+        QuillUserMessageBoxInfo(i, text, 256, caption, 64, &type);
+        texts.push_back(text);
+    }
+    const std::u16string k822 = u"The chosen paper source is not installed. Check the paper source of the form overlay.";
+    EXPECT_GE(std::count(texts.begin(), texts.end(), k822), 2) << "once on the basic page, once on the paper page";
+}
 // Cancel in each dialog leaves the working copy as it was, whatever the
 // person changed there first.
 TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy)

@@ -71,6 +71,20 @@ INT_PTR CALLBACK OptionsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         int id = LOWORD(wp), code = HIWORD(wp);
         if (id == IDC_COLLATE && code == BN_CLICKED) s.collateAtClick = IsDlgButtonChecked(h, IDC_COLLATE);
         if (id == IDC_PAPER && code == CBN_SELCHANGE) s.paperAtSelChange = (int)SendMessageW((HWND)lp, CB_GETCURSEL, 0, 0);
+        if (id == IDC_PAPER && code == CBN_SELCHANGE && s.refillPaperAtSelChange) {
+            // The same entries again, the choice kept and scrolled to the top.
+            HWND combo = (HWND)lp;
+            std::vector<std::u16string> texts;
+            for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+                WCHAR t[64] = {};
+                SendMessageW(combo, CB_GETLBTEXT, i, (LPARAM)t);
+                texts.push_back(t);
+            }
+            SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+            for (const auto& t : texts) SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)t.c_str());
+            SendMessageW(combo, CB_SETCURSEL, s.paperAtSelChange, 0);
+            SendMessageW(combo, CB_SETTOPINDEX, s.paperAtSelChange, 0);
+        }
         if (id == IDC_REMOVE && code == BN_CLICKED) DestroyWindow((HWND)lp);
         if (id == IDC_ASK && code == BN_CLICKED) {
             s.messageBoxAnswer = MessageBoxW(h, u"Remove the settings?", u"Print Options", MB_YESNO | MB_ICONQUESTION);

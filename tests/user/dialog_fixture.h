@@ -18,6 +18,7 @@
 struct DialogSeen {
     UINT collateAtClick = 99;
     int paperAtSelChange = -2;
+    bool refillPaperAtSelChange = false;  // the handler refills the combo, as the pages' lists do
     HWND helpItem = nullptr;
     int helpId = 0;
     HWND contextFrom = nullptr;

@@ -147,6 +147,22 @@ TEST_F(DialogTest, ComboPickSendsSelChangeOnlyForANewChoice) {
     EXPECT_FALSE(QuillUserPick(paper, u"A3"));
 }
 
+// A page refills its list while it handles the pick; the list still closes
+// when the button is let go, with the new choice.
+TEST_F(DialogTest, AComboRefilledWhileItsPickIsHandledStillCloses) {
+    Seen().refillPaperAtSelChange = true;
+    ASSERT_NE(Open(), nullptr);
+    HWND paper = Item(IDC_PAPER);
+    const LRESULT last = SendMessageW(paper, CB_GETCOUNT, 0, 0) - 1;
+    ASSERT_GT(last, 0);
+    WCHAR want[64] = {};
+    SendMessageW(paper, CB_GETLBTEXT, last, (LPARAM)want);
+    ASSERT_TRUE(QuillUserPick(paper, want));
+    EXPECT_FALSE(SendMessageW(paper, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageW(paper, CB_GETCURSEL, 0, 0), last);
+    Seen().refillPaperAtSelChange = false;
+}
+
 TEST_F(DialogTest, TypingIntoALimitedEditStopsAtTheLimit) {
     ASSERT_NE(Open(), nullptr);
     HWND name = Item(IDC_NAME);

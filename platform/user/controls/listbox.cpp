@@ -459,7 +459,12 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             POINT p{(SHORT)LOWORD(lp), (SHORT)HIWORD(lp)};
             RECT rc;
             GetClientRect(h, &rc);
-            if (PtInRect(&rc, p) && ItemAt(lb, p.y) >= 0) SendMessageW(lb->combo, user::kComboListDone, TRUE, 0);
+            // Letting go inside a dropped list closes it, also when the
+            // owner refilled the list under the pointer while handling the
+            // pick (the item that was under it may have moved away).
+            if (PtInRect(&rc, p)) {
+                SendMessageW(lb->combo, user::kComboListDone, ItemAt(lb, p.y) >= 0 || lb->cur >= 0, 0);
+            }
         }
         return 0;
     }
