@@ -11,12 +11,15 @@
 
 #include "conflict_messages.h"
 #include "context_help.h"
-#include "favorites_pending.h"
 #include "favorites_store.h"
 #include "model_data.h"
 #include "option_conflicts.h"
 #include "page_helpers.h"
+#include "paper_lists.h"
 #include "property_pages.h"
+#include "settings_file.h"
+#include "settings_summary.h"
+#include "sheet_state.h"
 #include "stamp_store.h"
 
 DWORD ImportDoneFlag = 0;

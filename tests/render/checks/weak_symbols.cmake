@@ -1,4 +1,4 @@
-# The rendering module's explicit weak definitions (stand-ins a later piece
+# A driver module's explicit weak definitions (stand-ins a later piece
 # replaces at link time) must be exactly the pending list. Inline functions
 # and template instances are weak too, but live in their own COMDAT sections;
 # a stand-in made with __attribute__((weak)) lives in plain .text.
@@ -29,6 +29,6 @@ list(SORT found)
 set(expected ${PENDING})
 list(SORT expected)
 if(NOT "${found}" STREQUAL "${expected}")
-  message(FATAL_ERROR "weak stand-ins in the rendering module: [${found}], pending list: [${expected}]")
+  message(FATAL_ERROR "weak stand-ins in the module: [${found}], pending list: [${expected}]")
 endif()
 message(STATUS "weak stand-ins match the pending list: [${found}]")
