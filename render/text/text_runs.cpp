@@ -342,14 +342,17 @@ BOOL WriteGlyphRun(PDEV* pPdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, STRO
         if (pPdev->dwDevState & PDEVSTATE_ABORTED) return FALSE;
         const WCHAR wc = GlyphChar(pPdev, pwsz, i, pgp);
         if (i > 0 && bRunning) {
-            LONG step;
             if (pstro->ulCharInc != 0) {
-                step = static_cast<LONG>(pstro->ulCharInc);
+                LONG step = static_cast<LONG>(pstro->ulCharInc);
                 if ((ptc->flAccel & SO_REVERSED) && !(ptc->flAccel & SO_FLAG_DEFAULT_PLACEMENT)) step = -step;
+                ptRun.x += step;
             } else {
-                step = pgp[i].ptl.x - pgp[i - 1].ptl.x;
+                // The step between GDI's positions, across the baseline too:
+                // a run at an angle (a turned stamp) climbs as it goes, and
+                // a step in x alone would print it along a level line.
+                ptRun.x += pgp[i].ptl.x - pgp[i - 1].ptl.x;
+                ptRun.y += pgp[i].ptl.y - pgp[i - 1].ptl.y;
             }
-            ptRun.x += step;
         }
         // A blank space (and an ideographic space right after one) has
         // nothing to print.

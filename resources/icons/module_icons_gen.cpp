@@ -3,6 +3,7 @@
 // resource id. Each icon is a few plain shapes (sheet,
 // tray, arrow, mark, lock...) laid out on a 32-unit grid.
 //   module_icons_gen OUTDIR
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -142,36 +143,22 @@ struct Canvas {
 const char* Glyph(char ch)
 {
     switch (ch) {
-    case '0': return "111101101101111";
     case '1': return "010110010010111";
     case '2': return "111001111100111";
-    case '3': return "111001111001111";
-    case '4': return "101101111001001";
-    case '5': return "111100111001111";
-    case '6': return "111100111101111";
-    case '7': return "111001010010010";
-    case '8': return "111101111101111";
-    case '9': return "111101111001111";
     case 'A': return "010101111101101";
     }
     return "000000000000000";
 }
 
-// Text with each font pixel u x u units, its top left at (x, y); turned
-// draws it upside down in the same box.
-void Text(Canvas& c, const std::string& t, double x, double y, double u, int col, bool turned = false)
+// Text with each font pixel u x u units, its top left at (x, y).
+void Text(Canvas& c, const std::string& t, double x, double y, double u, int col)
 {
-    const double w = (4 * t.size() - 1) * u;
     for (size_t k = 0; k < t.size(); ++k) {
         const char* g = Glyph(t[k]);
         for (int r = 0; r < 5; ++r)
             for (int q = 0; q < 3; ++q) {
                 if (g[r * 3 + q] != '1') continue;
-                double gx = x + (4 * k + q) * u, gy = y + r * u;
-                if (turned) {
-                    gx = x + w - (gx - x) - u;
-                    gy = y + 5 * u - (gy - y) - u;
-                }
+                const double gx = x + (4 * k + q) * u, gy = y + r * u;
                 c.Fill(gx, gy, gx + u, gy + u, col);
             }
     }
@@ -584,7 +571,11 @@ std::vector<IconDef> Icons()
         c.Disc(16, 20, 10, kGrey);
         c.Fill(10, 19, 22, 23, kWhite);
     });
-    add(745, "fonts", [](Canvas& c) { Text(c, "A", 4, 2, 6, kBlack); });
+    add(745, "fonts", [](Canvas& c) {
+        c.Line(6, 28, 16, 4, kBlack, 4);
+        c.Line(16, 4, 26, 28, kBlack, 4);
+        c.Line(10, 19, 22, 19, kBlack, 3);
+    });
     add(746, "graphics", [](Canvas& c) {
         c.Poly({{9, 2}, {17, 16}, {1, 16}}, kGrey);
         c.Disc(23, 10, 8, kAccent);
@@ -685,20 +676,22 @@ std::vector<IconDef> Icons()
     add(780, "locked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, true); });
     add(781, "unlocked", [](Canvas& c) { Lock(c, 6, 2, 26, 30, false); });
 
-    // Stamp densities, lightest to darkest, and the stamp's slant.
+    // Stamp densities, lightest to darkest: a swatch in the icon's top left
+    // quarter, as the density list shows its items (under half an icon high,
+    // the text from half an icon's width on); then the stamp's slant.
     for (int d = 0; d < 6; ++d) {
         static const char* const kDensity[] = {"density: lightest", "density: very light", "density: light",
                                                "density: medium", "density: dark", "density: darkest"};
         add(789 + d, kDensity[d], [d](Canvas& c) {
-            c.Box(4, 4, 28, 28, kWhite);
-            if (d == 1) c.Checker(5, 5, 27, 27, kSilver);
-            if (d == 2) c.Fill(5, 5, 27, 27, kSilver);
-            if (d == 3) c.Fill(5, 5, 27, 27, kGrey);
+            c.Box(2, 2, 14, 12, kWhite);
+            if (d == 1) c.Checker(3, 3, 13, 11, kSilver);
+            if (d == 2) c.Fill(3, 3, 13, 11, kSilver);
+            if (d == 3) c.Fill(3, 3, 13, 11, kGrey);
             if (d == 4) {
-                c.Fill(5, 5, 27, 27, kGrey);
-                c.Checker(5, 5, 27, 27, kBlack);
+                c.Fill(3, 3, 13, 11, kGrey);
+                c.Checker(3, 3, 13, 11, kBlack);
             }
-            if (d == 5) c.Fill(5, 5, 27, 27, kBlack);
+            if (d == 5) c.Fill(3, 3, 13, 11, kBlack);
         });
     }
     add(795, "slant upward", [](Canvas& c) {

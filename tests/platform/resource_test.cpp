@@ -225,7 +225,7 @@ TEST_F(ResourceTest, DialogTemplateReadsBackInTheExtendedLayout) {
     EXPECT_EQ(r.Dword(), static_cast<DWORD>(WS_EX_CONTEXTHELP)) << "exStyle";
     EXPECT_EQ(r.Dword(), static_cast<DWORD>(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU))
         << "style";
-    EXPECT_EQ(r.Word(), 7) << "cDlgItems";
+    EXPECT_EQ(r.Word(), 9) << "cDlgItems";
     EXPECT_EQ(r.Word(), 10) << "x";
     EXPECT_EQ(r.Word(), 20) << "y";
     EXPECT_EQ(r.Word(), 200) << "cx";
@@ -253,6 +253,9 @@ TEST_F(ResourceTest, DialogTemplateReadsBackInTheExtendedLayout) {
         {0, 0, child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 7, 65, 60, 50, IDC_COMBO, u"#133", u""},
         {0, 0, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 80, 50, 14, IDOK, u"#128", u"OK"},
         {0, 0, child | SS_ICON, 150, 5, 0, 0, IDC_DERIVED, u"#130", u"#302"},
+        // A combo box's kind replaces the default CBS_SIMPLE; without one it is simple.
+        {0, 0, child | CBS_DROPDOWN | WS_TABSTOP | WS_VSCROLL, 100, 65, 60, 50, IDC_DROPDOWN, u"#133", u""},
+        {0, 0, child | CBS_SIMPLE | WS_TABSTOP | WS_VSCROLL, 100, 30, 60, 30, IDC_SIMPLE, u"#133", u""},
     };
     for (const Item& want : items) {
         r.Align4();

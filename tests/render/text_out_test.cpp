@@ -419,4 +419,29 @@ TEST_F(TextOutTest, GlyphImagesWithoutDownloads) {
     }
 }
 
+TEST_F(TextOutTest, TurnedTrueTypeTextClimbsAlongItsBaseline) {
+    // Arial at 45 degrees (a turned stamp's text), placed by GDI by default:
+    // each glyph prints where GDI put it, up and to the right of the one
+    // before, not along a level line.
+    const QrixStream s = PrintOne(VectorDevmode(), [](HDC hdc) {
+        SetBkMode(hdc, TRANSPARENT);
+        HFONT f = CreateFontW(-100, 0, 450, 450, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
+        HGDIOBJ old = SelectObject(hdc, f);
+        EXPECT_TRUE(TextOutW(hdc, 600, 1200, u"HHHH", 4));
+        SelectObject(hdc, old);
+        DeleteObject(f);
+    });
+    std::vector<QrixPoint> at;
+    for (const QrixCommand& c : s.commands)
+        if ((c.Is("Char") || c.Is("Image")) && c.penValid) at.push_back(c.pen);
+    ASSERT_EQ(at.size(), 4u) << Listing(s);
+    for (size_t i = 1; i < at.size(); ++i) {
+        const int dx = at[i].x - at[i - 1].x, dy = at[i].y - at[i - 1].y;
+        EXPECT_GT(dx, 20) << "glyph " << i;
+        EXPECT_LT(dy, -20) << "glyph " << i << " climbs";
+        EXPECT_NEAR(dx, -dy, 4) << "glyph " << i << " at 45 degrees";
+    }
+}
+
 }  // namespace

@@ -169,6 +169,22 @@ TEST(QrixRender, SolidBrushOfGrayZeroOutlinesOnly) {
     EXPECT_EQ(filled.CountInk(), 60);
 }
 
+TEST(QrixRender, AGlyphSentAsAnImagePrintsInTheTextGray) {
+    // A white brush left by a stamp's box, then the text state (C0 AA and text
+    // gray 16) and a glyph as an image 8 x 2 at (2, 3): it prints black, as
+    // a downloaded glyph would, not in the white brush.
+    const Bytes b = Hex("A5 01 4F 00 A6 00 C0 AA BD 00 10 00 B6 02 00 03 F2 00 00 00 00 08 00 02 00 00 00 02 FF FF");
+    QrixStream s = QrixDecode(b);
+    ASSERT_TRUE(s.ok()) << s.ErrorText();
+    QrixRenderOptions opt;
+    opt.canvasWidth = 16;
+    opt.canvasHeight = 8;
+    QrixCanvas c = QrixRenderSheet(s, 0, opt);
+    EXPECT_EQ(c.At(2, 3), 0);
+    EXPECT_EQ(c.At(9, 4), 0);
+    EXPECT_EQ(c.CountInk(), 16);
+}
+
 TEST(QrixRender, PngFileOfACanvas) {
     QrixStream s = QrixDecode(TwoSheets());
     QrixRenderOptions opt;

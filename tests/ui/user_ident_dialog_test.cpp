@@ -113,7 +113,9 @@ TEST_F(UserIdentDialogTest, PasswordsOfOneToThreeBytesAreEmptiedWithAWarning)
             },
             false);
         EXPECT_EQ(QuillUserMessageBoxCount() - before, c.refused ? 1 : 0) << Utf8(c.typed);
-        if (c.refused) EXPECT_EQ(MessageText(before), u"Type a password of at least 4 characters.");
+        if (c.refused) {
+            EXPECT_EQ(MessageText(before), u"Type a password of at least 4 characters.");
+        }
         EXPECT_EQ(left, c.refused ? u"" : c.typed);
     }
 }

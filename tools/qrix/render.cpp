@@ -638,6 +638,10 @@ private:
             uint8_t ink;
             uint8_t code;
             BrushAt(0, 0, &ink, &code);
+            // A glyph sent as an image goes out in the text state (the text
+            // pair C0 AA and the text gray), as a downloaded glyph does, and
+            // prints in the text gray like one.
+            if (ropKnown_ && ropFg_ == 0xC0 && ropBg_ == 0xAA) ink = InkOfGray(textGray_);
             DrawBitmap(c.bitmap, Fit(c.pen.x), Fit(c.pen.y), static_cast<int>(c.ints[3]), static_cast<int>(c.ints[4]), fg,
                        bg, ink);
         }

@@ -258,7 +258,15 @@ void Parser::Dialog(const ResId& name, bool extended, const Token& at) {
             ExpectComma();
             rect();
             c.cls = Ord(sc->cls);
-            tail(kChild | sc->style);
+            if (sc->cls == 0x85) {
+                // A combo box's kind is one value of its two low style bits,
+                // not a flag: CBS_DROPDOWN or CBS_DROPDOWNLIST in the style
+                // takes the place of the default CBS_SIMPLE.
+                tail(kChild | (sc->style & ~static_cast<uint32_t>(CBS_SIMPLE)));
+                if ((c.style & 0x3) == 0) c.style |= CBS_SIMPLE;
+            } else {
+                tail(kChild | sc->style);
+            }
         }
         if (IsBegin()) c.data = RawData();
         controls.push_back(std::move(c));

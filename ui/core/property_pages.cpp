@@ -56,27 +56,6 @@ void ClearKernelFunctions()
     }
 }
 
-// A page whose content is not built yet: it follows the protocol and says so.
-INT_PTR CALLBACK PlaceholderPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    static const HELPIDPAIR kNoHelp[] = {{0, 0}};
-    switch (uMsg) {
-    case WM_INITDIALOG:
-        return HandlePageInit(hPage, lParam);
-    case WM_NOTIFY:
-        return HandlePageNotify(hPage, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kNoHelp);
-    case WM_COMMAND:
-        if (LOWORD(wParam) == HELP_MENU_COMMAND) {
-            return HandlePageHelp(hPage, uMsg, wParam, lParam, kNoHelp);
-        }
-        break;
-    }
-    return FALSE;
-}
-
 // The page images and icons given back, once.
 void ReleasePageResources(PAGECONTEXT* pCtx)
 {

@@ -15,9 +15,6 @@
 #define FIRST_DEVICE_PAGE 5
 #define DEVICE_PAGES 2
 
-// The control of a page not built yet that says so.
-#define IDC_PAGE_NOTICE 1000
-
 extern const WORD g_awPageTemplates[PAGE_SLOTS];
 extern const DLGPROC g_apfnPageProcs[PAGE_SLOTS];
 

@@ -12,6 +12,8 @@
 #define IDC_SLIDER 1002
 #define IDC_CHECK 1003
 #define IDC_COMBO 1004
+#define IDC_DROPDOWN 1005
+#define IDC_SIMPLE 1006
 #define IDC_BASE 1100
 #define IDC_DERIVED (IDC_BASE + 5)
 
