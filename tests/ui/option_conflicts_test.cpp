@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device_query_fixture.h"
+#include "ui_printer_fixture.h"
 #include "feature_values.h"
 #include "form_overlay.h"
 #include "kernel/paths.h"
@@ -141,26 +142,8 @@ TEST_F(OptionConflictsTest, PaperSortNeedsTwoTraysAndTheA4Family) {
     EXPECT_NE(dm.ext.aShadow.dwFeatures & DXF_PAPERSORT, 0u);
 }
 
-// A form overlay at C:\forms\FORM1.tq2: A4 portrait from tray 2.
-void WriteA4Overlay() {
-    std::filesystem::create_directories(QuillDriveRoot() + "/forms");
-    std::string bytes(256, '\0');
-    const char kTag[] = "ZEV TX-PLATEN Form Object\n";
-    std::memcpy(bytes.data(), kTag, sizeof(kTag) - 1);
-    auto put32 = [&](size_t off, DWORD v) {
-        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put32(112, OVERLAYLANG_QRIXLEVEL2);
-    put32(132, OVERLAYTRAY_2);
-    put32(136, OVERLAYPAPER_A4);
-    put32(152, OVERLAYPAPER_A4);
-    bytes[148] = bytes[164] = OVERLAYORIENT_PORTRAIT;
-    bytes[217] = OVERLAYMARGIN_STANDARD;
-    std::ofstream(QuillDriveRoot() + "/forms/FORM1.tq2", std::ios::binary).write(bytes.data(), 256);
-}
-
 TEST_F(OptionConflictsTest, TheOverlayLocksThePaperAndSwitchingItOffRestoresTheChoices) {
-    WriteA4Overlay();
+    WriteA4Overlay("FORM1", OVERLAYTRAY_2);  // A4 portrait from tray 2
     DRVDEVMODE dm = Defaults();
     // The user's own choices: B5 landscape from tray 1, two pages per sheet.
     ChoosePaper(dm, u"B5 (JIS)");

@@ -10,15 +10,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "finishing_dialogs.h"
 #include "form_overlay.h"
-#include "kernel/paths.h"
 #include "paper_page.h"
 #include "paper_type_dialogs.h"
 #include "property_pages.h"
@@ -482,20 +479,7 @@ TEST_F(PaperPageTest, TheFaceUpTrayTurnsDuplexOffAndSaysSo)
 // page says so each time it is shown.
 TEST_F(PaperPageTest, ASourceThatIsNotInstalledIsWarnedAbout)
 {
-    std::filesystem::create_directories(QuillDriveRoot() + "/forms");
-    std::string bytes(256, '\0');
-    const char kTag[] = "ZEV TX-PLATEN Form Object\n";
-    std::memcpy(bytes.data(), kTag, sizeof(kTag) - 1);
-    auto put32 = [&](size_t off, DWORD v) {
-        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put32(112, OVERLAYLANG_QRIXLEVEL2);
-    put32(132, OVERLAYTRAY_2);
-    put32(136, OVERLAYPAPER_A4);
-    put32(152, OVERLAYPAPER_A4);
-    bytes[148] = bytes[164] = OVERLAYORIENT_PORTRAIT;
-    bytes[217] = OVERLAYMARGIN_STANDARD;
-    std::ofstream(QuillDriveRoot() + "/forms/FORM2.tq2", std::ios::binary).write(bytes.data(), 256);
+    WriteA4Overlay("FORM2", OVERLAYTRAY_2);
     m_in.ext.wOverlayFlags |= OVERLAY_ON;
     std::strcpy(m_in.ext.szOverlayFolder, "C:\\forms");
     std::strcpy(m_in.ext.szOverlayName, "FORM2");

@@ -4,8 +4,13 @@
 #include <quillctl/spooler.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
+#include "form_overlay.h"
 #include "interface_module.h"
+#include "kernel/paths.h"
 
 void UiPrinterTest::TearDown()
 {
@@ -116,4 +121,22 @@ std::string Hex(const std::vector<BYTE>& bytes)
         out += buf;
     }
     return out;
+}
+
+void WriteA4Overlay(const std::string& name, DWORD dwTrayCode)
+{
+    std::filesystem::create_directories(QuillDriveRoot() + "/forms");
+    std::string bytes(256, '\0');
+    const char kTag[] = "ZEV TX-PLATEN Form Object\n";
+    std::memcpy(bytes.data(), kTag, sizeof(kTag) - 1);
+    auto put32 = [&](size_t off, DWORD v) {
+        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(112, OVERLAYLANG_QRIXLEVEL2);
+    put32(132, dwTrayCode);
+    put32(136, OVERLAYPAPER_A4);
+    put32(152, OVERLAYPAPER_A4);
+    bytes[148] = bytes[164] = OVERLAYORIENT_PORTRAIT;
+    bytes[217] = OVERLAYMARGIN_STANDARD;
+    std::ofstream(QuillDriveRoot() + "/forms/" + name + ".tq2", std::ios::binary).write(bytes.data(), 256);
 }

@@ -40,5 +40,9 @@ protected:
 };
 
 std::string Hex(const std::vector<BYTE>& bytes);
+
+// A form overlay at C:\forms\NAME.tq2 of the test's system root: A4
+// portrait, standard margins, asking for the tray with the given code.
+void WriteA4Overlay(const std::string& name, DWORD dwTrayCode);
 // The current user's "Locale" value (e.g. u"411"), which picks the language module.
 void SetUserLocaleValue(const char16_t* hexLocale);

@@ -141,10 +141,7 @@ void TakeCoverSettings(SHEETSTATE* pSheet)
 
 INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_INITDIALOG) {
-        KeepDialogContext(hDlg, lParam);
-    }
-    PAGECONTEXT* pCtx = PageContextOf(hDlg);
+    PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
     }

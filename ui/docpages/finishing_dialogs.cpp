@@ -309,10 +309,7 @@ BOOL DrawMaskedBitmap(HDC hdc, UINT uBitmap, int x, int y)
 
 INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_INITDIALOG) {
-        KeepDialogContext(hDlg, lParam);
-    }
-    PAGECONTEXT* pCtx = PageContextOf(hDlg);
+    PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
     }
@@ -345,10 +342,7 @@ INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
 
 INT_PTR CALLBACK BindingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_INITDIALOG) {
-        KeepDialogContext(hDlg, lParam);
-    }
-    PAGECONTEXT* pCtx = PageContextOf(hDlg);
+    PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
     }

@@ -205,10 +205,7 @@ void FillDetailPrintCombo(PAGECONTEXT* pCtx, HWND hDlg)
 
 INT_PTR CALLBACK PaperDetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (uMsg == WM_INITDIALOG) {
-        KeepDialogContext(hDlg, lParam);
-    }
-    PAGECONTEXT* pCtx = PageContextOf(hDlg);
+    PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
     }

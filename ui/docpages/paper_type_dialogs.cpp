@@ -37,10 +37,7 @@ INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
 {
     const HELPIDPAIR* pHelp = fManual ? kManualMediaHelp : kSourceMediaHelp;
     const INT nCombo = fManual ? IDC_MANUAL_MEDIA_COMBO : IDC_TRAY_MEDIA_COMBO;
-    if (uMsg == WM_INITDIALOG) {
-        KeepDialogContext(hDlg, lParam);
-    }
-    PAGECONTEXT* pCtx = PageContextOf(hDlg);
+    PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
     }

@@ -67,6 +67,9 @@ void FillDetailSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg);
 // the sheet told of a change, the item data of a combo's selection (-1
 // without one), and help through the dialog's table.
 void KeepDialogContext(HWND hDlg, LPARAM lParam);
+// A page dialog's context: kept as its user data at WM_INITDIALOG (where
+// lParam is the context), read back for every message; none before that.
+PAGECONTEXT* DialogContextOf(HWND hDlg, UINT uMsg, LPARAM lParam);
 void MarkDialogChanged(PAGECONTEXT* pCtx, HWND hDlg);
 LRESULT SelectedItemData(HWND hDlg, INT nId);
 void ShowDialogTopic(PAGECONTEXT* pCtx, DWORD dwTopic);

@@ -162,6 +162,14 @@ void FillDetailSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
 
 void KeepDialogContext(HWND hDlg, LPARAM lParam) { SetWindowLongPtrW(hDlg, DWLP_USER, lParam); }
 
+PAGECONTEXT* DialogContextOf(HWND hDlg, UINT uMsg, LPARAM lParam)
+{
+    if (uMsg == WM_INITDIALOG) {
+        KeepDialogContext(hDlg, lParam);
+    }
+    return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hDlg, DWLP_USER));
+}
+
 void MarkDialogChanged(PAGECONTEXT* pCtx, HWND hDlg)
 {
     SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hDlg), 0);
