@@ -11,8 +11,7 @@
 #include <filesystem>
 #include <string>
 
-inline int RunBenchmarksWithPrinter(int argc, char** argv, const char* program)
-{
+inline int RunBenchmarksWithPrinter(int argc, char** argv, const char* program) {
     std::string root = "/tmp/quill-" + std::string(program) + "-XXXXXX";
     if (mkdtemp(root.data()) == nullptr) return 1;
     setenv("QUILL_ROOT", root.c_str(), 1);

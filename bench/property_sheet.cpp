@@ -25,8 +25,7 @@ const char16_t kPrinter[] = u"ZEV Quillstream K4A40 QRIX";
 using Clock = std::chrono::steady_clock;
 
 // Per round: open to first page painted, then OK to the call's return.
-void BM_DocumentSheet(benchmark::State& state)
-{
+void BM_DocumentSheet(benchmark::State& state) {
     std::u16string name = kPrinter;
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(name.data(), &hPrinter, nullptr)) {

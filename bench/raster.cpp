@@ -51,56 +51,56 @@ Page MakePage(PageKind kind, DWORD dpi) {
     uint32_t seed = 1234567;
     const DWORD u = dpi / 100;  // pixels per 1/100 inch
     switch (kind) {
-        case kBlank: break;
-        case kBlack: std::memset(p.bits.data(), 0, p.bits.size()); break;
-        case kNoise:
-            for (auto& b : p.bits) b = static_cast<uint8_t>(Lcg(&seed));
-            break;
-        case kText:
-            // Lines of 10-point "words": glyph-sized blots with gaps, margins of an inch.
-            for (DWORD top = dpi; top + 14 * u < p.cy - dpi; top += 17 * u) {
-                for (DWORD x = dpi; x + 8 * u < p.cx - dpi;) {
-                    DWORD word = 3 + Lcg(&seed) % 7;
-                    for (DWORD c = 0; c < word && x + 8 * u < p.cx - dpi; ++c, x += 7 * u) {
-                        for (DWORD y = top + 2 * u; y < top + 12 * u; ++y) {
-                            for (DWORD k = 0; k < 5 * u; ++k) {
-                                if (Lcg(&seed) % 3 == 0) p.Black(x + k, y);
-                            }
+    case kBlank: break;
+    case kBlack: std::memset(p.bits.data(), 0, p.bits.size()); break;
+    case kNoise:
+        for (auto& b : p.bits) b = static_cast<uint8_t>(Lcg(&seed));
+        break;
+    case kText:
+        // Lines of 10-point "words": glyph-sized blots with gaps, margins of an inch.
+        for (DWORD top = dpi; top + 14 * u < p.cy - dpi; top += 17 * u) {
+            for (DWORD x = dpi; x + 8 * u < p.cx - dpi;) {
+                DWORD word = 3 + Lcg(&seed) % 7;
+                for (DWORD c = 0; c < word && x + 8 * u < p.cx - dpi; ++c, x += 7 * u) {
+                    for (DWORD y = top + 2 * u; y < top + 12 * u; ++y) {
+                        for (DWORD k = 0; k < 5 * u; ++k) {
+                            if (Lcg(&seed) % 3 == 0) p.Black(x + k, y);
                         }
                     }
-                    x += 5 * u;
                 }
+                x += 5 * u;
             }
-            break;
-        case kLineArt:
-            for (DWORD y = 0; y < p.cy; y += 2 * dpi / 3) {
-                for (DWORD t = 0; t < u && y + t < p.cy; ++t) {
-                    for (DWORD x = 0; x < p.cx; ++x) p.Black(x, y + t);
-                }
-            }
-            for (DWORD y = 0; y < p.cy; ++y) {
-                for (DWORD x = 0; x < p.cx; x += dpi / 2) {
-                    for (DWORD t = 0; t < u && x + t < p.cx; ++t) p.Black(x + t, y);
-                }
-                DWORD d = y * p.cx / p.cy;
-                for (DWORD t = 0; t < u && d + t < p.cx; ++t) p.Black(d + t, y);
-            }
-            break;
-        case kPhoto: {
-            // An 8 x 8 ordered dither of a smooth picture.
-            static const uint8_t kBayer[8][8] = {
-                {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-                {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-                {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-            for (DWORD y = 0; y < p.cy; ++y) {
-                for (DWORD x = 0; x < p.cx; ++x) {
-                    DWORD fx = x * 64 / p.cx, fy = y * 64 / p.cy;
-                    DWORD level = (fx + fy + ((fx * fy) >> 4)) % 64;
-                    if (level > kBayer[y % 8][x % 8]) p.Black(x, y);
-                }
-            }
-            break;
         }
+        break;
+    case kLineArt:
+        for (DWORD y = 0; y < p.cy; y += 2 * dpi / 3) {
+            for (DWORD t = 0; t < u && y + t < p.cy; ++t) {
+                for (DWORD x = 0; x < p.cx; ++x) p.Black(x, y + t);
+            }
+        }
+        for (DWORD y = 0; y < p.cy; ++y) {
+            for (DWORD x = 0; x < p.cx; x += dpi / 2) {
+                for (DWORD t = 0; t < u && x + t < p.cx; ++t) p.Black(x + t, y);
+            }
+            DWORD d = y * p.cx / p.cy;
+            for (DWORD t = 0; t < u && d + t < p.cx; ++t) p.Black(d + t, y);
+        }
+        break;
+    case kPhoto: {
+        // An 8 x 8 ordered dither of a smooth picture.
+        static const uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                             {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                             {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                             {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+        for (DWORD y = 0; y < p.cy; ++y) {
+            for (DWORD x = 0; x < p.cx; ++x) {
+                DWORD fx = x * 64 / p.cx, fy = y * 64 / p.cy;
+                DWORD level = (fx + fy + ((fx * fy) >> 4)) % 64;
+                if (level > kBayer[y % 8][x % 8]) p.Black(x, y);
+            }
+        }
+        break;
+    }
     }
     return p;
 }
@@ -245,8 +245,8 @@ void BM_BandPage(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (pdev->dwDevState & PDEVSTATE_ABORTED) state.SkipWithError("the spooler refused a write");
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes_out"] = static_cast<double>(bytes);
     // The band path's speed as a share of memcpy's on the same bytes (1 = as fast).
     state.counters["of_memcpy"] = bandSeconds > 0 ? copySeconds / bandSeconds : 0;

@@ -21,8 +21,7 @@ namespace {
 
 const char16_t kPrinter[] = u"ZEV Quillstream K4A40 QRIX";
 
-void BM_DeviceCapabilities(benchmark::State& state)
-{
+void BM_DeviceCapabilities(benchmark::State& state) {
     const WORD cap = static_cast<WORD>(state.range(0));
     std::vector<char16_t> out(64 * 256);
     for (auto _ : state) {
@@ -31,10 +30,13 @@ void BM_DeviceCapabilities(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_DeviceCapabilities)->Arg(DC_BINS)->Arg(DC_PAPERNAMES)->Arg(DC_ENUMRESOLUTIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceCapabilities)
+    ->Arg(DC_BINS)
+    ->Arg(DC_PAPERNAMES)
+    ->Arg(DC_ENUMRESOLUTIONS)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_DevQueryPrintEx(benchmark::State& state)
-{
+void BM_DevQueryPrintEx(benchmark::State& state) {
     std::u16string name = kPrinter;
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(name.data(), &hPrinter, nullptr)) {
@@ -42,9 +44,10 @@ void BM_DevQueryPrintEx(benchmark::State& state)
         return;
     }
     HMODULE hModule = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qv7TK4u.dll");
-    auto pfn = hModule ? reinterpret_cast<PFNDEVQUERYPRINTEX>(
-                             reinterpret_cast<void*>(GetProcAddress(hModule, "DevQueryPrintEx")))
-                       : nullptr;
+    auto pfn =
+        hModule
+            ? reinterpret_cast<PFNDEVQUERYPRINTEX>(reinterpret_cast<void*>(GetProcAddress(hModule, "DevQueryPrintEx")))
+            : nullptr;
     if (pfn == nullptr) {
         state.SkipWithError("no DevQueryPrintEx");
         ClosePrinter(hPrinter);
@@ -52,8 +55,8 @@ void BM_DevQueryPrintEx(benchmark::State& state)
     }
     std::vector<BYTE> job(sizeof(DEVMODEW) + 4352);
     LONG cb = static_cast<LONG>(job.size());
-    auto convert = reinterpret_cast<PFNDRVCONVERTDEVMODE>(
-        reinterpret_cast<void*>(GetProcAddress(hModule, "DrvConvertDevMode")));
+    auto convert =
+        reinterpret_cast<PFNDRVCONVERTDEVMODE>(reinterpret_cast<void*>(GetProcAddress(hModule, "DrvConvertDevMode")));
     convert(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(job.data()), &cb, CDM_DRIVER_DEFAULT);
     WCHAR error[256];
     for (auto _ : state) {

@@ -36,7 +36,8 @@ struct Printer {
     Printer() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "quill-bench-text-XXXXXX").string();
         root = mkdtemp(tmpl.data());
-        const std::string cmd = "QUILL_ROOT='" + root + "' '" QUILL_BINARY_DIR "/bin/quill' install --model K4A20 >/dev/null";
+        const std::string cmd =
+            "QUILL_ROOT='" + root + "' '" QUILL_BINARY_DIR "/bin/quill' install --model K4A20 >/dev/null";
         if (std::system(cmd.c_str()) != 0) {
             error = "quill install failed";
             return;
@@ -53,7 +54,8 @@ struct Printer {
         if (need && GetPrinterW(h, 2, buf.data(), need, &need)) {
             const DEVMODEW* pdm = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode;
             if (pdm != nullptr && pdm->dmDriverExtra == DRVEXTRA_SIZE)
-                devmode.assign(reinterpret_cast<const BYTE*>(pdm), reinterpret_cast<const BYTE*>(pdm) + sizeof(DRVDEVMODE));
+                devmode.assign(reinterpret_cast<const BYTE*>(pdm),
+                               reinterpret_cast<const BYTE*>(pdm) + sizeof(DRVDEVMODE));
         }
         ClosePrinter(h);
         if (devmode.empty()) error = "the printer has no driver devmode";

@@ -30,23 +30,19 @@ struct Picture {
     int w, h;
     std::vector<Rgb> px;
     Picture(int width, int height, Rgb fill) : w(width), h(height), px(width * height, fill) {}
-    void Put(int x, int y, Rgb c)
-    {
+    void Put(int x, int y, Rgb c) {
         if (x >= 0 && x < w && y >= 0 && y < h) px[y * w + x] = c;
     }
-    void Fill(int x0, int y0, int x1, int y1, Rgb c)
-    {
+    void Fill(int x0, int y0, int x1, int y1, Rgb c) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) Put(x, y, c);
     }
-    void Disc(double cx, double cy, double r, Rgb c)
-    {
+    void Disc(double cx, double cy, double r, Rgb c) {
         for (int y = static_cast<int>(cy - r - 1); y <= cy + r + 1; ++y)
             for (int x = static_cast<int>(cx - r - 1); x <= cx + r + 1; ++x)
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Put(x, y, c);
     }
-    void Line(double x0, double y0, double x1, double y1, double width, Rgb c)
-    {
+    void Line(double x0, double y0, double x1, double y1, double width, Rgb c) {
         const double len = std::hypot(x1 - x0, y1 - y0);
         const int steps = static_cast<int>(len * 3) + 1;
         for (int i = 0; i <= steps; ++i) {
@@ -57,8 +53,7 @@ struct Picture {
 };
 
 // A sheet with a frame and grey lines of text.
-void Sheet(Picture& p, int x, int y, int w, int h)
-{
+void Sheet(Picture& p, int x, int y, int w, int h) {
     p.Fill(x, y, x + w, y + h, kPaper);
     p.Fill(x, y, x + w, y + 1, kEdge);
     p.Fill(x, y + h - 1, x + w, y + h, kEdge);
@@ -69,8 +64,7 @@ void Sheet(Picture& p, int x, int y, int w, int h)
 
 // Corners: 1 top left, 5 top left slanted, 6 bottom left, 7 top right, 8
 // bottom right. Edges: 1 left, 2 top, 3 bottom, 4 right.
-void Staple(Picture& p, int x, int y, int w, int h, int position)
-{
+void Staple(Picture& p, int x, int y, int w, int h, int position) {
     const bool right = position == 7 || position == 8;
     const bool bottom = position == 6 || position == 8;
     const double cx = right ? x + w - 5 : x + 4;
@@ -82,8 +76,7 @@ void Staple(Picture& p, int x, int y, int w, int h, int position)
     }
 }
 
-void TwoStaples(Picture& p, int x, int y, int w, int h, int edge)
-{
+void TwoStaples(Picture& p, int x, int y, int w, int h, int edge) {
     for (int k = 1; k <= 2; ++k) {
         if (edge == 1 || edge == 4) {
             const double ex = edge == 1 ? x + 4 : x + w - 5;
@@ -97,8 +90,7 @@ void TwoStaples(Picture& p, int x, int y, int w, int h, int edge)
     }
 }
 
-void Holes(Picture& p, int x, int y, int w, int h, int edge)
-{
+void Holes(Picture& p, int x, int y, int w, int h, int edge) {
     for (int k = 1; k <= 2; ++k) {
         if (edge == 1 || edge == 4) {
             p.Disc(edge == 1 ? x + 4 : x + w - 5, y + h * (k + 0.5) / 4.0 + 2, 1.6, kHole);
@@ -110,8 +102,7 @@ void Holes(Picture& p, int x, int y, int w, int h, int edge)
 
 // A portrait sheet at the left and a landscape one at the right.
 template <typename Mark>
-Picture TwoSheets(Mark mark)
-{
+Picture TwoSheets(Mark mark) {
     Picture p(61, 42, kMagenta);
     Sheet(p, 2, 3, 26, 36);
     mark(p, 2, 3, 26, 36);
@@ -121,8 +112,7 @@ Picture TwoSheets(Mark mark)
 }
 
 // A stack of sheets; shift says how far each set moves sideways.
-Picture Stack(int pattern)
-{
+Picture Stack(int pattern) {
     Picture p(42, 42, kMagenta);
     for (int i = 5; i >= 0; --i) {
         int dx = 0;
@@ -133,8 +123,7 @@ Picture Stack(int pattern)
     return p;
 }
 
-bool WriteBitmap(const std::string& path, const Picture& p)
-{
+bool WriteBitmap(const std::string& path, const Picture& p) {
     const int stride = (p.w * 3 + 3) / 4 * 4;
     const uint32_t image = static_cast<uint32_t>(stride * p.h);
     std::vector<uint8_t> out;
@@ -178,8 +167,7 @@ bool WriteBitmap(const std::string& path, const Picture& p)
 }
 
 // A one-image icon file: 32-bit colour with alpha and an empty AND mask.
-bool WriteIcon(const std::string& path, const Picture& p)
-{
+bool WriteIcon(const std::string& path, const Picture& p) {
     const uint32_t xorBytes = static_cast<uint32_t>(p.w * p.h * 4);
     const uint32_t andBytes = static_cast<uint32_t>((p.w + 31) / 32 * 4 * p.h);
     const uint32_t imageBytes = 40 + xorBytes + andBytes;
@@ -230,8 +218,7 @@ bool WriteIcon(const std::string& path, const Picture& p)
     return std::fclose(f) == 0 && ok;
 }
 
-Picture ModeIcon(int staples, bool punch)
-{
+Picture ModeIcon(int staples, bool punch) {
     Picture p(32, 32, kClear);
     Sheet(p, 6, 2, 20, 28);
     if (staples == 1) Staple(p, 6, 2, 20, 28, 1);
@@ -240,8 +227,7 @@ Picture ModeIcon(int staples, bool punch)
     return p;
 }
 
-Picture NoteIcon()
-{
+Picture NoteIcon() {
     Picture p(32, 32, kClear);
     p.Disc(15.5, 15.5, 14, kNote);
     p.Disc(15.5, 8.5, 2.2, kPaper);
@@ -251,16 +237,19 @@ Picture NoteIcon()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: finishing_pictures_gen OUT-FOLDER\n");
         return 2;
     }
     const std::string dir = argv[1];
     bool ok = true;
-    auto bmp = [&](int id, const Picture& p) { ok = WriteBitmap(dir + "/finishing_" + std::to_string(id) + ".bmp", p) && ok; };
-    auto ico = [&](int id, const Picture& p) { ok = WriteIcon(dir + "/finishing_" + std::to_string(id) + ".ico", p) && ok; };
+    auto bmp = [&](int id, const Picture& p) {
+        ok = WriteBitmap(dir + "/finishing_" + std::to_string(id) + ".bmp", p) && ok;
+    };
+    auto ico = [&](int id, const Picture& p) {
+        ok = WriteIcon(dir + "/finishing_" + std::to_string(id) + ".ico", p) && ok;
+    };
 
     // Offset stacking: none, every set shifted, groups shifted.
     bmp(881, Stack(0));
@@ -283,7 +272,8 @@ int main(int argc, char** argv)
     const int kPositions[] = {1, 5, 6, 7, 8};
     for (int i = 0; i < 5; ++i) {
         const int position = kPositions[i];
-        bmp(894 + i, TwoSheets([position](Picture& p, int x, int y, int w, int h) { Staple(p, x, y, w, h, position); }));
+        bmp(894 + i,
+            TwoSheets([position](Picture& p, int x, int y, int w, int h) { Staple(p, x, y, w, h, position); }));
     }
     for (int edge = 1; edge <= 4; ++edge) {
         bmp(898 + edge, TwoSheets([edge](Picture& p, int x, int y, int w, int h) { TwoStaples(p, x, y, w, h, edge); }));

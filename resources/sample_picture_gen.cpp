@@ -18,7 +18,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-std::vector<Rgb> g_pixels(kWidth * kHeight, Rgb{255, 255, 255});
+std::vector<Rgb> g_pixels(kWidth* kHeight, Rgb{255, 255, 255});
 
 void Put(int x, int y, Rgb c) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) g_pixels[y * kWidth + x] = c;
@@ -40,8 +40,8 @@ void Text() {
     const Rgb ink{0, 0, 0};
     // A heading and five lines of words.
     Fill(10, 8, 90, 16, ink);
-    static const int kWords[5][4] = {{28, 20, 34, 30}, {16, 40, 22, 26}, {34, 18, 28, 32},
-                                     {22, 30, 40, 18}, {30, 26, 20, 0}};
+    static const int kWords[5][4] = {
+        {28, 20, 34, 30}, {16, 40, 22, 26}, {34, 18, 28, 32}, {22, 30, 40, 18}, {30, 26, 20, 0}};
     for (int line = 0; line < 5; ++line) {
         int x = 10;
         for (int w : kWords[line]) {

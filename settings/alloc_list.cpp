@@ -8,24 +8,19 @@ inline LPVOID PayloadOf(PALLOCNODE p) { return reinterpret_cast<LPBYTE>(p) + siz
 
 }  // namespace
 
-PALLOCLIST CreateAllocList() {
-    return static_cast<PALLOCLIST>(GlobalAlloc(GPTR, sizeof(ALLOCLIST)));
-}
+PALLOCLIST CreateAllocList() { return static_cast<PALLOCLIST>(GlobalAlloc(GPTR, sizeof(ALLOCLIST))); }
 
 LPVOID AllocListAlloc(PALLOCLIST pList, SIZE_T cb) {
-    if (!pList || cb > static_cast<SIZE_T>(-1) - sizeof(ALLOCNODE))
-        return nullptr;
+    if (!pList || cb > static_cast<SIZE_T>(-1) - sizeof(ALLOCNODE)) return nullptr;
     PALLOCNODE p = static_cast<PALLOCNODE>(GlobalAlloc(GPTR, sizeof(ALLOCNODE) + cb));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     p->pNext = pList->pFirst;
     pList->pFirst = p;
     return PayloadOf(p);
 }
 
 void AllocListFree(PALLOCLIST pList, LPVOID pPayload) {
-    if (!pList || !pPayload)
-        return;
+    if (!pList || !pPayload) return;
     for (PALLOCNODE* pp = &pList->pFirst; *pp; pp = &(*pp)->pNext) {
         if (PayloadOf(*pp) == pPayload) {
             PALLOCNODE p = *pp;
@@ -37,8 +32,7 @@ void AllocListFree(PALLOCLIST pList, LPVOID pPayload) {
 }
 
 void DestroyAllocList(PALLOCLIST pList) {
-    if (!pList)
-        return;
+    if (!pList) return;
     PALLOCNODE p = pList->pFirst;
     while (p) {
         PALLOCNODE next = p->pNext;

@@ -30,15 +30,16 @@ const WCHAR* const kLayoutForms[] = {
     u"A3", u"A4", u"A5", u"B4 (JIS)", u"B5 (JIS)", u"Letter", u"はがき", u"往復はがき",
 };
 const WCHAR* const kLayoutFormsV4[] = {
-    u"A3 Transverse", u"A3 横",      u"A4 Small",          u"A4 Transverse", u"A4 横",
-    u"A5 Transverse", u"A5 横",      u"B4 (JIS) 横",       u"B5 (JIS) Transverse", u"B5 (JIS) 横",
-    u"Letter Small",  u"Letter Transverse", u"Note",       u"Letter 横",     u"はがき 横",
+    u"A3 Transverse", u"A3 横",        u"A4 Small",
+    u"A4 Transverse", u"A4 横",        u"A5 Transverse",
+    u"A5 横",         u"B4 (JIS) 横",  u"B5 (JIS) Transverse",
+    u"B5 (JIS) 横",   u"Letter Small", u"Letter Transverse",
+    u"Note",          u"Letter 横",    u"はがき 横",
     u"往復はがき 横",
 };
 
 template <size_t N>
-BOOL IsOneOf(LPCWSTR pszName, const WCHAR* const (&names)[N])
-{
+BOOL IsOneOf(LPCWSTR pszName, const WCHAR* const (&names)[N]) {
     for (size_t i = 0; i < N; ++i) {
         if (lstrcmpW(pszName, names[i]) == 0) {
             return TRUE;
@@ -51,10 +52,9 @@ BOOL Equals(LPCWSTR a, LPCWSTR b) { return lstrcmpW(a, b) == 0; }
 
 BOOL IsConversionName(LPCWSTR pszName) { return GetConversionPaperClass(pszName) >= 0; }
 
-BOOL IsTraySource(INT nSource)
-{
-    return nSource == SOURCE_TRAY1 || nSource == SOURCE_TRAY2 || nSource == SOURCE_TRAY3 ||
-           nSource == SOURCE_TRAY11 || nSource == SOURCE_TRAY256;
+BOOL IsTraySource(INT nSource) {
+    return nSource == SOURCE_TRAY1 || nSource == SOURCE_TRAY2 || nSource == SOURCE_TRAY3 || nSource == SOURCE_TRAY11 ||
+           nSource == SOURCE_TRAY256;
 }
 
 // Everything the rules share while one devmode is settled.
@@ -71,18 +71,13 @@ struct RESOLVECTX {
 
 BOOL Installed(const RESOLVECTX& c, DWORD iSlot) { return IsSlotInstalled(c.pdm, iSlot); }
 
-void ClearInstalled(RESOLVECTX& c, DWORD iSlot)
-{
+void ClearInstalled(RESOLVECTX& c, DWORD iSlot) {
     c.pdm->ext.aDevSlots[iSlot].wFlags &= static_cast<WORD>(~DEVSLOT_INSTALLED);
 }
 
-BOOL IsListed(const RESOLVECTX& c, LPCWSTR pszName)
-{
-    return FindModelForm(c.pModel, MT_FORMPORT, pszName) != nullptr;
-}
+BOOL IsListed(const RESOLVECTX& c, LPCWSTR pszName) { return FindModelForm(c.pModel, MT_FORMPORT, pszName) != nullptr; }
 
-BOOL LoadKey(const RESOLVECTX& c, UINT uId, WCHAR (&szKey)[KEY_STRING_MAX + 1])
-{
+BOOL LoadKey(const RESOLVECTX& c, UINT uId, WCHAR (&szKey)[KEY_STRING_MAX + 1]) {
     szKey[0] = 0;
     return LoadStringW(c.hLang, uId, szKey, KEY_STRING_MAX + 1) > 0;
 }
@@ -94,22 +89,17 @@ struct PAPER {
     LONG lLength;
 };
 
-PAPER EffectivePaper(const DRVDEVMODE* pdm)
-{
+PAPER EffectivePaper(const DRVDEVMODE* pdm) {
     if (pdm->ext.wOutPaperIndex != 0) {
         return {pdm->ext.szOutPaperName, pdm->ext.wOutPaperWidth, pdm->ext.wOutPaperLength};
     }
     return {pdm->dm.dmFormName, static_cast<WORD>(pdm->dm.dmPaperWidth), static_cast<WORD>(pdm->dm.dmPaperLength)};
 }
 
-DWORD FindSpoolerForm(const RESOLVECTX& c, LPCWSTR pszName)
-{
-    return FindFormByName(c.pForms, c.cForms, pszName);
-}
+DWORD FindSpoolerForm(const RESOLVECTX& c, LPCWSTR pszName) { return FindFormByName(c.pForms, c.cForms, pszName); }
 
 // The form fields from the *DefaultForm record, at its spooler position (9 when absent).
-void SetDefaultFormAsForm(RESOLVECTX& c)
-{
+void SetDefaultFormAsForm(RESOLVECTX& c) {
     DEVMODEW& dm = c.pdm->dm;
     const MODELFORM* pDefault = GetModelDefaultForm(c.pModel);
     if (pDefault != nullptr) {
@@ -124,8 +114,7 @@ void SetDefaultFormAsForm(RESOLVECTX& c)
     }
 }
 
-void SetDefaultFormAsOutPaper(RESOLVECTX& c)
-{
+void SetDefaultFormAsOutPaper(RESOLVECTX& c) {
     DRVEXTRA& ext = c.pdm->ext;
     const MODELFORM* pDefault = GetModelDefaultForm(c.pModel);
     if (pDefault != nullptr) {
@@ -141,8 +130,7 @@ void SetDefaultFormAsOutPaper(RESOLVECTX& c)
 }
 
 // --- Step 1: a feeder counts as installed only while every feeder before it is.
-void ResolveTrayChain(RESOLVECTX& c)
-{
+void ResolveTrayChain(RESOLVECTX& c) {
     if (c.pInfo == nullptr || (c.pInfo->dwFlags & DEVINFO_DEVICEDATA) != 0) {
         return;
     }
@@ -156,8 +144,7 @@ void ResolveTrayChain(RESOLVECTX& c)
 }
 
 // --- Steps 2 and 3: form and output paper from the spooler's forms.
-void ResolveFormAndOutPaper(RESOLVECTX& c)
-{
+void ResolveFormAndOutPaper(RESOLVECTX& c) {
     DRVDEVMODE* pdm = c.pdm;
     const DWORD iForm = FindSpoolerForm(c, pdm->dm.dmFormName);
     if (iForm != static_cast<DWORD>(-1)) {
@@ -177,8 +164,7 @@ void ResolveFormAndOutPaper(RESOLVECTX& c)
     }
 }
 
-BOOL IsOutsideCustomRange(const RESOLVECTX& c)
-{
+BOOL IsOutsideCustomRange(const RESOLVECTX& c) {
     const MODELHEADER& h = c.pModel->hdr;
     const LONG lWidth = static_cast<LONG>(c.pdm->dm.dmPaperWidth) * 100;
     const LONG lLength = static_cast<LONG>(c.pdm->dm.dmPaperLength) * 100;
@@ -186,15 +172,13 @@ BOOL IsOutsideCustomRange(const RESOLVECTX& c)
            lLength < static_cast<LONG>(h.dwMinFormLength) || lLength > static_cast<LONG>(h.dwMaxFormLength);
 }
 
-BOOL IsRotatedExempt(const RESOLVECTX& c, LPCWSTR pszName)
-{
+BOOL IsRotatedExempt(const RESOLVECTX& c, LPCWSTR pszName) {
     return c.dwVersion >= 4 && IsOneOf(pszName, kRotatedExempt);
 }
 
 // TBL_OutPaperTable: pairs of terminated UTF-16 strings (form name, output
 // paper name). The output paper of the pair for dmFormName, when that form exists.
-void ApplyOutPaperTable(RESOLVECTX& c)
-{
+void ApplyOutPaperTable(RESOLVECTX& c) {
     WCHAR szValue[] = u"TBL_OutPaperTable";
     DWORD dwType = 0, cbNeeded = 0;
     DWORD dwResult = GetPrinterDataW(c.hPrinter, szValue, &dwType, nullptr, 0, &cbNeeded);
@@ -243,8 +227,7 @@ void ApplyOutPaperTable(RESOLVECTX& c)
 }
 
 // --- Step 6: derive the output paper unless the user chose one that fits.
-void DeriveOutPaper(RESOLVECTX& c)
-{
+void DeriveOutPaper(RESOLVECTX& c) {
     DRVDEVMODE* pdm = c.pdm;
     const BOOL fOutside = IsOutsideCustomRange(c);
     const BOOL fUserOutPaper = (pdm->ext.dwFeatures & DXF_USEROUTPAPER) != 0;
@@ -262,8 +245,7 @@ void DeriveOutPaper(RESOLVECTX& c)
 }
 
 // --- Step 7: paper-dependent forcing through the option tables.
-void ForceByPaper(RESOLVECTX& c, BOOL fOverlay)
-{
+void ForceByPaper(RESOLVECTX& c, BOOL fOverlay) {
     DRVDEVMODE* pdm = c.pdm;
     DEVMODEW& dm = pdm->dm;
     DRVEXTRA& ext = pdm->ext;
@@ -281,8 +263,7 @@ void ForceByPaper(RESOLVECTX& c, BOOL fOverlay)
         ext.wTrayMediaType =
             static_cast<WORD>(ResolveTrayMediaForPaper(p.pszName, p.lWidth, p.lLength, ext.wTrayMediaType, v));
     }
-    ext.wOutputChoice =
-        static_cast<WORD>(ResolveOutputForPaper(p.pszName, p.lWidth, p.lLength, ext.wOutputChoice, v));
+    ext.wOutputChoice = static_cast<WORD>(ResolveOutputForPaper(p.pszName, p.lWidth, p.lLength, ext.wOutputChoice, v));
     dm.dmDuplex = static_cast<SHORT>(ResolveDuplexForPaper(p.pszName, p.lWidth, p.lLength, dm.dmDuplex, v));
 
     if (Equals(p.pszName, kLongPaper) && dm.dmPrintQuality == 1200) {
@@ -309,8 +290,7 @@ void ForceByPaper(RESOLVECTX& c, BOOL fOverlay)
 }
 
 // The value of the *InputSlot row named like a key string; FALSE when none.
-BOOL FindSlotValueByKey(const RESOLVECTX& c, UINT uKey, INT* pnValue)
-{
+BOOL FindSlotValueByKey(const RESOLVECTX& c, UINT uKey, INT* pnValue) {
     WCHAR szKey[KEY_STRING_MAX + 1];
     if (!LoadKey(c, uKey, szKey)) {
         return FALSE;
@@ -324,8 +304,7 @@ BOOL FindSlotValueByKey(const RESOLVECTX& c, UINT uKey, INT* pnValue)
 }
 
 // The name of the *InputSlot row whose value is the source; none when no row has it.
-LPCWSTR FindSlotName(const RESOLVECTX& c, INT nSource)
-{
+LPCWSTR FindSlotName(const RESOLVECTX& c, INT nSource) {
     const DWORD cRows = ModelTableCount(c.pModel, MT_INPUTSLOT);
     for (DWORD i = 0; i < cRows; ++i) {
         const MODELWORD* pRow = GetModelWord(c.pModel, MT_INPUTSLOT, i);
@@ -336,16 +315,14 @@ LPCWSTR FindSlotName(const RESOLVECTX& c, INT nSource)
     return nullptr;
 }
 
-BOOL NameIsKey(const RESOLVECTX& c, LPCWSTR pszName, UINT uKey)
-{
+BOOL NameIsKey(const RESOLVECTX& c, LPCWSTR pszName, UINT uKey) {
     WCHAR szKey[KEY_STRING_MAX + 1];
     return LoadKey(c, uKey, szKey) && Equals(pszName, szKey);
 }
 
 // TRUE when the source named pszName must fall back to the automatic source
 // because the tray it names is not installed.
-BOOL MustFallBackToAuto(const RESOLVECTX& c, LPCWSTR pszName)
-{
+BOOL MustFallBackToAuto(const RESOLVECTX& c, LPCWSTR pszName) {
     const BOOL fShifted = (c.pInfo->wTrayNumbering & TRAYNUM_SHIFTED) != 0;
     const DRVEXTRA& ext = c.pdm->ext;
     if (NameIsKey(c, pszName, IDS_KEY_FEEDER1)) {
@@ -385,8 +362,7 @@ BOOL MustFallBackToAuto(const RESOLVECTX& c, LPCWSTR pszName)
 }
 
 // --- Step 8: the source by the installed trays (device information only).
-void ResolveSourceByTrays(RESOLVECTX& c, BOOL fOverlay)
-{
+void ResolveSourceByTrays(RESOLVECTX& c, BOOL fOverlay) {
     if (c.pInfo == nullptr) {
         return;
     }
@@ -411,8 +387,7 @@ void ResolveSourceByTrays(RESOLVECTX& c, BOOL fOverlay)
 }
 
 // --- Step 9: the output choice by the source's paper type and the installed units.
-void ResolveOutputChoice(RESOLVECTX& c)
-{
+void ResolveOutputChoice(RESOLVECTX& c) {
     DRVDEVMODE* pdm = c.pdm;
     DRVEXTRA& ext = pdm->ext;
     const INT nSource = pdm->dm.dmDefaultSource;
@@ -434,8 +409,7 @@ void ResolveOutputChoice(RESOLVECTX& c)
 }
 
 // --- Step 10: duplex.
-void ResolveDuplex(RESOLVECTX& c)
-{
+void ResolveDuplex(RESOLVECTX& c) {
     DEVMODEW& dm = c.pdm->dm;
     const DRVEXTRA& ext = c.pdm->ext;
     INT nDuplex = ResolveDuplexForOutput(ext.wOutputChoice, dm.dmDuplex);
@@ -452,8 +426,7 @@ void ResolveDuplex(RESOLVECTX& c)
 }
 
 // --- Step 12: N-up.
-void ResolveNup(RESOLVECTX& c, BOOL fCut)
-{
+void ResolveNup(RESOLVECTX& c, BOOL fCut) {
     DRVEXTRA& ext = c.pdm->ext;
     if (fCut) {
         ext.wNup = 1;
@@ -468,14 +441,12 @@ void ResolveNup(RESOLVECTX& c, BOOL fCut)
     }
 }
 
-BOOL IsA4ClassName(const RESOLVECTX& c, LPCWSTR pszName)
-{
+BOOL IsA4ClassName(const RESOLVECTX& c, LPCWSTR pszName) {
     return IsOneOf(pszName, kA4ClassNames) || (c.dwVersion >= 4 && IsOneOf(pszName, kA4ClassNamesV4));
 }
 
 // --- Step 13: feature bits.
-void ResolveFeatureBits(RESOLVECTX& c, BOOL fOverlay, BOOL fListedConversion)
-{
+void ResolveFeatureBits(RESOLVECTX& c, BOOL fOverlay, BOOL fListedConversion) {
     DRVDEVMODE* pdm = c.pdm;
     DEVMODEW& dm = pdm->dm;
     DRVEXTRA& ext = pdm->ext;
@@ -518,8 +489,8 @@ void ResolveFeatureBits(RESOLVECTX& c, BOOL fOverlay, BOOL fListedConversion)
     if (c.pInfo != nullptr) {
         // The device configuration is valid when it came from the device and
         // its tray data are usable.
-        const BOOL fValid = (c.pInfo->dwFlags & DEVINFO_DEVICEDATA) != 0 &&
-                            (c.pInfo->dwFlags & DEVINFO_TRAYSUNUSABLE) == 0;
+        const BOOL fValid =
+            (c.pInfo->dwFlags & DEVINFO_DEVICEDATA) != 0 && (c.pInfo->dwFlags & DEVINFO_TRAYSUNUSABLE) == 0;
         if (fValid) {
             ext.dwOptions |= DXO_DEVICEINFO;
         } else {
@@ -555,8 +526,7 @@ void ResolveFeatureBits(RESOLVECTX& c, BOOL fOverlay, BOOL fListedConversion)
 }
 
 // A 240-dpi extent of a micrometre span, rounded up (towards +infinity).
-LONGLONG ExtentIn240ths(LONGLONG llMicrometres)
-{
+LONGLONG ExtentIn240ths(LONGLONG llMicrometres) {
     const LONGLONG n = llMicrometres * 240;
     LONGLONG q = n / 25400;
     if (n % 25400 != 0 && n > 0) {
@@ -571,8 +541,7 @@ struct AREA {
 
 // The printable area of a paper: 5 mm all round, or the table row of its name.
 AREA PrintableArea(const MODELDATA* pModel, MODELTABLE table, BOOL fLandscape, LPCWSTR pszName, LONG lWidth,
-                   LONG lLength)
-{
+                   LONG lLength) {
     AREA a = {5000, 5000, static_cast<LONGLONG>(lWidth) * 100 - 5000, static_cast<LONGLONG>(lLength) * 100 - 5000};
     const MODELFORM* pRow = FindModelForm(pModel, table, pszName);
     if (pRow != nullptr) {
@@ -588,8 +557,7 @@ AREA PrintableArea(const MODELDATA* pModel, MODELTABLE table, BOOL fLandscape, L
 
 }  // namespace
 
-WORD ComputeFormZoom(const DRVDEVMODE* pdm, const MODELDATA* pModel)
-{
+WORD ComputeFormZoom(const DRVDEVMODE* pdm, const MODELDATA* pModel) {
     const BOOL fLandscape = pdm->dm.dmOrientation == DMORIENT_LANDSCAPE;
     const BOOL fCompat = (pdm->ext.dwOptions & DXO_COMPATMARGIN) != 0;
     const MODELTABLE table = fCompat ? (fLandscape ? MT_FORMLANDCOMPATIBLE : MT_FORMPORTCOMPATIBLE)
@@ -616,8 +584,7 @@ WORD ComputeFormZoom(const DRVDEVMODE* pdm, const MODELDATA* pModel)
     return static_cast<WORD>(zoom > 0xFFFF ? 0xFFFF : zoom);
 }
 
-BOOL IsLayoutPaper(const DRVDEVMODE* pdm, const MODELDATA* pModel)
-{
+BOOL IsLayoutPaper(const DRVDEVMODE* pdm, const MODELDATA* pModel) {
     const BOOL fOutPaper = pdm->ext.wOutPaperIndex != 0;
     const PAPER p = EffectivePaper(pdm);
     const DWORD dwVersion = pModel != nullptr ? pModel->hdr.dwVersion : 0;
@@ -634,8 +601,7 @@ BOOL IsLayoutPaper(const DRVDEVMODE* pdm, const MODELDATA* pModel)
     return p.lWidth >= 750 && p.lWidth <= 2970 && p.lLength >= 1480 && p.lLength <= 4320;
 }
 
-void ResolveDevmodeConstraints(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void ResolveDevmodeConstraints(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel) {
     if (pdm == nullptr || pModel == nullptr) {
         return;
     }

@@ -13,9 +13,9 @@
 // Flags word. Read by the interface core and the constraint resolver alike,
 // with one meaning each; no operation of the driver sets them, so they stay 0
 // unless a caller fills them.
-#define DEVINFO_DEVICEDATA 0x4      // the record was filled from the device
-#define DEVINFO_TRAYSUNUSABLE 0x8   // the device's tray data are not usable
-#define DEVINFO_ENDQUERY 0x10       // end the device-query dialog at once
+#define DEVINFO_DEVICEDATA 0x4     // the record was filled from the device
+#define DEVINFO_TRAYSUNUSABLE 0x8  // the device's tray data are not usable
+#define DEVINFO_ENDQUERY 0x10      // end the device-query dialog at once
 
 // Status word: the closing message of the device-query dialog.
 #define DEVSTATUS_MESSAGE817 0x100
@@ -82,13 +82,13 @@ typedef struct _DEVICEINFO {
     DEVOPTION aOptions[DEVINFO_OPTION_MAX];
     DWORD cSecondList;
     DEVOPTION aSecondList[DEVINFO_SECONDLIST_MAX];  // (1, 1), (2, 2) with LCS, then (-1, -1)
-    DWORD dwLayoutWord;    // the devmode's word at offset 2168
+    DWORD dwLayoutWord;                             // the devmode's word at offset 2168
     DWORD dwMemoryKB;
     DWORD dwReserved1;
-    DWORD dwQueryFlags;    // DEVQUERY_
-    WORD wTrayNumbering;   // TRAYNUM_
+    DWORD dwQueryFlags;   // DEVQUERY_
+    WORD wTrayNumbering;  // TRAYNUM_
     WORD wReserved;
-    DWORD dwDeviceData;    // DEVDATA_
+    DWORD dwDeviceData;  // DEVDATA_
     BYTE bGroupA;
     BYTE bGroupB;
     BYTE abReserved[2];

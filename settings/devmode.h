@@ -64,163 +64,162 @@ enum {
 // The shadow copies of the user's choices (offsets 712..943), restored by the
 // consistency pass once a setting is allowed again.
 typedef struct _DRVSHADOW {
-    WORD wPaperSize;                // 712
-    WORD wPaperLength;              // 714
-    WORD wPaperWidth;               // 716
-    WCHAR szFormName[32];           // 718
-    WORD wOrientation;              // 782
-    WORD wDefaultSource;            // 784
-    WORD wDuplex;                   // 786
-    WORD wPrintQuality;             // 788, always 600
-    WORD wReserved790;              // 790
-    WORD wOverlayFlags;             // 792
-    WORD wReserved794;              // 794
-    DWORD dwFeatures;               // 796
-    DWORD dwOptions;                // 800
-    DWORD dwReserved804;            // 804
-    WORD wOutPaperIndex;            // 808
-    WORD wOutPaperLength;           // 810
-    WORD wOutPaperWidth;            // 812
-    WCHAR szOutPaperName[32];       // 814
-    WORD wZoom;                     // 878
-    WORD wAutoMediaType;            // 880
-    WORD wOutputChoice;             // 882
-    WORD wNup;                      // 884
-    WORD wNupFrame;                 // 886
-    WORD wNupOrder;                 // 888
-    WORD wReserved890;              // 890
-    DWORD dwCoverBodySource;        // 892
-    DWORD dwReserved896;            // 896
-    DWORD dwCoverSheets;            // 900
-    DWORD dwPaperDetail;            // 904
-    DWORD dwDefaultSource;          // 908
-    BYTE abReserved912[6];          // 912
-    WORD wManualMediaType;          // 918
-    WORD wTrayMediaType;            // 920
-    WORD wReserved922;              // 922
-    DWORD dwFrontCoverSource;       // 924
-    DWORD dwBackCoverSource;        // 928
-    DWORD dwStartSheetSource;       // 932
-    DWORD dwEndSheetSource;         // 936
-    DWORD dwDetailSheetSource;      // 940
+    WORD wPaperSize;            // 712
+    WORD wPaperLength;          // 714
+    WORD wPaperWidth;           // 716
+    WCHAR szFormName[32];       // 718
+    WORD wOrientation;          // 782
+    WORD wDefaultSource;        // 784
+    WORD wDuplex;               // 786
+    WORD wPrintQuality;         // 788, always 600
+    WORD wReserved790;          // 790
+    WORD wOverlayFlags;         // 792
+    WORD wReserved794;          // 794
+    DWORD dwFeatures;           // 796
+    DWORD dwOptions;            // 800
+    DWORD dwReserved804;        // 804
+    WORD wOutPaperIndex;        // 808
+    WORD wOutPaperLength;       // 810
+    WORD wOutPaperWidth;        // 812
+    WCHAR szOutPaperName[32];   // 814
+    WORD wZoom;                 // 878
+    WORD wAutoMediaType;        // 880
+    WORD wOutputChoice;         // 882
+    WORD wNup;                  // 884
+    WORD wNupFrame;             // 886
+    WORD wNupOrder;             // 888
+    WORD wReserved890;          // 890
+    DWORD dwCoverBodySource;    // 892
+    DWORD dwReserved896;        // 896
+    DWORD dwCoverSheets;        // 900
+    DWORD dwPaperDetail;        // 904
+    DWORD dwDefaultSource;      // 908
+    BYTE abReserved912[6];      // 912
+    WORD wManualMediaType;      // 918
+    WORD wTrayMediaType;        // 920
+    WORD wReserved922;          // 922
+    DWORD dwFrontCoverSource;   // 924
+    DWORD dwBackCoverSource;    // 928
+    DWORD dwStartSheetSource;   // 932
+    DWORD dwEndSheetSource;     // 936
+    DWORD dwDetailSheetSource;  // 940
 } DRVSHADOW;
-
 
 #define STAMPRECORD_BYTES 780
 
 // The private part. Offsets in the comments are from the start of DRVDEVMODE.
 typedef struct _DRVEXTRA {
-    WORD wOverlayFlags;              // 220
-    CHAR szOverlayFolder[128];       // 222, system ANSI code page
-    CHAR szOverlayName[14];          // 350, without extension, at most 8 characters
-    WORD wReserved364;               // 364, 1 in a default record
-    WORD wReserved366;               // 366
-    DWORD dwOverlayStatus;           // 368
-    CHAR szFormTag[20];              // 372
-    DWORD dwPrivateId;               // 392
-    DWORD dwFeatures;                // 396, DXF_
-    DWORD dwOptions;                 // 400, DXO_
-    DWORD dwTrayCountMask;           // 404
-    DWORD dwReserved408;             // 408
-    WORD wReserved412;               // 412
-    WORD wFavoriteId;                // 414
-    WORD wOutPaperIndex;             // 416, 1-based form position, 0 none
-    WORD wOutPaperLength;            // 418, 0.1 mm
-    WORD wOutPaperWidth;             // 420, 0.1 mm
-    WCHAR szOutPaperName[32];        // 422
-    WORD wZoom;                      // 486, percent
-    WORD wAutoMediaType;             // 488
-    WORD wOutputChoice;              // 490
-    WORD wNup;                       // 492
-    WORD wNupFrame;                  // 494
-    WORD wNupOrder;                  // 496
-    WORD wFeatureValue;              // 498, a value of the feature-value engine
-    DWORD aLayoutMargins[4];         // 500, top, left, top, left in 0.1 mm
-    WORD awReserved516[3];           // 516, 518, 520: 1 each in a default record
-    WCHAR szComputerName[16];        // 522
-    WCHAR szJobUserName[17];         // 554
-    WCHAR szAltJobUserName[17];      // 588
-    WORD wReserved622;               // 622
-    DWORD dwMemoryKB;                // 624
-    DEVSLOT aDevSlots[DRV_SLOT_COUNT];  // 628
-    DRVSHADOW aShadow;               // 712
-    WCHAR szJobOwner[25];            // 944
-    WCHAR szOwnerInput[25];          // 994
-    DWORD dwLabelOn;                 // 1044
-    DWORD dwLabelKind;               // 1048, LABELKIND_
-    WCHAR szLabelText[66];           // 1052
-    DWORD dwLabelPosition;           // 1184
-    WCHAR szUserName[21];            // 1188
-    WORD wReserved1230;              // 1230
-    DWORD dwStampNumber;             // 1232, the low 16 bits are the number
-    BYTE abStampRecord[STAMPRECORD_BYTES];  // 1236, the chosen STAMPRECORD, UTF-16 texts
-    BYTE abReserved2016[32];         // 2016
-    DWORD dwStampEditorNew;          // 2048
-    DWORD dwPaperLengthCopy;         // 2052
-    DWORD dwPaperWidthCopy;          // 2056
-    WORD wReserved2060;              // 2060, 130 in a default record
-    WORD wReserved2062;              // 2062, 100 in a default record
-    COLORADJUSTMENT caColorAdjust;   // 2064, halftone colour adjustment of the job
-    DWORD dwRotate180;               // 2088
-    DWORD dwPaperDetail;             // 2092
-    DWORD dwDetailBodySource;        // 2096
-    DWORD dwDetailSheetSource;       // 2100
-    DWORD dwDetailSheetPrint;        // 2104
-    DWORD dwPaperDetailChosen;       // 2108
-    DWORD dwCoverSheets;             // 2112
-    DWORD dwFrontCoverSource;        // 2116, 300 = none
-    DWORD dwBackCoverSource;         // 2120, 300 = none
-    DWORD dwCoverBodySource;         // 2124
-    DWORD dwCoverExtraSource;        // 2128
-    DWORD dwStartSheetSource;        // 2132
-    DWORD dwEndSheetSource;          // 2136
-    DWORD dwStartSheetOn;            // 2140
-    DWORD dwEndSheetOn;              // 2144
-    DWORD dwCoverSheetsChosen;       // 2148
-    DWORD dwStampEditorDirty;        // 2152
-    DWORD dwConfidentialMark;        // 2156
-    BYTE abReserved2160[8];          // 2160
-    DWORD dwLayoutWord;              // 2168, copied into the device information
-    WORD wOffsetStackMode;           // 2172
-    WORD wReserved2174;              // 2174
-    DWORD dwOffsetPageCount;         // 2176
-    DWORD dwOffsetCopyCount;         // 2180
-    WORD wStapleMode;                // 2184
-    WORD wPunchMode;                 // 2186
-    WORD wStaplePosition;            // 2188
-    WORD wFinishingEdge;             // 2190
-    WORD wDuplexFavoriteMark;        // 2192
-    WORD wReserved2194;              // 2194
-    DWORD dwFinishing;               // 2196, set to 1 by the resolver
+    WORD wOverlayFlags;                                 // 220
+    CHAR szOverlayFolder[128];                          // 222, system ANSI code page
+    CHAR szOverlayName[14];                             // 350, without extension, at most 8 characters
+    WORD wReserved364;                                  // 364, 1 in a default record
+    WORD wReserved366;                                  // 366
+    DWORD dwOverlayStatus;                              // 368
+    CHAR szFormTag[20];                                 // 372
+    DWORD dwPrivateId;                                  // 392
+    DWORD dwFeatures;                                   // 396, DXF_
+    DWORD dwOptions;                                    // 400, DXO_
+    DWORD dwTrayCountMask;                              // 404
+    DWORD dwReserved408;                                // 408
+    WORD wReserved412;                                  // 412
+    WORD wFavoriteId;                                   // 414
+    WORD wOutPaperIndex;                                // 416, 1-based form position, 0 none
+    WORD wOutPaperLength;                               // 418, 0.1 mm
+    WORD wOutPaperWidth;                                // 420, 0.1 mm
+    WCHAR szOutPaperName[32];                           // 422
+    WORD wZoom;                                         // 486, percent
+    WORD wAutoMediaType;                                // 488
+    WORD wOutputChoice;                                 // 490
+    WORD wNup;                                          // 492
+    WORD wNupFrame;                                     // 494
+    WORD wNupOrder;                                     // 496
+    WORD wFeatureValue;                                 // 498, a value of the feature-value engine
+    DWORD aLayoutMargins[4];                            // 500, top, left, top, left in 0.1 mm
+    WORD awReserved516[3];                              // 516, 518, 520: 1 each in a default record
+    WCHAR szComputerName[16];                           // 522
+    WCHAR szJobUserName[17];                            // 554
+    WCHAR szAltJobUserName[17];                         // 588
+    WORD wReserved622;                                  // 622
+    DWORD dwMemoryKB;                                   // 624
+    DEVSLOT aDevSlots[DRV_SLOT_COUNT];                  // 628
+    DRVSHADOW aShadow;                                  // 712
+    WCHAR szJobOwner[25];                               // 944
+    WCHAR szOwnerInput[25];                             // 994
+    DWORD dwLabelOn;                                    // 1044
+    DWORD dwLabelKind;                                  // 1048, LABELKIND_
+    WCHAR szLabelText[66];                              // 1052
+    DWORD dwLabelPosition;                              // 1184
+    WCHAR szUserName[21];                               // 1188
+    WORD wReserved1230;                                 // 1230
+    DWORD dwStampNumber;                                // 1232, the low 16 bits are the number
+    BYTE abStampRecord[STAMPRECORD_BYTES];              // 1236, the chosen STAMPRECORD, UTF-16 texts
+    BYTE abReserved2016[32];                            // 2016
+    DWORD dwStampEditorNew;                             // 2048
+    DWORD dwPaperLengthCopy;                            // 2052
+    DWORD dwPaperWidthCopy;                             // 2056
+    WORD wReserved2060;                                 // 2060, 130 in a default record
+    WORD wReserved2062;                                 // 2062, 100 in a default record
+    COLORADJUSTMENT caColorAdjust;                      // 2064, halftone colour adjustment of the job
+    DWORD dwRotate180;                                  // 2088
+    DWORD dwPaperDetail;                                // 2092
+    DWORD dwDetailBodySource;                           // 2096
+    DWORD dwDetailSheetSource;                          // 2100
+    DWORD dwDetailSheetPrint;                           // 2104
+    DWORD dwPaperDetailChosen;                          // 2108
+    DWORD dwCoverSheets;                                // 2112
+    DWORD dwFrontCoverSource;                           // 2116, 300 = none
+    DWORD dwBackCoverSource;                            // 2120, 300 = none
+    DWORD dwCoverBodySource;                            // 2124
+    DWORD dwCoverExtraSource;                           // 2128
+    DWORD dwStartSheetSource;                           // 2132
+    DWORD dwEndSheetSource;                             // 2136
+    DWORD dwStartSheetOn;                               // 2140
+    DWORD dwEndSheetOn;                                 // 2144
+    DWORD dwCoverSheetsChosen;                          // 2148
+    DWORD dwStampEditorDirty;                           // 2152
+    DWORD dwConfidentialMark;                           // 2156
+    BYTE abReserved2160[8];                             // 2160
+    DWORD dwLayoutWord;                                 // 2168, copied into the device information
+    WORD wOffsetStackMode;                              // 2172
+    WORD wReserved2174;                                 // 2174
+    DWORD dwOffsetPageCount;                            // 2176
+    DWORD dwOffsetCopyCount;                            // 2180
+    WORD wStapleMode;                                   // 2184
+    WORD wPunchMode;                                    // 2186
+    WORD wStaplePosition;                               // 2188
+    WORD wFinishingEdge;                                // 2190
+    WORD wDuplexFavoriteMark;                           // 2192
+    WORD wReserved2194;                                 // 2194
+    DWORD dwFinishing;                                  // 2196, set to 1 by the resolver
     WCHAR aFavoriteNames[DRV_FAVORITE_NAME_COUNT][33];  // 2200
-    DWORD dwStampFirstPageOnly;      // 3520
-    DWORD dwDuplexAllowed;           // 3524
-    DWORD dwNupAllowed;              // 3528
-    WORD wManualMediaType;           // 3532
-    WORD wTrayMediaType;             // 3534
-    WORD wImageAdjustMode;           // 3536
-    WORD wReserved3538;              // 3538
-    DWORD dwImageAdjustClass;        // 3540
-    LONG alImageAdjust[8];           // 3544, two groups of four values -100..100
-    DWORD dwHoldMode;                // 3576
-    WCHAR szHoldUserId[25];          // 3580
-    WCHAR abHoldKey[26];             // 3630, 52 bytes: the key's encoded form
-    WORD wReserved3682;              // 3682
-    DWORD wHoldJobNameMode;          // 3684 (a DWORD despite its name)
-    WCHAR szHoldJobName[25];         // 3688
-    WCHAR szSetUserId[33];           // 3738
-    WCHAR szSetPassword[26];         // 3804, 52 bytes, encoded form
-    WCHAR szPopUserId[33];           // 3856
-    WCHAR szPopPassword[26];         // 3922, 52 bytes, encoded form
-    WCHAR szFavoriteNameEdit[33];    // 3974
-    WCHAR szFavoriteCommentEdit[256];  // 4040
-    DWORD dwReserved4552;            // 4552
-    BYTE bGroupA;                    // 4556
-    BYTE bGroupB;                    // 4557
-    WORD wReserved4558;              // 4558
-    DWORD dwReserved4560;            // 4560
-    BYTE abGroupBytes[6];            // 4564, 2 each in a default record
-    WORD wReserved4570;              // 4570
+    DWORD dwStampFirstPageOnly;                         // 3520
+    DWORD dwDuplexAllowed;                              // 3524
+    DWORD dwNupAllowed;                                 // 3528
+    WORD wManualMediaType;                              // 3532
+    WORD wTrayMediaType;                                // 3534
+    WORD wImageAdjustMode;                              // 3536
+    WORD wReserved3538;                                 // 3538
+    DWORD dwImageAdjustClass;                           // 3540
+    LONG alImageAdjust[8];                              // 3544, two groups of four values -100..100
+    DWORD dwHoldMode;                                   // 3576
+    WCHAR szHoldUserId[25];                             // 3580
+    WCHAR abHoldKey[26];                                // 3630, 52 bytes: the key's encoded form
+    WORD wReserved3682;                                 // 3682
+    DWORD wHoldJobNameMode;                             // 3684 (a DWORD despite its name)
+    WCHAR szHoldJobName[25];                            // 3688
+    WCHAR szSetUserId[33];                              // 3738
+    WCHAR szSetPassword[26];                            // 3804, 52 bytes, encoded form
+    WCHAR szPopUserId[33];                              // 3856
+    WCHAR szPopPassword[26];                            // 3922, 52 bytes, encoded form
+    WCHAR szFavoriteNameEdit[33];                       // 3974
+    WCHAR szFavoriteCommentEdit[256];                   // 4040
+    DWORD dwReserved4552;                               // 4552
+    BYTE bGroupA;                                       // 4556
+    BYTE bGroupB;                                       // 4557
+    WORD wReserved4558;                                 // 4558
+    DWORD dwReserved4560;                               // 4560
+    BYTE abGroupBytes[6];                               // 4564, 2 each in a default record
+    WORD wReserved4570;                                 // 4570
 } DRVEXTRA, *PDRVEXTRA;
 
 typedef struct _DRVDEVMODE {
@@ -229,11 +228,11 @@ typedef struct _DRVDEVMODE {
 } DRVDEVMODE, *PDRVDEVMODE;
 
 // Field offsets inside the stamp record (Stamp texts are UTF-16 in the devmode).
-#define STAMPREC_NAME 2        // 65 units
-#define STAMPREC_TURNED 776    // DWORD: 1 when the sheet turned under a later PDEV of the job
-#define STAMPREC_TEXT 136      // 129 units
-#define STAMPREC_BITMAP 394    // 129 units
-#define STAMPREC_FACE 668      // 32 units
+#define STAMPREC_NAME 2      // 65 units
+#define STAMPREC_TURNED 776  // DWORD: 1 when the sheet turned under a later PDEV of the job
+#define STAMPREC_TEXT 136    // 129 units
+#define STAMPREC_BITMAP 394  // 129 units
+#define STAMPREC_FACE 668    // 32 units
 #define STAMPREC_ON 748
 
 // ---------------------------------------------------------------------------
@@ -260,7 +259,7 @@ typedef struct _DRVDEVMODE {
 #define DXF_MANUALTRAYCOUNT 0x40  // manual feed counts as a tray for paper sort
 #define DXF_BIT80 0x80
 #define DXF_BIT1000 0x1000
-#define DXF_TONERSAVE 0x20000  // toner save: the job header asks for ECONOMODE=ON
+#define DXF_TONERSAVE 0x20000        // toner save: the job header asks for ECONOMODE=ON
 #define DXF_JOBUSERNAME 0x200000     // the job header takes szJobUserName
 #define DXF_ALTJOBUSERNAME 0x400000  // the job header takes szAltJobUserName
 
@@ -301,9 +300,9 @@ enum LABELKIND : DWORD {
     LABELKIND_DATE = 3,
     LABELKIND_TIME = 4,
     LABELKIND_DATETIME = 5,
-    LABELKIND_DOCUMENTNAME = 6,     // made when the label is fetched
-    LABELKIND_PAGENUMBER = 7,       // "-n-", made when the label is fetched
-    LABELKIND_CUSTOM = 8,           // szLabelText; kinds above print nothing
+    LABELKIND_DOCUMENTNAME = 6,  // made when the label is fetched
+    LABELKIND_PAGENUMBER = 7,    // "-n-", made when the label is fetched
+    LABELKIND_CUSTOM = 8,        // szLabelText; kinds above print nothing
 };
 
 // wOverlayFlags

@@ -6,25 +6,19 @@
 #include <cstddef>
 #include <cstring>
 
-WORD DevmodeSpecVersion(const DEVMODEW* pdm)
-{
+WORD DevmodeSpecVersion(const DEVMODEW* pdm) {
     if (pdm == nullptr) {
         return 0;
     }
     switch (pdm->dmSize) {
-    case 188:
-        return 0x320;
-    case 212:
-        return 0x400;
-    case 220:
-        return 0x401;
-    default:
-        return pdm->dmSpecVersion;
+    case 188: return 0x320;
+    case 212: return 0x400;
+    case 220: return 0x401;
+    default: return pdm->dmSpecVersion;
     }
 }
 
-BOOL DevmodeWithinBlock(const DEVMODEW* pdm, const void* pBlock, SIZE_T cbBlock)
-{
+BOOL DevmodeWithinBlock(const DEVMODEW* pdm, const void* pBlock, SIZE_T cbBlock) {
     if (pdm == nullptr || pBlock == nullptr) {
         return FALSE;
     }
@@ -41,8 +35,7 @@ BOOL DevmodeWithinBlock(const DEVMODEW* pdm, const void* pBlock, SIZE_T cbBlock)
     return static_cast<SIZE_T>(pdm->dmSize) + pdm->dmDriverExtra <= cbHeld;
 }
 
-INT CopyDevmode(const DEVMODEW* pSrc, DEVMODEW* pDst)
-{
+INT CopyDevmode(const DEVMODEW* pSrc, DEVMODEW* pDst) {
     if (DevmodeSpecVersion(pSrc) == 0 || DevmodeSpecVersion(pDst) == 0) {
         return -1;
     }
@@ -66,8 +59,7 @@ INT CopyDevmode(const DEVMODEW* pSrc, DEVMODEW* pDst)
     return cbStandard + cbPrivate;
 }
 
-BOOL ConvertDevmodeOut(const DEVMODEW* pSrc, const DEVMODEW* pReference, DEVMODEW* pOut)
-{
+BOOL ConvertDevmodeOut(const DEVMODEW* pSrc, const DEVMODEW* pReference, DEVMODEW* pOut) {
     if (pSrc == nullptr || pOut == nullptr) {
         return FALSE;
     }
@@ -89,8 +81,7 @@ BOOL ConvertDevmodeOut(const DEVMODEW* pSrc, const DEVMODEW* pReference, DEVMODE
 }
 
 INT ConvertDevModeForSpooler(const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbSize, DWORD dwMode,
-                             const DRVCONVERTINFO* pInfo)
-{
+                             const DRVCONVERTINFO* pInfo) {
     if (pcbSize == nullptr || pInfo == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return CONVERT_FAILED;
@@ -133,7 +124,6 @@ INT ConvertDevModeForSpooler(const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbS
         *pcbSize = cbNeeded;
         return CONVERT_FILLDEFAULTS;
     }
-    default:
-        return CONVERT_UNHANDLED;
+    default: return CONVERT_UNHANDLED;
     }
 }

@@ -13,13 +13,9 @@
 namespace {
 
 // Micrometres to 0.1 mm, rounded up.
-DWORD ToTenthsMmUp(DWORD dwMicrometres)
-{
-    return dwMicrometres / 100 + (dwMicrometres % 100 != 0 ? 1 : 0);
-}
+DWORD ToTenthsMmUp(DWORD dwMicrometres) { return dwMicrometres / 100 + (dwMicrometres % 100 != 0 ? 1 : 0); }
 
-void FillDefaultSlots(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void FillDefaultSlots(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel) {
     HMODULE hLang = LoadLanguageDll(hPrinter);
     if (hLang == nullptr) {
         return;  // without the key strings nothing counts as installed
@@ -40,8 +36,7 @@ void FillDefaultSlots(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel)
 
 }  // namespace
 
-void RefreshShadowPaper(DRVDEVMODE* pdm)
-{
+void RefreshShadowPaper(DRVDEVMODE* pdm) {
     DRVSHADOW& sh = pdm->ext.aShadow;
     sh.wPaperSize = static_cast<WORD>(pdm->dm.dmPaperSize);
     sh.wPaperLength = static_cast<WORD>(pdm->dm.dmPaperLength);
@@ -53,8 +48,7 @@ void RefreshShadowPaper(DRVDEVMODE* pdm)
     sh.wPrintQuality = 600;
 }
 
-void SetDefaultDevmode(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void SetDefaultDevmode(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel) {
     if (pdm == nullptr) {
         return;
     }

@@ -11,8 +11,7 @@
 
 namespace {
 
-BOOL HasInputSlotValue(const MODELDATA* pModel, SHORT sSource)
-{
+BOOL HasInputSlotValue(const MODELDATA* pModel, SHORT sSource) {
     const DWORD cRows = ModelTableCount(pModel, MT_INPUTSLOT);
     for (DWORD i = 0; i < cRows; ++i) {
         const MODELWORD* pRow = GetModelWord(pModel, MT_INPUTSLOT, i);
@@ -23,8 +22,7 @@ BOOL HasInputSlotValue(const MODELDATA* pModel, SHORT sSource)
     return FALSE;
 }
 
-BOOL HasResolution(const MODELDATA* pModel, SHORT sDpi)
-{
+BOOL HasResolution(const MODELDATA* pModel, SHORT sDpi) {
     const DWORD cRows = ModelTableCount(pModel, MT_RESOLUTION);
     for (DWORD i = 0; i < cRows; ++i) {
         const MODELRESOLUTION* pRow = GetModelResolution(pModel, i);
@@ -35,18 +33,15 @@ BOOL HasResolution(const MODELDATA* pModel, SHORT sDpi)
     return FALSE;
 }
 
-BOOL IsLongPaper(const FORM_INFO_1W& form)
-{
-    return form.pName != nullptr && lstrcmpW(form.pName, LONG_PAPER_NAME) == 0 &&
-           form.Size.cx == LONG_PAPER_WIDTH && form.Size.cy == LONG_PAPER_LENGTH;
+BOOL IsLongPaper(const FORM_INFO_1W& form) {
+    return form.pName != nullptr && lstrcmpW(form.pName, LONG_PAPER_NAME) == 0 && form.Size.cx == LONG_PAPER_WIDTH &&
+           form.Size.cy == LONG_PAPER_LENGTH;
 }
 
 // The paper window of the merge: the usable-form window for the model's
 // generation, or the long paper.
-BOOL IsInPaperWindow(const FORM_INFO_1W& form, const MODELDATA* pModel)
-{
-    const LONG lMinLength =
-        (pModel != nullptr && pModel->hdr.dwVersion >= 4) ? FORM_MIN_LENGTH_V4 : FORM_MIN_LENGTH;
+BOOL IsInPaperWindow(const FORM_INFO_1W& form, const MODELDATA* pModel) {
+    const LONG lMinLength = (pModel != nullptr && pModel->hdr.dwVersion >= 4) ? FORM_MIN_LENGTH_V4 : FORM_MIN_LENGTH;
     const BOOL fWindow = form.Size.cx >= FORM_MIN_WIDTH && form.Size.cx <= FORM_MAX_WIDTH &&
                          form.Size.cy >= lMinLength && form.Size.cy <= FORM_MAX_LENGTH;
     return fWindow || IsLongPaper(form);
@@ -56,8 +51,7 @@ LONG AbsDiff(LONG a, LONG b) { return a > b ? a - b : b - a; }
 
 // The form an incoming devmode asks for, by position, then name, then size;
 // -1 when none matches. Blanked entries (empty name, no size) never match.
-LONG FindIncomingForm(const DRVDEVMODE& in, const FORM_INFO_1W* pForms, DWORD cForms, const MODELDATA* pModel)
-{
+LONG FindIncomingForm(const DRVDEVMODE& in, const FORM_INFO_1W* pForms, DWORD cForms, const MODELDATA* pModel) {
     const DWORD dwFields = in.dm.dmFields;
     if (dwFields & DM_PAPERSIZE) {
         const LONG n = in.dm.dmPaperSize;
@@ -86,8 +80,7 @@ LONG FindIncomingForm(const DRVDEVMODE& in, const FORM_INFO_1W* pForms, DWORD cF
     return -1;
 }
 
-void MergePaper(DRVDEVMODE* pdm, const DRVDEVMODE& in, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void MergePaper(DRVDEVMODE* pdm, const DRVDEVMODE& in, HANDLE hPrinter, const MODELDATA* pModel) {
     DWORD cForms = 0;
     PFORM_INFO_1W pForms = EnumUsableForms(hPrinter, &cForms, pModel);
     if (pForms == nullptr) {
@@ -100,8 +93,7 @@ void MergePaper(DRVDEVMODE* pdm, const DRVDEVMODE& in, HANDLE hPrinter, const MO
     GlobalFree(pForms);
 }
 
-void FillJobNames(DRVDEVMODE* pdm, HANDLE hPrinter)
-{
+void FillJobNames(DRVDEVMODE* pdm, HANDLE hPrinter) {
     DRVEXTRA& ext = pdm->ext;
     if (ext.szUserName[0] != 0 && ext.szComputerName[0] != 0) {
         return;
@@ -125,8 +117,7 @@ void FillJobNames(DRVDEVMODE* pdm, HANDLE hPrinter)
     }
 }
 
-BOOL IsAllowedNup(WORD wNup)
-{
+BOOL IsAllowedNup(WORD wNup) {
     switch (wNup) {
     case 1:
     case 2:
@@ -134,17 +125,14 @@ BOOL IsAllowedNup(WORD wNup)
     case 6:
     case 8:
     case 9:
-    case 16:
-        return TRUE;
-    default:
-        return FALSE;
+    case 16: return TRUE;
+    default: return FALSE;
     }
 }
 
 }  // namespace
 
-BOOL IsDespoolingLocal(HANDLE hPrinter)
-{
+BOOL IsDespoolingLocal(HANDLE hPrinter) {
     PRINTER_INFO_2W* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(hPrinter, 2));
     if (pInfo == nullptr) {
         return TRUE;
@@ -158,16 +146,15 @@ BOOL IsDespoolingLocal(HANDLE hPrinter)
     // A connection renders here unless the server despools the EMF itself.
     DWORD dwType = 0, dwValue = 0, cbNeeded = 0;
     WCHAR szValue[] = u"EMFDespoolingSetting";
-    const DWORD dwResult = GetPrinterDataW(hPrinter, szValue, &dwType, reinterpret_cast<LPBYTE>(&dwValue),
-                                           sizeof(dwValue), &cbNeeded);
+    const DWORD dwResult =
+        GetPrinterDataW(hPrinter, szValue, &dwType, reinterpret_cast<LPBYTE>(&dwValue), sizeof(dwValue), &cbNeeded);
     if (dwResult != ERROR_SUCCESS) {
         return TRUE;
     }
     return dwValue == 0;
 }
 
-void MergeDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmIn, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void MergeDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmIn, HANDLE hPrinter, const MODELDATA* pModel) {
     if (pdm == nullptr || pdmIn == nullptr) {
         return;
     }
@@ -216,8 +203,7 @@ void MergeDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmIn, HANDLE hPrinter, const
     GlobalFree(pScratch);
 }
 
-void BuildDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmCaller, HANDLE hPrinter, const MODELDATA* pModel)
-{
+void BuildDevmode(DRVDEVMODE* pdm, const DEVMODEW* pdmCaller, HANDLE hPrinter, const MODELDATA* pModel) {
     SetDefaultDevmode(pdm, hPrinter, pModel);
     PRINTER_INFO_2W* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(hPrinter, 2));
     if (pInfo != nullptr) {

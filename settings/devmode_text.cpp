@@ -8,16 +8,14 @@
 namespace {
 
 // Bytes the system ANSI form of one character (one or two units) takes.
-INT AnsiBytesOf(const WCHAR* pch, INT cch)
-{
+INT AnsiBytesOf(const WCHAR* pch, INT cch) {
     CHAR buf[8];
     INT cb = WideCharToMultiByte(CP_ACP, 0, pch, cch, buf, sizeof(buf), nullptr, nullptr);
     return cb > 0 ? cb : 1;
 }
 
 // Units of the character at pch: two for a surrogate pair.
-INT UnitsOfChar(const WCHAR* pch)
-{
+INT UnitsOfChar(const WCHAR* pch) {
     if (pch[0] >= 0xD800 && pch[0] <= 0xDBFF && pch[1] >= 0xDC00 && pch[1] <= 0xDFFF) {
         return 2;
     }
@@ -29,8 +27,7 @@ void TerminateA(CHAR* psz, size_t cb) { psz[cb - 1] = 0; }
 
 }  // namespace
 
-void CopyDevmodeText(LPWSTR pszField, DWORD cch, LPCWSTR pszText)
-{
+void CopyDevmodeText(LPWSTR pszField, DWORD cch, LPCWSTR pszText) {
     if (pszField == nullptr || cch == 0) {
         return;
     }
@@ -43,8 +40,7 @@ void CopyDevmodeText(LPWSTR pszField, DWORD cch, LPCWSTR pszText)
     pszField[i] = 0;
 }
 
-void CopyFitAnsiBytes(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszText, INT cbMax)
-{
+void CopyFitAnsiBytes(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszText, INT cbMax) {
     if (pszOut == nullptr || cchOut == 0) {
         return;
     }
@@ -80,8 +76,7 @@ void CopyFitAnsiBytes(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszText, INT cbMax)
     pszOut[cchTake] = 0;
 }
 
-void TruncateComputerName(LPWSTR pszOut, LPCWSTR pszName)
-{
+void TruncateComputerName(LPWSTR pszOut, LPCWSTR pszName) {
     // The name's first 15 units, then whatever of them fits 15 ANSI bytes.
     // The cut falls between whole characters, so no half of a double-byte
     // character reaches the job header.
@@ -90,8 +85,7 @@ void TruncateComputerName(LPWSTR pszOut, LPCWSTR pszName)
     CopyFitAnsiBytes(pszOut, 16, szFirst, 15);
 }
 
-void TerminateDevmodeTexts(DRVDEVMODE* pdm)
-{
+void TerminateDevmodeTexts(DRVDEVMODE* pdm) {
     if (pdm == nullptr) {
         return;
     }
@@ -128,8 +122,9 @@ void TerminateDevmodeTexts(DRVDEVMODE* pdm)
 
     // The chosen stamp record's four UTF-16 texts (name 65, text 129, bitmap
     // path 129, face 32 units), kept here as a byte block.
-    static const struct { size_t offset, units; } kStampTexts[] = {
-        {STAMPREC_NAME, 65}, {STAMPREC_TEXT, 129}, {STAMPREC_BITMAP, 129}, {STAMPREC_FACE, 32}};
+    static const struct {
+        size_t offset, units;
+    } kStampTexts[] = {{STAMPREC_NAME, 65}, {STAMPREC_TEXT, 129}, {STAMPREC_BITMAP, 129}, {STAMPREC_FACE, 32}};
     for (const auto& t : kStampTexts) {
         BYTE* pb = ext.abStampRecord + t.offset + (t.units - 1) * sizeof(WCHAR);
         pb[0] = 0;

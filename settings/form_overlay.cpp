@@ -14,8 +14,7 @@
 namespace {
 
 // Length of a text within its field; -1 when the field holds no terminator.
-INT BoundedLengthA(const CHAR* psz, DWORD cbField)
-{
+INT BoundedLengthA(const CHAR* psz, DWORD cbField) {
     for (DWORD i = 0; i < cbField; ++i) {
         if (psz[i] == '\0') {
             return static_cast<INT>(i);
@@ -26,8 +25,7 @@ INT BoundedLengthA(const CHAR* psz, DWORD cbField)
 
 // TRUE when the text's last character is a backslash. A Shift-JIS trail byte
 // may be 0x5C, so the text is walked character by character.
-BOOL EndsWithBackslash(const CHAR* psz, INT cb)
-{
+BOOL EndsWithBackslash(const CHAR* psz, INT cb) {
     BOOL fBackslash = FALSE;
     for (INT i = 0; i < cb; ++i) {
         const BYTE b = static_cast<BYTE>(psz[i]);
@@ -41,8 +39,7 @@ BOOL EndsWithBackslash(const CHAR* psz, INT cb)
     return fBackslash;
 }
 
-BOOL IsDeviceNamespacePath(const CHAR* psz, INT cb)
-{
+BOOL IsDeviceNamespacePath(const CHAR* psz, INT cb) {
     if (cb < 4) {
         return FALSE;
     }
@@ -83,8 +80,7 @@ const OVERLAYPAIR kOverlayPairs[] = {
 
 // The head's first line, cut at the first line feed within its 64 bytes, must
 // be the tag byte for byte (a carriage return before the line feed stays in).
-BOOL HasOverlayTag(const OVERLAYHEADER& header)
-{
+BOOL HasOverlayTag(const OVERLAYHEADER& header) {
     const void* pLf = std::memchr(header.szFirstLine, '\n', sizeof(header.szFirstLine));
     if (pLf == nullptr) {
         return FALSE;
@@ -94,36 +90,28 @@ BOOL HasOverlayTag(const OVERLAYHEADER& header)
 }
 
 // The key string of the source the overlay's tray code asks for.
-UINT GetOverlaySourceKey(const OVERLAYHEADER& header, WORD wTrayNumbering, const DRVDEVMODE* pdm)
-{
-    const BOOL fPostcard = header.dwPaperCode == OVERLAYPAPER_POSTCARD && header.dwOutPaperCode == OVERLAYPAPER_POSTCARD;
+UINT GetOverlaySourceKey(const OVERLAYHEADER& header, WORD wTrayNumbering, const DRVDEVMODE* pdm) {
+    const BOOL fPostcard =
+        header.dwPaperCode == OVERLAYPAPER_POSTCARD && header.dwOutPaperCode == OVERLAYPAPER_POSTCARD;
     const BOOL fShifted = (wTrayNumbering & 0x8) != 0;
     switch (header.dwTrayCode) {
-    case OVERLAYTRAY_1:
-        return fPostcard ? 200 : 201;
-    case OVERLAYTRAY_2:
-        return fPostcard ? 200 : 202;
-    case OVERLAYTRAY_3:
-        return fPostcard ? 200 : 203;
-    case OVERLAYTRAY_4:
-        return fPostcard ? 200 : 204;
-    case OVERLAYTRAY_5:
-        return fPostcard ? 200 : 205;
+    case OVERLAYTRAY_1: return fPostcard ? 200 : 201;
+    case OVERLAYTRAY_2: return fPostcard ? 200 : 202;
+    case OVERLAYTRAY_3: return fPostcard ? 200 : 203;
+    case OVERLAYTRAY_4: return fPostcard ? 200 : 204;
+    case OVERLAYTRAY_5: return fPostcard ? 200 : 205;
     case OVERLAYTRAY_INLET1: {
         const BOOL fManual = (pdm->ext.aDevSlots[SLOT_MANUAL].wFlags & DEVSLOT_INSTALLED) != 0;
         return (fShifted || !fManual) ? 219 : 207;
     }
-    case OVERLAYTRAY_INLET2:
-        return fShifted ? 207 : 200;
-    default:
-        return 200;
+    case OVERLAYTRAY_INLET2: return fShifted ? 207 : 200;
+    default: return 200;
     }
 }
 
 }  // namespace
 
-BOOL BuildFormOverlayPath(LPSTR pszOut, DWORD cbOut, const DRVDEVMODE* pdm)
-{
+BOOL BuildFormOverlayPath(LPSTR pszOut, DWORD cbOut, const DRVDEVMODE* pdm) {
     if (pszOut == nullptr || cbOut == 0) {
         return FALSE;
     }
@@ -154,8 +142,8 @@ BOOL BuildFormOverlayPath(LPSTR pszOut, DWORD cbOut, const DRVDEVMODE* pdm)
     }
     const BOOL fSeparator = !EndsWithBackslash(ext.szOverlayFolder, cbFolder);
     static const CHAR kExtension[] = ".tq2";
-    const DWORD cbNeeded = static_cast<DWORD>(cbFolder) + (fSeparator ? 1 : 0) + static_cast<DWORD>(cbName) +
-                           (sizeof(kExtension) - 1) + 1;
+    const DWORD cbNeeded =
+        static_cast<DWORD>(cbFolder) + (fSeparator ? 1 : 0) + static_cast<DWORD>(cbName) + (sizeof(kExtension) - 1) + 1;
     if (cbNeeded > cbOut) {
         return FALSE;
     }
@@ -171,8 +159,7 @@ BOOL BuildFormOverlayPath(LPSTR pszOut, DWORD cbOut, const DRVDEVMODE* pdm)
     return TRUE;
 }
 
-BOOL MapOverlayPaperPair(DWORD dwPaperCode, DWORD dwOutPaperCode, LPCWSTR* ppszForm, LPCWSTR* ppszOutPaper)
-{
+BOOL MapOverlayPaperPair(DWORD dwPaperCode, DWORD dwOutPaperCode, LPCWSTR* ppszForm, LPCWSTR* ppszOutPaper) {
     for (const OVERLAYPAIR& pair : kOverlayPairs) {
         if (pair.dwPaper == dwPaperCode && pair.dwOutPaper == dwOutPaperCode) {
             *ppszForm = pair.pszForm;
@@ -183,8 +170,7 @@ BOOL MapOverlayPaperPair(DWORD dwPaperCode, DWORD dwOutPaperCode, LPCWSTR* ppszF
     return FALSE;
 }
 
-BOOL ReadFormOverlayHeader(OVERLAYHEADER* pHeader, LPCSTR pszPath)
-{
+BOOL ReadFormOverlayHeader(OVERLAYHEADER* pHeader, LPCSTR pszPath) {
     if (pHeader == nullptr || pszPath == nullptr) {
         return FALSE;
     }
@@ -210,8 +196,7 @@ BOOL ReadFormOverlayHeader(OVERLAYHEADER* pHeader, LPCSTR pszPath)
     return fWhole;
 }
 
-BOOL ApplyFormOverlay(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel, WORD wTrayNumbering)
-{
+BOOL ApplyFormOverlay(DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel, WORD wTrayNumbering) {
     if (pdm == nullptr) {
         return FALSE;
     }

@@ -12,33 +12,33 @@
 #define OVERLAYORIENT_LANDSCAPE 0x4C
 #define OVERLAYORIENT_PORTRAIT 0x50
 #define OVERLAY_TAG "ZEV TX-PLATEN Form Object"
-#define OVERLAYHEADER_SIZE 220   // bytes the settings library reads
-#define OVERLAY_PATH_MAX 142     // bytes of an overlay path with its terminator
+#define OVERLAYHEADER_SIZE 220  // bytes the settings library reads
+#define OVERLAY_PATH_MAX 142    // bytes of an overlay path with its terminator
 
 // The head of a form-overlay file. Texts are in the system ANSI code page,
 // numbers little-endian.
 typedef struct _OVERLAYHEADER {
-    CHAR szFirstLine[64];      // 0: OVERLAY_TAG ended by a line feed
-    BYTE abReserved64[4];      // 64
-    CHAR szTitle[31];          // 68
-    BYTE bReserved99;          // 99
-    DWORD dwCreator;           // 100: 0 = the form-design product itself
-    DWORD dwVersionHigh;       // 104: first two parts (high word, low word)
-    DWORD dwVersionLow;        // 108: last two parts
-    DWORD dwLanguage;          // 112: OVERLAYLANG_
-    BYTE abReserved116[12];    // 116
-    DWORD dwVersion2;          // 128: major in the high word, two-digit minor in the low word
-    DWORD dwTrayCode;          // 132: OVERLAYTRAY_
-    DWORD dwPaperCode;         // 136: OVERLAYPAPER_
-    BYTE abReserved140[8];     // 140
-    BYTE bOrientation;         // 148: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
-    BYTE abReserved149[3];     // 149
-    DWORD dwOutPaperCode;      // 152: OVERLAYPAPER_
-    BYTE abReserved156[8];     // 156
-    BYTE bOutOrientation;      // 164: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
-    BYTE abReserved165[52];    // 165
-    BYTE bMarginFlag;          // 217: OVERLAYMARGIN_STANDARD means standard margins
-    BYTE abReserved218[2];     // 218
+    CHAR szFirstLine[64];    // 0: OVERLAY_TAG ended by a line feed
+    BYTE abReserved64[4];    // 64
+    CHAR szTitle[31];        // 68
+    BYTE bReserved99;        // 99
+    DWORD dwCreator;         // 100: 0 = the form-design product itself
+    DWORD dwVersionHigh;     // 104: first two parts (high word, low word)
+    DWORD dwVersionLow;      // 108: last two parts
+    DWORD dwLanguage;        // 112: OVERLAYLANG_
+    BYTE abReserved116[12];  // 116
+    DWORD dwVersion2;        // 128: major in the high word, two-digit minor in the low word
+    DWORD dwTrayCode;        // 132: OVERLAYTRAY_
+    DWORD dwPaperCode;       // 136: OVERLAYPAPER_
+    BYTE abReserved140[8];   // 140
+    BYTE bOrientation;       // 148: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
+    BYTE abReserved149[3];   // 149
+    DWORD dwOutPaperCode;    // 152: OVERLAYPAPER_
+    BYTE abReserved156[8];   // 156
+    BYTE bOutOrientation;    // 164: OVERLAYORIENT_LANDSCAPE or OVERLAYORIENT_PORTRAIT
+    BYTE abReserved165[52];  // 165
+    BYTE bMarginFlag;        // 217: OVERLAYMARGIN_STANDARD means standard margins
+    BYTE abReserved218[2];   // 218
 } OVERLAYHEADER, *POVERLAYHEADER;
 
 static_assert(sizeof(OVERLAYHEADER) == OVERLAYHEADER_SIZE, "OVERLAYHEADER is 220 bytes");

@@ -4,8 +4,7 @@
 
 #include "system_helpers.h"
 
-BOOL BuildDriverFolderPath(HANDLE hPrinter, LPCWSTR pszFileName, LPWSTR pszOut, DWORD cchOut)
-{
+BOOL BuildDriverFolderPath(HANDLE hPrinter, LPCWSTR pszFileName, LPWSTR pszOut, DWORD cchOut) {
     if (pszOut == nullptr || cchOut == 0 || pszFileName == nullptr) {
         return FALSE;
     }
@@ -38,8 +37,7 @@ BOOL BuildDriverFolderPath(HANDLE hPrinter, LPCWSTR pszFileName, LPWSTR pszOut, 
     return bOk;
 }
 
-INT NarrowTextFit(LPCWSTR pszText, INT cchMax, LPSTR pszOut, INT cbMax)
-{
+INT NarrowTextFit(LPCWSTR pszText, INT cchMax, LPSTR pszOut, INT cbMax) {
     if (pszOut == nullptr || cbMax < 0) {
         return 0;
     }
@@ -76,8 +74,7 @@ INT NarrowTextFit(LPCWSTR pszText, INT cchMax, LPSTR pszOut, INT cbMax)
     return cbUsed;
 }
 
-INT AnsiFitLength(LPCSTR pszText, INT cbMax)
-{
+INT AnsiFitLength(LPCSTR pszText, INT cbMax) {
     if (pszText == nullptr) {
         return 0;
     }

@@ -13,16 +13,14 @@ namespace {
 
 // Copies an ANSI text cut at a whole character to at most cbMax bytes into
 // pszOut (cbMax + 1 bytes, terminated).
-void CopyAnsiFit(LPSTR pszOut, LPCSTR pszText, INT cbMax)
-{
+void CopyAnsiFit(LPSTR pszOut, LPCSTR pszText, INT cbMax) {
     const INT cb = AnsiFitLength(pszText, cbMax);
     std::memcpy(pszOut, pszText, static_cast<size_t>(cb));
     pszOut[cb] = 0;
 }
 
 // The job's document name (JOB_INFO_2 level 2), empty when the job cannot be read.
-void FillDocumentName(HANDLE hPrinter, DWORD dwJobId, JOBOWNERBLOCK* pBlock)
-{
+void FillDocumentName(HANDLE hPrinter, DWORD dwJobId, JOBOWNERBLOCK* pBlock) {
     DWORD cbNeeded = 0;
     if (GetJobW(hPrinter, dwJobId, 2, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
         cbNeeded < sizeof(JOB_INFO_2W)) {
@@ -47,12 +45,11 @@ struct TRAYNAMECODE {
 };
 
 constexpr TRAYNAMECODE kTrayCodes[] = {
-    {u"FEEDER1", 1}, {u"FEEDER2", 2}, {u"FEEDER3", 6}, {u"FEEDER4", 7}, {u"FEEDER5", 11},
-    {u"MSF", 11},    {u"MANUAL", 8},  {u"MP", 11},
+    {u"FEEDER1", 1},  {u"FEEDER2", 2}, {u"FEEDER3", 6}, {u"FEEDER4", 7},
+    {u"FEEDER5", 11}, {u"MSF", 11},    {u"MANUAL", 8},  {u"MP", 11},
 };
 
-BOOL EqualNoCase(LPCWSTR a, LPCWSTR b)
-{
+BOOL EqualNoCase(LPCWSTR a, LPCWSTR b) {
     for (;; ++a, ++b) {
         WCHAR ca = *a >= u'a' && *a <= u'z' ? static_cast<WCHAR>(*a - 0x20) : *a;
         WCHAR cb = *b >= u'a' && *b <= u'z' ? static_cast<WCHAR>(*b - 0x20) : *b;
@@ -66,8 +63,7 @@ BOOL EqualNoCase(LPCWSTR a, LPCWSTR b)
 }
 
 // A devmode text field of cch units compared with a text.
-BOOL FieldEquals(const WCHAR* pField, DWORD cch, LPCWSTR pszText)
-{
+BOOL FieldEquals(const WCHAR* pField, DWORD cch, LPCWSTR pszText) {
     const DWORD cchText = static_cast<DWORD>(lstrlenW(pszText));
     if (cchText >= cch) {
         return FALSE;  // the field cannot hold it with its terminator
@@ -82,8 +78,7 @@ BOOL FieldEquals(const WCHAR* pField, DWORD cch, LPCWSTR pszText)
 
 }  // namespace
 
-HMODULE LoadOwnerHelperDll(OWNERHELPER* pHelper)
-{
+HMODULE LoadOwnerHelperDll(OWNERHELPER* pHelper) {
     if (pHelper == nullptr) {
         return nullptr;
     }
@@ -97,45 +92,39 @@ HMODULE LoadOwnerHelperDll(OWNERHELPER* pHelper)
     return pHelper->hModule;
 }
 
-FARPROC GetOwnerHelperProc(OWNERHELPER* pHelper, LPCSTR pszName)
-{
+FARPROC GetOwnerHelperProc(OWNERHELPER* pHelper, LPCSTR pszName) {
     HMODULE hModule = LoadOwnerHelperDll(pHelper);
     return hModule != nullptr ? GetProcAddress(hModule, pszName) : nullptr;
 }
 
-void FreeOwnerHelperDll(OWNERHELPER* pHelper)
-{
+void FreeOwnerHelperDll(OWNERHELPER* pHelper) {
     if (pHelper != nullptr && pHelper->hModule != nullptr) {
         FreeLibrary(pHelper->hModule);
         pHelper->hModule = nullptr;
     }
 }
 
-INT QueryHostAddress(OWNERHELPER* pHelper, LPSTR pszOut, LPDWORD pcbSize, LPDWORD pdwStatus)
-{
+INT QueryHostAddress(OWNERHELPER* pHelper, LPSTR pszOut, LPDWORD pcbSize, LPDWORD pdwStatus) {
     auto pfn = reinterpret_cast<PFN_WRGETHOSTADDRESS>(
         reinterpret_cast<void*>(GetOwnerHelperProc(pHelper, "WRGetKOVAStringOfHostAddress")));
     return pfn != nullptr ? pfn(pszOut, pcbSize, pdwStatus) : 0;
 }
 
 INT QueryOwnerFromInput(OWNERHELPER* pHelper, LPCSTR pszOwner, WORD wPagesPerSheet, WORD wTray, LPBYTE pOut,
-                        LPDWORD pcbSize, LPDWORD pdwStatus)
-{
+                        LPDWORD pcbSize, LPDWORD pdwStatus) {
     auto pfn = reinterpret_cast<PFN_WRGETOWNERFROMINPUT>(
         reinterpret_cast<void*>(GetOwnerHelperProc(pHelper, "WRGetKOVAStringOfJobOwnerFromInputA")));
     return pfn != nullptr ? pfn(OWNER_HELPER_VERSION, pszOwner, wPagesPerSheet, wTray, pOut, pcbSize, pdwStatus) : 0;
 }
 
 INT QueryOwnerFromUserHost(OWNERHELPER* pHelper, WORD wPagesPerSheet, WORD wTray, LPBYTE pOut, LPDWORD pcbSize,
-                          LPDWORD pdwStatus)
-{
+                           LPDWORD pdwStatus) {
     auto pfn = reinterpret_cast<PFN_WRGETOWNERFROMUSERHOST>(
         reinterpret_cast<void*>(GetOwnerHelperProc(pHelper, "WRGetKOVAStringOfJobOwnerStringFromUserHostName")));
     return pfn != nullptr ? pfn(OWNER_HELPER_VERSION, wPagesPerSheet, wTray, pOut, pcbSize, pdwStatus) : 0;
 }
 
-void ReplaceQuotes(LPSTR pszText)
-{
+void ReplaceQuotes(LPSTR pszText) {
     if (pszText == nullptr) {
         return;
     }
@@ -148,8 +137,7 @@ void ReplaceQuotes(LPSTR pszText)
     }
 }
 
-WORD GetOwnerPagesPerSheet(const DRVDEVMODE* pdm)
-{
+WORD GetOwnerPagesPerSheet(const DRVDEVMODE* pdm) {
     if (pdm == nullptr) {
         return 1;
     }
@@ -160,8 +148,7 @@ WORD GetOwnerPagesPerSheet(const DRVDEVMODE* pdm)
     return pdm->ext.wNup;
 }
 
-WORD GetOwnerTrayCode(const DRVDEVMODE* pdm, const MODELDATA* pModel)
-{
+WORD GetOwnerTrayCode(const DRVDEVMODE* pdm, const MODELDATA* pModel) {
     if (pdm == nullptr || pModel == nullptr) {
         return 0;
     }
@@ -188,8 +175,7 @@ WORD GetOwnerTrayCode(const DRVDEVMODE* pdm, const MODELDATA* pModel)
     return 0;
 }
 
-void EncodeOwnerAnswer(const BYTE* pAnswer, DWORD cbAnswer, LPSTR pszOut)
-{
+void EncodeOwnerAnswer(const BYTE* pAnswer, DWORD cbAnswer, LPSTR pszOut) {
     static const char kHex[] = "0123456789ABCDEF";
     DWORD cDigits = 0;
     for (DWORD i = OWNER_ANSWER_SKIP; i < cbAnswer && cDigits + 2 <= JOBOWNER_OWNER_DIGITS; ++i) {
@@ -199,8 +185,7 @@ void EncodeOwnerAnswer(const BYTE* pAnswer, DWORD cbAnswer, LPSTR pszOut)
     pszOut[cDigits] = 0;
 }
 
-BOOL BuildJobOwnerStrings(HANDLE hPrinter, DWORD dwJobId, const DRVDEVMODE* pdm, JOBOWNERBLOCK* pBlock)
-{
+BOOL BuildJobOwnerStrings(HANDLE hPrinter, DWORD dwJobId, const DRVDEVMODE* pdm, JOBOWNERBLOCK* pBlock) {
     if (pBlock == nullptr) {
         return TRUE;
     }
@@ -244,8 +229,7 @@ BOOL BuildJobOwnerStrings(HANDLE hPrinter, DWORD dwJobId, const DRVDEVMODE* pdm,
     INT iOk = 0;
     if (pdm != nullptr && (pdm->ext.dwFeatures & DXF_OWNERINPUT) != 0) {
         CHAR szOwner[OWNER_INPUT_MAX + 1];
-        NarrowTextFit(pdm->ext.szOwnerInput, sizeof(pdm->ext.szOwnerInput) / sizeof(WCHAR), szOwner,
-                      OWNER_INPUT_MAX);
+        NarrowTextFit(pdm->ext.szOwnerInput, sizeof(pdm->ext.szOwnerInput) / sizeof(WCHAR), szOwner, OWNER_INPUT_MAX);
         iOk = QueryOwnerFromInput(&helper, szOwner, wPagesPerSheet, wTray, abAnswer, &cbAnswer, &dwStatus);
     } else {
         iOk = QueryOwnerFromUserHost(&helper, wPagesPerSheet, wTray, abAnswer, &cbAnswer, &dwStatus);

@@ -25,11 +25,11 @@ typedef struct _MODELDATA MODELDATA;
 #define JOBOWNER_HOST_MAX 32       // bytes of the host address
 
 typedef struct _JOBOWNERBLOCK {
-    CHAR szDocument[65];       // 0: the job's document name, when a job is given
-    CHAR szUserName[21];       // 65
-    CHAR szComputerName[16];   // 86
-    CHAR szOwner[129];         // 102: bytes 6.. of the helper's answer, two upper-case hex digits each
-    CHAR szHostAddress[33];    // 231
+    CHAR szDocument[65];      // 0: the job's document name, when a job is given
+    CHAR szUserName[21];      // 65
+    CHAR szComputerName[16];  // 86
+    CHAR szOwner[129];        // 102: bytes 6.. of the helper's answer, two upper-case hex digits each
+    CHAR szHostAddress[33];   // 231
 } JOBOWNERBLOCK, *PJOBOWNERBLOCK;
 
 static_assert(sizeof(JOBOWNERBLOCK) == JOBOWNER_BLOCK_SIZE, "the job-owner block is 264 bytes");
@@ -45,10 +45,10 @@ static_assert(offsetof(JOBOWNERBLOCK, szHostAddress) == 231);
 // ---------------------------------------------------------------------------
 #define OWNER_HELPER_NAME u"hwqlmr32.dll"
 #define OWNER_HELPER_VERSION 3
-#define OWNER_ANSWER_SKIP 6          // header bytes of an owner answer that are not encoded
-#define OWNER_HOST_BUFFER 33         // bytes the block offers for the host address
-#define OWNER_STRING_BUFFER 65       // bytes the block offers for an owner answer
-#define OWNER_INPUT_MAX 63           // ANSI bytes of the typed owner text
+#define OWNER_ANSWER_SKIP 6     // header bytes of an owner answer that are not encoded
+#define OWNER_HOST_BUFFER 33    // bytes the block offers for the host address
+#define OWNER_STRING_BUFFER 65  // bytes the block offers for an owner answer
+#define OWNER_INPUT_MAX 63      // ANSI bytes of the typed owner text
 
 typedef INT(WINAPI* PFN_WRGETHOSTADDRESS)(LPSTR pszOut, LPDWORD pcbSize, LPDWORD pdwStatus);
 typedef INT(WINAPI* PFN_WRGETOWNERFROMINPUT)(WORD wVersion, LPCSTR pszOwner, WORD wPagesPerSheet, WORD wTray,
@@ -76,7 +76,7 @@ INT QueryHostAddress(OWNERHELPER* pHelper, LPSTR pszOut, LPDWORD pcbSize, LPDWOR
 INT QueryOwnerFromInput(OWNERHELPER* pHelper, LPCSTR pszOwner, WORD wPagesPerSheet, WORD wTray, LPBYTE pOut,
                         LPDWORD pcbSize, LPDWORD pdwStatus);
 INT QueryOwnerFromUserHost(OWNERHELPER* pHelper, WORD wPagesPerSheet, WORD wTray, LPBYTE pOut, LPDWORD pcbSize,
-                          LPDWORD pdwStatus);
+                           LPDWORD pdwStatus);
 
 // ---------------------------------------------------------------------------
 // The block

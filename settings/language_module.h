@@ -14,8 +14,8 @@ void FreeLanguageDll(HMODULE hModule);
 LANGID GetUiLanguage();
 
 // Key strings of the language-resource module.
-#define IDS_KEY_AUTO 200      // the automatic source
-#define IDS_KEY_FEEDER1 201   // Feeder1 .. Feeder5: 201 .. 205
+#define IDS_KEY_AUTO 200     // the automatic source
+#define IDS_KEY_FEEDER1 201  // Feeder1 .. Feeder5: 201 .. 205
 #define IDS_KEY_FEEDER2 202
 #define IDS_KEY_FEEDER3 203
 #define IDS_KEY_FEEDER4 204

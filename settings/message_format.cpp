@@ -16,14 +16,12 @@ struct SINK {
     // FALSE once nothing more is to be done.
     bool Put(WCHAR c) {
         needed++;
-        if (!Full())
-            out[written++] = c;
+        if (!Full()) out[written++] = c;
         return counting || !Full();
     }
     bool PutText(LPCWSTR s) {
         for (; *s; s++)
-            if (!Put(*s))
-                return false;
+            if (!Put(*s)) return false;
         return true;
     }
 };
@@ -37,17 +35,15 @@ void FormatNumber(WCHAR* buf, DWORD value, bool negative, unsigned base, bool up
         value /= base;
     } while (value);
     int o = 0;
-    if (negative)
-        buf[o++] = u'-';
-    while (n)
-        buf[o++] = tmp[--n];
+    if (negative) buf[o++] = u'-';
+    while (n) buf[o++] = tmp[--n];
     buf[o] = 0;
 }
 
 }  // namespace
 
-DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded,
-                             LPCWSTR pszFormat, va_list args) {
+DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded, LPCWSTR pszFormat,
+                             va_list args) {
     SINK sink{pszOut, pszOut ? cchOut : 0, 0, 0, pcchNeeded != nullptr};
     bool go = !sink.Full() || sink.counting;
     for (LPCWSTR p = pszFormat; go && p && *p; p++) {
@@ -56,15 +52,13 @@ DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPD
             continue;
         }
         WCHAR conv = *++p;
-        if (conv == 0)
-            break;  // a '%' at the very end inserts nothing
+        if (conv == 0) break;  // a '%' at the very end inserts nothing
         WCHAR num[16];
         switch (conv) {
         case u'!': {
             UINT id = va_arg(args, UINT);
             WCHAR text[256] = {};
-            if (hLanguage)
-                LoadStringW(hLanguage, id, text, 256);
+            if (hLanguage) LoadStringW(hLanguage, id, text, 256);
             go = sink.PutText(text);
             break;
         }
@@ -74,9 +68,7 @@ DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPD
             go = s ? sink.PutText(s) : sink.Put(u' ');
             break;
         }
-        case u'c':
-            go = sink.Put(static_cast<WCHAR>(va_arg(args, int) & 0xFFFF));
-            break;
+        case u'c': go = sink.Put(static_cast<WCHAR>(va_arg(args, int) & 0xFFFF)); break;
         case u'd': {
             LONG v = va_arg(args, LONG);
             DWORD mag = v < 0 ? 0u - static_cast<DWORD>(v) : static_cast<DWORD>(v);
@@ -93,20 +85,16 @@ DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPD
             FormatNumber(num, va_arg(args, DWORD), false, 16, conv == u'X');
             go = sink.PutText(num);
             break;
-        default:
-            go = sink.Put(conv);
-            break;
+        default: go = sink.Put(conv); break;
         }
     }
-    if (sink.cchOut)
-        pszOut[sink.written] = 0;
-    if (pcchNeeded)
-        *pcchNeeded = sink.needed + 1;
+    if (sink.cchOut) pszOut[sink.written] = 0;
+    if (pcchNeeded) *pcchNeeded = sink.needed + 1;
     return sink.written;
 }
 
-DWORD FormatResourceMessage(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded,
-                            LPCWSTR pszFormat, ...) {
+DWORD FormatResourceMessage(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded, LPCWSTR pszFormat,
+                            ...) {
     va_list args;
     va_start(args, pszFormat);
     DWORD n = FormatResourceMessageV(hLanguage, pszOut, cchOut, pcchNeeded, pszFormat, args);

@@ -12,7 +12,6 @@
 // character after '%' is inserted itself. When pcchNeeded is given, counting
 // goes on to the end of the format and *pcchNeeded receives the units the
 // whole text needs with its terminator. Returns the units written.
-DWORD FormatResourceMessage(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded,
-                            LPCWSTR pszFormat, ...);
-DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded,
-                             LPCWSTR pszFormat, va_list args);
+DWORD FormatResourceMessage(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded, LPCWSTR pszFormat, ...);
+DWORD FormatResourceMessageV(HMODULE hLanguage, LPWSTR pszOut, DWORD cchOut, LPDWORD pcchNeeded, LPCWSTR pszFormat,
+                             va_list args);

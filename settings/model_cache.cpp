@@ -15,8 +15,7 @@ constexpr DWORD kCachePathUnits = 520;
 constexpr DWORD kMaxBlockSize = 1u << 20;
 
 HANDLE OpenForReading(LPCWSTR pszPath) {
-    return CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Reads the whole cache file when it is at least as new as the data file.
@@ -24,15 +23,12 @@ MODELDATA* ReadCacheFile(HANDLE hCache, HANDLE hData) {
     FILETIME ftCache = {}, ftData = {};
     if (!GetFileTime(hCache, nullptr, nullptr, &ftCache) || !GetFileTime(hData, nullptr, nullptr, &ftData))
         return nullptr;
-    if (CompareFileTime(&ftCache, &ftData) < 0)
-        return nullptr;
+    if (CompareFileTime(&ftCache, &ftData) < 0) return nullptr;
     DWORD cbHigh = 0;
     DWORD cb = GetFileSize(hCache, &cbHigh);
-    if (cbHigh != 0 || cb == INVALID_FILE_SIZE || cb <= MODELHEADER_SIZE || cb > kMaxBlockSize)
-        return nullptr;
+    if (cbHigh != 0 || cb == INVALID_FILE_SIZE || cb <= MODELHEADER_SIZE || cb > kMaxBlockSize) return nullptr;
     BYTE* p = static_cast<BYTE*>(GlobalAlloc(GPTR, cb));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     DWORD cbRead = 0;
     // Slot 0 equal to the size is not enough: every count, offset and string
     // is checked before the block is handed to readers that trust it.
@@ -46,26 +42,22 @@ MODELDATA* ReadCacheFile(HANDLE hCache, HANDLE hData) {
 }  // namespace
 
 BOOL MakeModelCacheName(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszDataFile) {
-    if (!pszOut || cchOut == 0)
-        return FALSE;
+    if (!pszOut || cchOut == 0) return FALSE;
     pszOut[0] = 0;
-    if (!pszDataFile)
-        return FALSE;
+    if (!pszDataFile) return FALSE;
     DWORD n = static_cast<DWORD>(lstrlenW(pszDataFile));
     // The extension is looked for in the file name only: a '.' in a folder
     // name must not cut the path there.
     DWORD keep = n;
     for (DWORD i = n; i > 0; i--) {
         WCHAR c = pszDataFile[i - 1];
-        if (c == u'\\' || c == u'/')
-            break;
+        if (c == u'\\' || c == u'/') break;
         if (c == u'.') {
             keep = i - 1;
             break;
         }
     }
-    if (keep + 5 > cchOut)
-        return FALSE;
+    if (keep + 5 > cchOut) return FALSE;
     memcpy(pszOut, pszDataFile, keep * sizeof(WCHAR));
     memcpy(pszOut + keep, u".QXB", 5 * sizeof(WCHAR));
     return TRUE;
@@ -73,11 +65,9 @@ BOOL MakeModelCacheName(LPWSTR pszOut, DWORD cchOut, LPCWSTR pszDataFile) {
 
 MODELDATA* ReadModelCache(LPCWSTR pszDataFile) {
     WCHAR szCache[kCachePathUnits];
-    if (!MakeModelCacheName(szCache, kCachePathUnits, pszDataFile))
-        return nullptr;
+    if (!MakeModelCacheName(szCache, kCachePathUnits, pszDataFile)) return nullptr;
     HANDLE hCache = OpenForReading(szCache);
-    if (hCache == INVALID_HANDLE_VALUE)
-        return nullptr;
+    if (hCache == INVALID_HANDLE_VALUE) return nullptr;
     MODELDATA* pModel = nullptr;
     HANDLE hData = OpenForReading(pszDataFile);
     if (hData != INVALID_HANDLE_VALUE) {
@@ -90,23 +80,19 @@ MODELDATA* ReadModelCache(LPCWSTR pszDataFile) {
 
 void WriteModelCache(LPCWSTR pszDataFile, const MODELDATA* pModel) {
     WCHAR szCache[kCachePathUnits];
-    if (!pModel || !MakeModelCacheName(szCache, kCachePathUnits, pszDataFile))
-        return;
+    if (!pModel || !MakeModelCacheName(szCache, kCachePathUnits, pszDataFile)) return;
     HANDLE h = CreateFileW(szCache, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return;  // the driver folder is usually read-only for users
+    if (h == INVALID_HANDLE_VALUE) return;  // the driver folder is usually read-only for users
     DWORD cbWritten = 0;
     BOOL ok = WriteFile(h, pModel, pModel->hdr.cbSize, &cbWritten, nullptr) && cbWritten == pModel->hdr.cbSize;
     CloseHandle(h);
-    if (!ok)
-        DeleteFileW(szCache);  // a short file would be refused anyway; leave none behind
+    if (!ok) DeleteFileW(szCache);  // a short file would be refused anyway; leave none behind
 }
 
 MODELDATA* CompileModelData(LPCWSTR pszDataFile) {
     LPVOID pView = nullptr;
     DWORD cb = 0;
-    if (!MapFileReadOnly(pszDataFile, &pView, nullptr, &cb))
-        return nullptr;
+    if (!MapFileReadOnly(pszDataFile, &pView, nullptr, &cb)) return nullptr;
     MODELDATA* pModel = CompileModelBuffer(static_cast<const BYTE*>(pView), cb);
     UnmapViewOfFile(pView);
     return pModel;
@@ -114,11 +100,9 @@ MODELDATA* CompileModelData(LPCWSTR pszDataFile) {
 
 MODELDATA* LoadModelData(LPCWSTR pszDataFile) {
     MODELDATA* pModel = ReadModelCache(pszDataFile);
-    if (pModel)
-        return pModel;
+    if (pModel) return pModel;
     pModel = CompileModelData(pszDataFile);
-    if (pModel)
-        WriteModelCache(pszDataFile, pModel);
+    if (pModel) WriteModelCache(pszDataFile, pModel);
     return pModel;
 }
 
@@ -126,13 +110,11 @@ BOOL GetModelData(LPCWSTR pszDataFile, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD p
     MODELDATA* pModel = LoadModelData(pszDataFile);
     DWORD cb = pModel ? pModel->hdr.cbSize : 0;
     BOOL ok = FALSE;
-    if (pcbNeeded)
-        *pcbNeeded = cb;
+    if (pcbNeeded) *pcbNeeded = cb;
     if (pModel && pBuffer && cbBuffer == cb) {
         memcpy(pBuffer, pModel, cb);
         ok = TRUE;
     }
-    if (pModel)
-        GlobalFree(pModel);
+    if (pModel) GlobalFree(pModel);
     return ok;
 }

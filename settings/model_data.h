@@ -18,49 +18,49 @@
 #define MODELHEADER_SIZE 172  // 43 DWORD slots
 
 typedef struct _MODELHEADER {
-    DWORD cbSize;                  // 0: size of the whole block in bytes
-    DWORD dwVersion;               // 1: *Version
-    DWORD offFriendlyName;         // 2: 0 when the file gives no *FriendlyName
-    DWORD offPrinterName;          // 3: 0 when the file gives no *PrinterName
-    DWORD dwPPM;                   // 4: *PPM
-    DWORD dwPrivateId;             // 5: *PrivateID
-    DWORD dwDefaultLocalDay;       // 6: *DefaultLocalDay, YYYYMMDD
-    DWORD dwDefaultLocalTime;      // 7: *DefaultLocalTime, HHMM
-    DWORD dwFlags;                 // 8: *Flags
-    DWORD dwPresetFlags;           // 9: *PresetFlags
-    DWORD dwReserved10;            // 10: 0
-    DWORD cMemorySize;             // 11
-    DWORD offMemorySize;           // 12
-    DWORD offDefaultMemorySize;    // 13
-    DWORD cSupportFeature;         // 14
-    DWORD offSupportFeature;       // 15
-    DWORD cResolution;             // 16
-    DWORD offResolution;           // 17
-    DWORD dwDefaultResolution;     // 18: dpi
-    DWORD cInputSlot;              // 19
-    DWORD offInputSlot;            // 20
-    DWORD offDefaultInputSlot;     // 21
-    DWORD cInputDevice;            // 22
-    DWORD offInputDevice;          // 23
-    DWORD cOptionDevice;           // 24
-    DWORD offOptionDevice;         // 25
-    DWORD cFormDevice;             // 26
-    DWORD offFormDevice;           // 27
-    DWORD dwMaxFormWidth;          // 28: micrometres
-    DWORD dwMaxFormLength;         // 29
-    DWORD dwMinFormWidth;          // 30
-    DWORD dwMinFormLength;         // 31
-    DWORD cFormPort;               // 32
-    DWORD offFormPort;             // 33
-    DWORD cFormLand;               // 34
-    DWORD offFormLand;             // 35
-    DWORD cFormPortCompatible;     // 36
-    DWORD offFormPortCompatible;   // 37
-    DWORD cFormLandCompatible;     // 38
-    DWORD offFormLandCompatible;   // 39
-    DWORD offDefaultForm;          // 40
-    DWORD cApplication;            // 41
-    DWORD offApplication;          // 42
+    DWORD cbSize;                 // 0: size of the whole block in bytes
+    DWORD dwVersion;              // 1: *Version
+    DWORD offFriendlyName;        // 2: 0 when the file gives no *FriendlyName
+    DWORD offPrinterName;         // 3: 0 when the file gives no *PrinterName
+    DWORD dwPPM;                  // 4: *PPM
+    DWORD dwPrivateId;            // 5: *PrivateID
+    DWORD dwDefaultLocalDay;      // 6: *DefaultLocalDay, YYYYMMDD
+    DWORD dwDefaultLocalTime;     // 7: *DefaultLocalTime, HHMM
+    DWORD dwFlags;                // 8: *Flags
+    DWORD dwPresetFlags;          // 9: *PresetFlags
+    DWORD dwReserved10;           // 10: 0
+    DWORD cMemorySize;            // 11
+    DWORD offMemorySize;          // 12
+    DWORD offDefaultMemorySize;   // 13
+    DWORD cSupportFeature;        // 14
+    DWORD offSupportFeature;      // 15
+    DWORD cResolution;            // 16
+    DWORD offResolution;          // 17
+    DWORD dwDefaultResolution;    // 18: dpi
+    DWORD cInputSlot;             // 19
+    DWORD offInputSlot;           // 20
+    DWORD offDefaultInputSlot;    // 21
+    DWORD cInputDevice;           // 22
+    DWORD offInputDevice;         // 23
+    DWORD cOptionDevice;          // 24
+    DWORD offOptionDevice;        // 25
+    DWORD cFormDevice;            // 26
+    DWORD offFormDevice;          // 27
+    DWORD dwMaxFormWidth;         // 28: micrometres
+    DWORD dwMaxFormLength;        // 29
+    DWORD dwMinFormWidth;         // 30
+    DWORD dwMinFormLength;        // 31
+    DWORD cFormPort;              // 32
+    DWORD offFormPort;            // 33
+    DWORD cFormLand;              // 34
+    DWORD offFormLand;            // 35
+    DWORD cFormPortCompatible;    // 36
+    DWORD offFormPortCompatible;  // 37
+    DWORD cFormLandCompatible;    // 38
+    DWORD offFormLandCompatible;  // 39
+    DWORD offDefaultForm;         // 40
+    DWORD cApplication;           // 41
+    DWORD offApplication;         // 42
 } MODELHEADER, *PMODELHEADER;
 
 // The block: the header, then the tables and strings it points at.
@@ -85,10 +85,10 @@ typedef struct _MODELWORD {
 // pattern name and gamma used before Windows 5.1, the second pair from 5.1 on.
 typedef struct _MODELRESOLUTION {
     DWORD dwDpi;
-    DWORD offPattern;     // first string
-    DWORD dwGamma;        // second number
-    DWORD offPatternXp;   // second string
-    DWORD dwGammaXp;      // third number
+    DWORD offPattern;    // first string
+    DWORD dwGamma;       // second number
+    DWORD offPatternXp;  // second string
+    DWORD dwGammaXp;     // third number
 } MODELRESOLUTION, *PMODELRESOLUTION;
 
 // MODELFORM: *DefaultForm and the rows of the four form tables: 32 bytes,
@@ -178,10 +178,8 @@ const MODELFORM* FindModelForm(const MODELDATA* pModel, MODELTABLE table, LPCWST
 // Fill a DEVSLOT from the *InputDevice / *OptionDevice row named pszKeyName.
 // pdwCurrent is the current device value or none. The slot stays unchanged
 // when no row has that name.
-void GetInputDeviceChoice(DEVSLOT* pSlot, const DWORD* pdwCurrent, LPCWSTR pszKeyName,
-                          const MODELDATA* pModel);
-void GetOptionDeviceChoice(DEVSLOT* pSlot, const DWORD* pdwCurrent, LPCWSTR pszKeyName,
-                           const MODELDATA* pModel);
+void GetInputDeviceChoice(DEVSLOT* pSlot, const DWORD* pdwCurrent, LPCWSTR pszKeyName, const MODELDATA* pModel);
+void GetOptionDeviceChoice(DEVSLOT* pSlot, const DWORD* pdwCurrent, LPCWSTR pszKeyName, const MODELDATA* pModel);
 
 // ---------------------------------------------------------------------------
 // The module's shared block.

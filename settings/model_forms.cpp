@@ -11,8 +11,7 @@ namespace {
 const WCHAR kAddFormsValue[] = u"DAT_AddForms";
 
 // DAT_AddForms, 0 when it is missing or not a DWORD.
-DWORD ReadAddFormsMark(HANDLE hPrinter)
-{
+DWORD ReadAddFormsMark(HANDLE hPrinter) {
     DWORD dwType = 0, dwValue = 0, cbNeeded = 0;
     if (GetPrinterDataW(hPrinter, const_cast<LPWSTR>(kAddFormsValue), &dwType, reinterpret_cast<LPBYTE>(&dwValue),
                         sizeof dwValue, &cbNeeded) != ERROR_SUCCESS ||
@@ -22,15 +21,13 @@ DWORD ReadAddFormsMark(HANDLE hPrinter)
     return dwValue;
 }
 
-BOOL WriteAddFormsMark(HANDLE hPrinter, DWORD dwValue)
-{
-    return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(kAddFormsValue), REG_DWORD,
-                           reinterpret_cast<LPBYTE>(&dwValue), sizeof dwValue) == ERROR_SUCCESS;
+BOOL WriteAddFormsMark(HANDLE hPrinter, DWORD dwValue) {
+    return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(kAddFormsValue), REG_DWORD, reinterpret_cast<LPBYTE>(&dwValue),
+                           sizeof dwValue) == ERROR_SUCCESS;
 }
 
 // The flags of the spooler's form of that name; FALSE when there is none.
-BOOL FindSpoolerForm(const FORM_INFO_1W* pForms, DWORD cForms, LPCWSTR pszName, DWORD* pdwFlags)
-{
+BOOL FindSpoolerForm(const FORM_INFO_1W* pForms, DWORD cForms, LPCWSTR pszName, DWORD* pdwFlags) {
     for (DWORD i = 0; i < cForms; ++i) {
         if (pForms[i].pName != nullptr && pForms[i].pName[0] != 0 && lstrcmpiW(pForms[i].pName, pszName) == 0) {
             *pdwFlags = pForms[i].Flags;
@@ -41,8 +38,7 @@ BOOL FindSpoolerForm(const FORM_INFO_1W* pForms, DWORD cForms, LPCWSTR pszName, 
 }
 
 // The whole form list, blanked entries included; none on failure.
-PFORM_INFO_1W EnumAllForms(HANDLE hPrinter, DWORD* pcForms)
-{
+PFORM_INFO_1W EnumAllForms(HANDLE hPrinter, DWORD* pcForms) {
     DWORD cbNeeded = 0, cForms = 0;
     *pcForms = 0;
     if (EnumFormsW(hPrinter, 1, nullptr, 0, &cbNeeded, &cForms) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
@@ -61,8 +57,7 @@ PFORM_INFO_1W EnumAllForms(HANDLE hPrinter, DWORD* pcForms)
 
 }  // namespace
 
-BOOL RegisterModelForms(HANDLE hPrinter, const MODELDATA* pModel)
-{
+BOOL RegisterModelForms(HANDLE hPrinter, const MODELDATA* pModel) {
     if (hPrinter == nullptr || pModel == nullptr) return FALSE;
     if (ReadAddFormsMark(hPrinter) > 0) return TRUE;
     const DWORD cRows = ModelTableCount(pModel, MT_FORMPORT);
@@ -86,8 +81,7 @@ BOOL RegisterModelForms(HANDLE hPrinter, const MODELDATA* pModel)
     return WriteAddFormsMark(hPrinter, DAT_ADDFORMS_DONE);
 }
 
-BOOL RemoveModelForms(HANDLE hPrinter, const MODELDATA* pModel)
-{
+BOOL RemoveModelForms(HANDLE hPrinter, const MODELDATA* pModel) {
     if (hPrinter == nullptr || pModel == nullptr) return FALSE;
     if (ReadAddFormsMark(hPrinter) == 0) return TRUE;
     DWORD cForms = 0;

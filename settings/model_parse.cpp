@@ -6,13 +6,33 @@
 namespace {
 
 const WCHAR* const kKeywords[KW_COUNT] = {
-    u"*Version",          u"*FriendlyName",     u"*PrinterName",        u"*PPM",
-    u"*PrivateID",        u"*DefaultLocalDay",  u"*DefaultLocalTime",   u"*Flags",
-    u"*PresetFlags",      u"*SupportFeature",   u"*DefaultMemorySize",  u"*MemorySize",
-    u"*DefaultResolution", u"*Resolution",      u"*DefaultInputSlot",   u"*InputSlot",
-    u"*InputDevice",      u"*OptionDevice",     u"*FormDevice",         u"*MaxForm",
-    u"*MinForm",          u"*DefaultForm",      u"*FormPort",           u"*FormLand",
-    u"*FormPortCompatible", u"*FormLandCompatible", u"*Application",
+    u"*Version",
+    u"*FriendlyName",
+    u"*PrinterName",
+    u"*PPM",
+    u"*PrivateID",
+    u"*DefaultLocalDay",
+    u"*DefaultLocalTime",
+    u"*Flags",
+    u"*PresetFlags",
+    u"*SupportFeature",
+    u"*DefaultMemorySize",
+    u"*MemorySize",
+    u"*DefaultResolution",
+    u"*Resolution",
+    u"*DefaultInputSlot",
+    u"*InputSlot",
+    u"*InputDevice",
+    u"*OptionDevice",
+    u"*FormDevice",
+    u"*MaxForm",
+    u"*MinForm",
+    u"*DefaultForm",
+    u"*FormPort",
+    u"*FormLand",
+    u"*FormPortCompatible",
+    u"*FormLandCompatible",
+    u"*Application",
 };
 
 inline bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
@@ -40,11 +60,9 @@ bool ReadRawLine(MODELREADER* pr) {
     WCHAR c;
     while (NextUnit(pr, &c)) {
         any = true;
-        if (c == u'\r' || c == u'\n')
-            break;
+        if (c == u'\r' || c == u'\n') break;
         pr->line[pr->cchLine++] = c;
-        if (pr->cchLine == MODEL_LINE_UNITS - 1)
-            break;  // the rest of the physical line is read as a further line
+        if (pr->cchLine == MODEL_LINE_UNITS - 1) break;  // the rest of the physical line is read as a further line
     }
     pr->line[pr->cchLine] = 0;
     return any;
@@ -52,8 +70,7 @@ bool ReadRawLine(MODELREADER* pr) {
 
 bool LineIsBlank(const MODELREADER* pr) {
     for (DWORD i = 0; i < pr->cchLine; i++)
-        if (!IsBlank(pr->line[i]))
-            return false;
+        if (!IsBlank(pr->line[i])) return false;
     return true;
 }
 
@@ -62,18 +79,15 @@ bool LineIsBlank(const MODELREADER* pr) {
 bool SkipBlanksAcrossLines(MODELREADER* pr) {
     for (;;) {
         SkipBlanks(pr);
-        if (Cur(pr) != 0)
-            return true;
-        if (!ReadModelLine(pr))
-            return false;
+        if (Cur(pr) != 0) return true;
+        if (!ReadModelLine(pr)) return false;
     }
 }
 
 // The common start of the number readers: blanks (across lines), an optional
 // double quote (the closing quote of a preceding string) and further blanks.
 bool StartNumber(MODELREADER* pr) {
-    if (!SkipBlanksAcrossLines(pr))
-        return false;
+    if (!SkipBlanksAcrossLines(pr)) return false;
     if (Cur(pr) == u'"') {
         pr->ich++;
         SkipBlanks(pr);
@@ -82,12 +96,9 @@ bool StartNumber(MODELREADER* pr) {
 }
 
 int HexDigit(WCHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     return -1;
 }
 
@@ -96,12 +107,9 @@ int HexDigit(WCHAR c) {
 bool AppendStringPiece(MODELREADER* pr, MODELWORKSTR* ps, DWORD* pcch, DWORD cchMax) {
     for (;;) {
         WCHAR c = Cur(pr);
-        if (c == 0 || c == u'%')
-            return false;
-        if (c == u'"')
-            return true;
-        if (*pcch < cchMax)
-            ps->sz[(*pcch)++] = c;
+        if (c == 0 || c == u'%') return false;
+        if (c == u'"') return true;
+        if (*pcch < cchMax) ps->sz[(*pcch)++] = c;
         pr->ich++;
     }
 }
@@ -115,14 +123,12 @@ void InitModelReader(MODELREADER* pr, const BYTE* pData, size_t cbData) {
     pr->cchLine = 0;
     pr->ich = 0;
     pr->line[0] = 0;
-    if (pr->cbData >= 2 && pData[0] == 0xFF && pData[1] == 0xFE)
-        pr->ib = 2;
+    if (pr->cbData >= 2 && pData[0] == 0xFF && pData[1] == 0xFE) pr->ib = 2;
 }
 
 BOOL ReadModelLine(MODELREADER* pr) {
     while (ReadRawLine(pr)) {
-        if (!LineIsBlank(pr))
-            return TRUE;
+        if (!LineIsBlank(pr)) return TRUE;
     }
     pr->cchLine = 0;
     pr->ich = 0;
@@ -131,8 +137,7 @@ BOOL ReadModelLine(MODELREADER* pr) {
 }
 
 void SkipBlanks(MODELREADER* pr) {
-    while (IsBlank(Cur(pr)))
-        pr->ich++;
+    while (IsBlank(Cur(pr))) pr->ich++;
 }
 
 DWORD ReadToken(MODELREADER* pr, WCHAR* pszToken, DWORD cchToken) {
@@ -140,18 +145,13 @@ DWORD ReadToken(MODELREADER* pr, WCHAR* pszToken, DWORD cchToken) {
     SkipBlanks(pr);
     for (;;) {
         WCHAR c = Cur(pr);
-        if (c == 0 || IsBlank(c) || c == u'\r' || c == u'\n')
-            break;
+        if (c == 0 || IsBlank(c) || c == u'\r' || c == u'\n') break;
         pr->ich++;
-        if (c == u':')
-            continue;
-        if (n < MODEL_TOKEN_MAX && n + 1 < cchToken)
-            pszToken[n++] = c;
-        if (c == u';')
-            break;
+        if (c == u':') continue;
+        if (n < MODEL_TOKEN_MAX && n + 1 < cchToken) pszToken[n++] = c;
+        if (c == u';') break;
     }
-    if (cchToken)
-        pszToken[n] = 0;
+    if (cchToken) pszToken[n] = 0;
     return n;
 }
 
@@ -165,21 +165,18 @@ BOOL EqualKeyword(LPCWSTR a, LPCWSTR b) {
 
 DWORD FindKeyword(LPCWSTR pszToken) {
     for (DWORD i = 0; i < KW_COUNT; i++)
-        if (EqualKeyword(pszToken, kKeywords[i]))
-            return i + 1;
+        if (EqualKeyword(pszToken, kKeywords[i])) return i + 1;
     return 0;
 }
 
 DWORD ReadKeywordId(MODELREADER* pr) {
     WCHAR token[MODEL_TOKEN_MAX + 1];
-    if (ReadToken(pr, token, MODEL_TOKEN_MAX + 1) == 0)
-        return 0;
+    if (ReadToken(pr, token, MODEL_TOKEN_MAX + 1) == 0) return 0;
     return FindKeyword(token);
 }
 
 LONG ReadDecimal(MODELREADER* pr) {
-    if (!StartNumber(pr))
-        return 0;
+    if (!StartNumber(pr)) return 0;
     bool negative = false;
     if (Cur(pr) == u'-') {
         negative = true;
@@ -191,22 +188,17 @@ LONG ReadDecimal(MODELREADER* pr) {
         pr->ich++;
     }
     if (Cur(pr) == u'.') {
-        while (Cur(pr) != 0 && !IsBlank(Cur(pr)) && Cur(pr) != u'"')
-            pr->ich++;
+        while (Cur(pr) != 0 && !IsBlank(Cur(pr)) && Cur(pr) != u'"') pr->ich++;
     }
-    if (negative)
-        value = 0u - value;
+    if (negative) value = 0u - value;
     return static_cast<LONG>(value);
 }
 
 DWORD ReadHex(MODELREADER* pr) {
-    if (!StartNumber(pr))
-        return 0;
-    if (Cur(pr) != u'0')
-        return 0;
+    if (!StartNumber(pr)) return 0;
+    if (Cur(pr) != u'0') return 0;
     pr->ich++;
-    if (Cur(pr) == u'x' || Cur(pr) == u'X')
-        pr->ich++;
+    if (Cur(pr) == u'x' || Cur(pr) == u'X') pr->ich++;
     DWORD value = 0;
     int d;
     while ((d = HexDigit(Cur(pr))) >= 0) {
@@ -221,22 +213,18 @@ DWORD ReadHex(MODELREADER* pr) {
 // the opening quote, so it cannot run beyond the data.
 void ReadQuotedString(MODELREADER* pr, MODELWORKSTR* ps, DWORD cchMax) {
     DWORD cch = 0;
-    if (cchMax > MODEL_NAME_MAX)
-        cchMax = MODEL_NAME_MAX;
+    if (cchMax > MODEL_NAME_MAX) cchMax = MODEL_NAME_MAX;
     DWORD i = pr->ich;
-    while (pr->line[i] != 0 && pr->line[i] != u'"')
-        i++;
+    while (pr->line[i] != 0 && pr->line[i] != u'"') i++;
     if (pr->line[i] == u'"') {
         pr->ich = i + 1;
         DWORD lines = 1;
         while (!AppendStringPiece(pr, ps, &cch, cchMax)) {
             // The string goes on: the second line joins the first directly,
             // each further line follows a line feed.
-            if (!ReadModelLine(pr))
-                break;
+            if (!ReadModelLine(pr)) break;
             lines++;
-            if (lines > 2 && cch < cchMax)
-                ps->sz[cch++] = u'\n';
+            if (lines > 2 && cch < cchMax) ps->sz[cch++] = u'\n';
         }
     }
     ps->sz[cch] = 0;
@@ -249,8 +237,7 @@ void InitModelWork(MODELWORK* pw) {
         MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX,
         MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX, MODEL_LARGE_TABLE_MAX,
     };
-    static_assert(MT_MEMORYSIZE == 0 && MT_INPUTSLOT == 3 && MT_COUNT == 12,
-                  "the four small tables come first");
+    static_assert(MT_MEMORYSIZE == 0 && MT_INPUTSLOT == 3 && MT_COUNT == 12, "the four small tables come first");
     MODELWORKROW* p = pw->aRowStore;
     for (int t = 0; t < MT_COUNT; t++) {
         pw->apRows[t] = p;
@@ -263,14 +250,12 @@ namespace {
 
 // The next free row of a table, or none when the table is full.
 MODELWORKROW* NextRow(MODELWORK* pw, MODELTABLE table) {
-    if (pw->acRows[table] >= ModelTableLimit(table))
-        return nullptr;
+    if (pw->acRows[table] >= ModelTableLimit(table)) return nullptr;
     return &pw->apRows[table][pw->acRows[table]++];
 }
 
 void ReadNumbers(MODELREADER* pr, DWORD* padw, int n) {
-    for (int i = 0; i < n; i++)
-        padw[i] = static_cast<DWORD>(ReadDecimal(pr));
+    for (int i = 0; i < n; i++) padw[i] = static_cast<DWORD>(ReadDecimal(pr));
 }
 
 // String then hexadecimal (or decimal) word.
@@ -285,8 +270,7 @@ void ReadForm(MODELREADER* pr, MODELWORKROW* row) {
 }
 
 void ClearRow(MODELWORKROW* row) {
-    for (DWORD& d : row->adw)
-        d = 0;
+    for (DWORD& d : row->adw) d = 0;
     for (MODELWORKSTR& s : row->str) {
         s.cb = 0;
         s.sz[0] = 0;
@@ -315,8 +299,7 @@ void ParseModelData(MODELWORK* pw, const BYTE* pData, size_t cbData) {
         case KW_FLAGS: h->dwFlags = ReadHex(pr); break;
         case KW_PRESETFLAGS: h->dwPresetFlags = ReadHex(pr); break;
         case KW_SUPPORTFEATURE:
-            if ((row = NextRow(pw, MT_SUPPORTFEATURE)))
-                ReadNamedWord(pr, row, true);
+            if ((row = NextRow(pw, MT_SUPPORTFEATURE))) ReadNamedWord(pr, row, true);
             break;
         case KW_DEFAULTMEMORYSIZE:
             ClearRow(&pw->rowDefaultMemory);
@@ -324,8 +307,7 @@ void ParseModelData(MODELWORK* pw, const BYTE* pData, size_t cbData) {
             pw->fDefaultMemory = TRUE;
             break;
         case KW_MEMORYSIZE:
-            if ((row = NextRow(pw, MT_MEMORYSIZE)))
-                ReadNumbers(pr, row->adw, 7);
+            if ((row = NextRow(pw, MT_MEMORYSIZE))) ReadNumbers(pr, row->adw, 7);
             break;
         case KW_DEFAULTRESOLUTION: h->dwDefaultResolution = static_cast<DWORD>(ReadDecimal(pr)); break;
         case KW_RESOLUTION:
@@ -343,20 +325,16 @@ void ParseModelData(MODELWORK* pw, const BYTE* pData, size_t cbData) {
             pw->fDefaultInputSlot = TRUE;
             break;
         case KW_INPUTSLOT:
-            if ((row = NextRow(pw, MT_INPUTSLOT)))
-                ReadNamedWord(pr, row, false);
+            if ((row = NextRow(pw, MT_INPUTSLOT))) ReadNamedWord(pr, row, false);
             break;
         case KW_INPUTDEVICE:
-            if ((row = NextRow(pw, MT_INPUTDEVICE)))
-                ReadNamedWord(pr, row, true);
+            if ((row = NextRow(pw, MT_INPUTDEVICE))) ReadNamedWord(pr, row, true);
             break;
         case KW_OPTIONDEVICE:
-            if ((row = NextRow(pw, MT_OPTIONDEVICE)))
-                ReadNamedWord(pr, row, true);
+            if ((row = NextRow(pw, MT_OPTIONDEVICE))) ReadNamedWord(pr, row, true);
             break;
         case KW_FORMDEVICE:
-            if ((row = NextRow(pw, MT_FORMDEVICE)))
-                ReadNamedWord(pr, row, true);
+            if ((row = NextRow(pw, MT_FORMDEVICE))) ReadNamedWord(pr, row, true);
             break;
         case KW_MAXFORM:
             h->dwMaxFormWidth = static_cast<DWORD>(ReadDecimal(pr));
@@ -372,27 +350,21 @@ void ParseModelData(MODELWORK* pw, const BYTE* pData, size_t cbData) {
             pw->fDefaultForm = TRUE;
             break;
         case KW_FORMPORT:
-            if ((row = NextRow(pw, MT_FORMPORT)))
-                ReadForm(pr, row);
+            if ((row = NextRow(pw, MT_FORMPORT))) ReadForm(pr, row);
             break;
         case KW_FORMLAND:
-            if ((row = NextRow(pw, MT_FORMLAND)))
-                ReadForm(pr, row);
+            if ((row = NextRow(pw, MT_FORMLAND))) ReadForm(pr, row);
             break;
         case KW_FORMPORTCOMPATIBLE:
-            if ((row = NextRow(pw, MT_FORMPORTCOMPATIBLE)))
-                ReadForm(pr, row);
+            if ((row = NextRow(pw, MT_FORMPORTCOMPATIBLE))) ReadForm(pr, row);
             break;
         case KW_FORMLANDCOMPATIBLE:
-            if ((row = NextRow(pw, MT_FORMLANDCOMPATIBLE)))
-                ReadForm(pr, row);
+            if ((row = NextRow(pw, MT_FORMLANDCOMPATIBLE))) ReadForm(pr, row);
             break;
         case KW_APPLICATION:
-            if ((row = NextRow(pw, MT_APPLICATION)))
-                ReadNamedWord(pr, row, true);
+            if ((row = NextRow(pw, MT_APPLICATION))) ReadNamedWord(pr, row, true);
             break;
-        default:
-            break;  // unknown keyword or comment: the line is skipped
+        default: break;  // unknown keyword or comment: the line is skipped
         }
     }
 }

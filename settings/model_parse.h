@@ -47,10 +47,10 @@ typedef struct _MODELWORK {
 typedef struct _MODELREADER {
     const BYTE* pData;
     size_t cbData;
-    size_t ib;            // next byte to read
+    size_t ib;  // next byte to read
     WCHAR line[MODEL_LINE_UNITS];
     DWORD cchLine;
-    DWORD ich;            // cursor in line
+    DWORD ich;  // cursor in line
 } MODELREADER;
 
 // Starts reading pData; a leading byte-order mark is skipped.

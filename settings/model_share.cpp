@@ -16,16 +16,13 @@ DWORD g_cUsers = 0;
 LPWSTR CopyPath(LPCWSTR psz) {
     int n = lstrlenW(psz);
     LPWSTR p = static_cast<LPWSTR>(GlobalAlloc(GPTR, (static_cast<SIZE_T>(n) + 1) * sizeof(WCHAR)));
-    if (p)
-        lstrcpynW(p, psz, n + 1);
+    if (p) lstrcpynW(p, psz, n + 1);
     return p;
 }
 
 void ForgetCached() {
-    if (g_pCached)
-        GlobalFree(g_pCached);
-    if (g_pszCachedPath)
-        GlobalFree(g_pszCachedPath);
+    if (g_pCached) GlobalFree(g_pCached);
+    if (g_pszCachedPath) GlobalFree(g_pszCachedPath);
     g_pCached = nullptr;
     g_pszCachedPath = nullptr;
     g_cUsers = 0;
@@ -35,11 +32,9 @@ void ForgetCached() {
 MODELDATA* LoadBlock(LPCWSTR pszDataFile) {
     DWORD cb = 0;
     GetModelData(pszDataFile, nullptr, 0, &cb);
-    if (cb == 0)
-        return nullptr;
+    if (cb == 0) return nullptr;
     LPBYTE p = static_cast<LPBYTE>(GlobalAlloc(GPTR, cb));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     DWORD cbNeeded = 0;
     if (!GetModelData(pszDataFile, p, cb, &cbNeeded)) {
         GlobalFree(p);
@@ -54,36 +49,30 @@ MODELDATA* LoadBlock(LPCWSTR pszDataFile) {
 // pointer then would lose a cached block (a leak) or one still in use. A
 // block still held from before the last FreeModelDataCache stays cached.
 void InitModelDataCache() {
-    if (g_fLockReady)
-        return;
+    if (g_fLockReady) return;
     InitializeCriticalSection(&g_lock);
     g_fLockReady = true;
-    if (g_cUsers == 0)
-        ForgetCached();
+    if (g_cUsers == 0) ForgetCached();
 }
 
 // The cached block goes when no holder is left; a block still held stays
 // until its last holder releases it (freeing it now would free it twice).
 void FreeModelDataCache() {
     if (!g_fLockReady) {
-        if (g_cUsers == 0)
-            ForgetCached();
+        if (g_cUsers == 0) ForgetCached();
         return;
     }
     EnterCriticalSection(&g_lock);
-    if (g_cUsers == 0)
-        ForgetCached();
+    if (g_cUsers == 0) ForgetCached();
     LeaveCriticalSection(&g_lock);
     DeleteCriticalSection(&g_lock);
     g_fLockReady = false;
 }
 
 MODELDATA* AcquireModelData(HANDLE hPrinter) {
-    if (!g_fLockReady)
-        return nullptr;  // the module was not set up; nothing to lock with
+    if (!g_fLockReady) return nullptr;  // the module was not set up; nothing to lock with
     PDRIVER_INFO_2W pdi = reinterpret_cast<PDRIVER_INFO_2W>(GetPrinterDriverInfo(hPrinter, 2));
-    if (!pdi)
-        return nullptr;
+    if (!pdi) return nullptr;
     LPCWSTR pszDataFile = pdi->pDataFile;
     MODELDATA* pResult = nullptr;
     if (pszDataFile && *pszDataFile) {
@@ -105,8 +94,7 @@ MODELDATA* AcquireModelData(HANDLE hPrinter) {
                     GlobalFree(pNew);
                 }
             }
-            if (!pResult)
-                pResult = LoadBlock(pszDataFile);  // a private block for this user alone
+            if (!pResult) pResult = LoadBlock(pszDataFile);  // a private block for this user alone
         }
         LeaveCriticalSection(&g_lock);
     }
@@ -115,30 +103,22 @@ MODELDATA* AcquireModelData(HANDLE hPrinter) {
 }
 
 void ReleaseModelData(MODELDATA* pModel) {
-    if (!pModel)
-        return;
-    if (g_fLockReady)
-        EnterCriticalSection(&g_lock);
+    if (!pModel) return;
+    if (g_fLockReady) EnterCriticalSection(&g_lock);
     if (pModel == g_pCached) {
-        if (g_cUsers > 0)
-            g_cUsers--;  // a release too many leaves the count at 0
+        if (g_cUsers > 0) g_cUsers--;  // a release too many leaves the count at 0
         // The last holder of a block whose cache was freed meanwhile frees it.
-        if (g_cUsers == 0 && !g_fLockReady)
-            ForgetCached();
+        if (g_cUsers == 0 && !g_fLockReady) ForgetCached();
     } else {
         GlobalFree(pModel);
     }
-    if (g_fLockReady)
-        LeaveCriticalSection(&g_lock);
+    if (g_fLockReady) LeaveCriticalSection(&g_lock);
 }
 
 const MODELDATA* GetCachedModelData(DWORD* pcUsers) {
-    if (g_fLockReady)
-        EnterCriticalSection(&g_lock);
+    if (g_fLockReady) EnterCriticalSection(&g_lock);
     const MODELDATA* p = g_pCached;
-    if (pcUsers)
-        *pcUsers = g_cUsers;
-    if (g_fLockReady)
-        LeaveCriticalSection(&g_lock);
+    if (pcUsers) *pcUsers = g_cUsers;
+    if (g_fLockReady) LeaveCriticalSection(&g_lock);
     return p;
 }

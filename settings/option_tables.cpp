@@ -22,8 +22,7 @@ constexpr int kManualTypes = 15;
 constexpr int kClasses = PAPERCLASS_COUNT;
 
 template <size_t N>
-INT MapToIndex(const INT (&values)[N], INT value, INT fallback)
-{
+INT MapToIndex(const INT (&values)[N], INT value, INT fallback) {
     for (size_t i = 0; i < N; ++i) {
         if (values[i] == value) {
             return static_cast<INT>(i);
@@ -58,9 +57,8 @@ const NAMEDCLASS kBasicNames[] = {
 };
 
 const NAMEDCLASS kConversionNames[] = {
-    {u"A3->B4", 3},   {u"A3->A4", 1},   {u"A4->A3", 0}, {u"A4x2->A4", 1}, {u"A4->B4", 3},
-    {u"A4->B5", 4},   {u"B4->A3", 0},   {u"B4->A4", 1}, {u"B4->B5", 4},   {u"B5->A4", 1},
-    {u"B5->B4", 3},   {u"B5x2->B5", 4}, {u"LP->A4", 1}, {u"LP->B4", 3},
+    {u"A3->B4", 3}, {u"A3->A4", 1}, {u"A4->A3", 0}, {u"A4x2->A4", 1}, {u"A4->B4", 3},   {u"A4->B5", 4}, {u"B4->A3", 0},
+    {u"B4->A4", 1}, {u"B4->B5", 4}, {u"B5->A4", 1}, {u"B5->B4", 3},   {u"B5x2->B5", 4}, {u"LP->A4", 1}, {u"LP->B4", 3},
 };
 
 const NAMEDCLASS kRotatedNames[] = {
@@ -84,8 +82,7 @@ const NAMEDCLASS kRotatedNames[] = {
 };
 
 template <size_t N>
-INT FindNamedClass(const NAMEDCLASS (&table)[N], LPCWSTR pszName)
-{
+INT FindNamedClass(const NAMEDCLASS (&table)[N], LPCWSTR pszName) {
     if (pszName == nullptr) {
         return -1;
     }
@@ -97,14 +94,10 @@ INT FindNamedClass(const NAMEDCLASS (&table)[N], LPCWSTR pszName)
     return -1;
 }
 
-BOOL InRange(LONG value, LONG low, LONG high)
-{
-    return value >= low && value <= high;
-}
+BOOL InRange(LONG value, LONG low, LONG high) { return value >= low && value <= high; }
 
 // The names every classifier knows: basic names, then conversion and rotated names.
-INT ClassifyByName(LPCWSTR pszName, DWORD dwVersion)
-{
+INT ClassifyByName(LPCWSTR pszName, DWORD dwVersion) {
     INT nClass = FindNamedClass(kBasicNames, pszName);
     if (nClass < 0) {
         nClass = GetNamedPaperClass(dwVersion, pszName);
@@ -327,18 +320,18 @@ const BYTE kForceAutoMediaForPaper[kClasses][kAutoTypes] = {
 // (14 for postcards, 16 for the envelope), 0 when unset.
 const BYTE kForceManualMediaForPaper[kClasses][kManualTypes] = {
     //   0   1   2   3   4   5   6   7   8   9  13  14  15  16  17
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 0
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 1
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 2
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 3
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 4
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 5
-    {14, 14, 14, 14, 14, 14, 0, 0, 0, 0, 14, 0, 0, 14, 14},              // 6 postcard
-    {14, 14, 14, 14, 14, 14, 0, 0, 0, 0, 14, 0, 0, 14, 14},              // 7 reply postcard
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 8
-    {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 0, 0},          // 9 envelope
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 10
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                       // 11
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 0
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 1
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 2
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 3
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 4
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 5
+    {14, 14, 14, 14, 14, 14, 0, 0, 0, 0, 14, 0, 0, 14, 14},      // 6 postcard
+    {14, 14, 14, 14, 14, 14, 0, 0, 0, 0, 14, 0, 0, 14, 14},      // 7 reply postcard
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 8
+    {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 0, 0},  // 9 envelope
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 10
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // 11
 };
 
 // Paper type x output choice: the output choice becomes 0.
@@ -386,28 +379,18 @@ const BYTE kForceDuplexForManualMedia[kSlots][kManualTypes] = {
 
 // A class from the classifiers is always 0..11; the guard keeps a table read
 // inside its rows whatever a caller hands in.
-INT ClampClass(INT nClass)
-{
-    return (nClass >= 0 && nClass < kClasses) ? nClass : PAPERCLASS_CUSTOMOUTSIDE;
-}
+INT ClampClass(INT nClass) { return (nClass >= 0 && nClass < kClasses) ? nClass : PAPERCLASS_CUSTOMOUTSIDE; }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Classifiers
 // ---------------------------------------------------------------------------
-INT GetConversionPaperClass(LPCWSTR pszName)
-{
-    return FindNamedClass(kConversionNames, pszName);
-}
+INT GetConversionPaperClass(LPCWSTR pszName) { return FindNamedClass(kConversionNames, pszName); }
 
-INT GetRotatedPaperClass(LPCWSTR pszName)
-{
-    return FindNamedClass(kRotatedNames, pszName);
-}
+INT GetRotatedPaperClass(LPCWSTR pszName) { return FindNamedClass(kRotatedNames, pszName); }
 
-INT GetNamedPaperClass(DWORD dwVersion, LPCWSTR pszName)
-{
+INT GetNamedPaperClass(DWORD dwVersion, LPCWSTR pszName) {
     INT nClass = GetConversionPaperClass(pszName);
     if (nClass < 0 && dwVersion > 3) {
         nClass = GetRotatedPaperClass(pszName);
@@ -415,43 +398,32 @@ INT GetNamedPaperClass(DWORD dwVersion, LPCWSTR pszName)
     return nClass;
 }
 
-INT GetPaperClass(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion)
-{
+INT GetPaperClass(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion) {
     INT nClass = ClassifyByName(pszName, dwVersion);
     if (nClass >= 0) {
         return nClass;
     }
-    return (InRange(lWidth, 750, 2970) && InRange(lLength, 1480, 4320)) ? PAPERCLASS_CUSTOM
-                                                                         : PAPERCLASS_CUSTOMOUTSIDE;
+    return (InRange(lWidth, 750, 2970) && InRange(lLength, 1480, 4320)) ? PAPERCLASS_CUSTOM : PAPERCLASS_CUSTOMOUTSIDE;
 }
 
-INT GetPaperClassDuplex(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion)
-{
+INT GetPaperClassDuplex(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion) {
     INT nClass = ClassifyByName(pszName, dwVersion);
     if (nClass >= 0) {
         return nClass;
     }
-    return (InRange(lWidth, 1000, 2970) && InRange(lLength, 1480, 4320)) ? PAPERCLASS_CUSTOM
-                                                                          : PAPERCLASS_CUSTOMOUTSIDE;
+    return (InRange(lWidth, 1000, 2970) && InRange(lLength, 1480, 4320)) ? PAPERCLASS_CUSTOM : PAPERCLASS_CUSTOMOUTSIDE;
 }
 
-INT GetPaperClassForOutput(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion)
-{
+INT GetPaperClassForOutput(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion) {
     INT nClass = ClassifyByName(pszName, dwVersion);
     if (nClass >= 0) {
         return nClass;
     }
     BOOL fInside;
     switch (nOutput) {
-    case 1:
-        fInside = InRange(lWidth, 700, 2970) && InRange(lLength, 980, 4320);
-        break;
-    case 2:
-        fInside = InRange(lWidth, 700, 2970) && InRange(lLength, 1480, 2970);
-        break;
-    default:
-        fInside = TRUE;
-        break;
+    case 1: fInside = InRange(lWidth, 700, 2970) && InRange(lLength, 980, 4320); break;
+    case 2: fInside = InRange(lWidth, 700, 2970) && InRange(lLength, 1480, 2970); break;
+    default: fInside = TRUE; break;
     }
     return fInside ? PAPERCLASS_CUSTOM : PAPERCLASS_CUSTOMOUTSIDE;
 }
@@ -468,70 +440,55 @@ INT GetManualMediaIndex(INT nType) { return MapToIndex(kManualMediaValues, nType
 // ---------------------------------------------------------------------------
 // Allowed-tables
 // ---------------------------------------------------------------------------
-INT IsTrayMediaAllowedForSlot(INT nSource, INT nTrayType)
-{
+INT IsTrayMediaAllowedForSlot(INT nSource, INT nTrayType) {
     return kTrayMediaForSlot[GetSlotIndex(nSource)][GetTrayMediaIndex(nTrayType)];
 }
 
-INT IsAutoMediaAllowedForSlot(INT nSource, INT nAutoType)
-{
+INT IsAutoMediaAllowedForSlot(INT nSource, INT nAutoType) {
     return kAutoMediaForSlot[GetSlotIndex(nSource)][GetAutoMediaIndex(nAutoType)];
 }
 
-INT IsManualMediaAllowedForSlot(INT nSource, INT nManualType)
-{
+INT IsManualMediaAllowedForSlot(INT nSource, INT nManualType) {
     return kManualMediaForSlot[GetSlotIndex(nSource)][GetManualMediaIndex(nManualType)];
 }
 
-INT IsOutputAllowedForTrayMedia(INT nTrayType, INT nOutput)
-{
+INT IsOutputAllowedForTrayMedia(INT nTrayType, INT nOutput) {
     return kOutputForTrayMedia[GetTrayMediaIndex(nTrayType)][GetOutputIndex(nOutput)];
 }
 
-INT IsOutputAllowedForAutoMedia(INT nAutoType, INT nOutput)
-{
+INT IsOutputAllowedForAutoMedia(INT nAutoType, INT nOutput) {
     return kOutputForAutoMedia[GetAutoMediaIndex(nAutoType)][GetOutputIndex(nOutput)];
 }
 
-INT IsOutputAllowedForManualMedia(INT nManualType, INT nOutput)
-{
+INT IsOutputAllowedForManualMedia(INT nManualType, INT nOutput) {
     return kOutputForManualMedia[GetManualMediaIndex(nManualType)][GetOutputIndex(nOutput)];
 }
 
-INT IsSlotAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nSource, DWORD dwVersion)
-{
+INT IsSlotAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nSource, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kSlotForPaper[nClass][GetSlotIndex(nSource)];
 }
 
-INT IsTrayMediaAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nTrayType, DWORD dwVersion)
-{
+INT IsTrayMediaAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nTrayType, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kTrayMediaForPaper[nClass][GetTrayMediaIndex(nTrayType)];
 }
 
-INT IsManualMediaAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nManualType,
-                                 DWORD dwVersion)
-{
+INT IsManualMediaAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nManualType, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kManualMediaForPaper[nClass][GetManualMediaIndex(nManualType)];
 }
 
-INT IsOutputAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion)
-{
+INT IsOutputAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClassForOutput(pszName, lWidth, lLength, nOutput, dwVersion));
     return kOutputForPaper[nClass][GetOutputIndex(nOutput)];
 }
 
-INT IsDuplexAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion)
-{
+INT IsDuplexAllowedForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, DWORD dwVersion) {
     return kDuplexForPaper[ClampClass(GetPaperClassDuplex(pszName, lWidth, lLength, dwVersion))];
 }
 
-INT IsDuplexAllowedForOutput(INT nOutput)
-{
-    return kDuplexForOutput[GetOutputIndex(nOutput)];
-}
+INT IsDuplexAllowedForOutput(INT nOutput) { return kDuplexForOutput[GetOutputIndex(nOutput)]; }
 
 // These two have the shapes of the paper tables above with every cell 1.
 INT AllowAnyTrayMedia(LPCWSTR, LONG, LONG, INT, DWORD) { return 1; }
@@ -540,76 +497,58 @@ INT AllowAnyManualMedia(LPCWSTR, LONG, LONG, INT, DWORD) { return 1; }
 // ---------------------------------------------------------------------------
 // Forcing rules
 // ---------------------------------------------------------------------------
-INT ResolveSlotForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nSource, DWORD dwVersion)
-{
+INT ResolveSlotForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nSource, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kForceSlotForPaper[nClass][GetSlotIndex(nSource)] ? 4 : nSource;
 }
 
-INT ResolveTrayMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nTrayType, DWORD dwVersion)
-{
+INT ResolveTrayMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nTrayType, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kForceTrayMediaForPaper[nClass][GetTrayMediaIndex(nTrayType)] ? 11 : nTrayType;
 }
 
-INT ResolveAutoMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nAutoType, DWORD dwVersion)
-{
+INT ResolveAutoMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nAutoType, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     return kForceAutoMediaForPaper[nClass][GetAutoMediaIndex(nAutoType)] ? 11 : nAutoType;
 }
 
-INT ResolveManualMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nManualType,
-                               DWORD dwVersion)
-{
+INT ResolveManualMediaForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nManualType, DWORD dwVersion) {
     INT nClass = ClampClass(GetPaperClass(pszName, lWidth, lLength, dwVersion));
     BYTE bForced = kForceManualMediaForPaper[nClass][GetManualMediaIndex(nManualType)];
     return bForced ? bForced : nManualType;
 }
 
 // Set exactly where the output allowed-table refuses the pair.
-INT ResolveOutputForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion)
-{
+INT ResolveOutputForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nOutput, DWORD dwVersion) {
     return IsOutputAllowedForPaper(pszName, lWidth, lLength, nOutput, dwVersion) ? nOutput : 0;
 }
 
-INT ResolveOutputForTrayMedia(INT nTrayType, INT nOutput)
-{
+INT ResolveOutputForTrayMedia(INT nTrayType, INT nOutput) {
     return kForceOutputForTrayMedia[GetTrayMediaIndex(nTrayType)][GetOutputIndex(nOutput)] ? 0 : nOutput;
 }
 
-INT ResolveOutputForAutoMedia(INT nAutoType, INT nOutput)
-{
+INT ResolveOutputForAutoMedia(INT nAutoType, INT nOutput) {
     return kForceOutputForAutoMedia[GetAutoMediaIndex(nAutoType)][GetOutputIndex(nOutput)] ? 0 : nOutput;
 }
 
-INT ResolveOutputForManualMedia(INT nManualType, INT nOutput)
-{
-    return kForceOutputForManualMedia[GetManualMediaIndex(nManualType)][GetOutputIndex(nOutput)] ? 0
-                                                                                                 : nOutput;
+INT ResolveOutputForManualMedia(INT nManualType, INT nOutput) {
+    return kForceOutputForManualMedia[GetManualMediaIndex(nManualType)][GetOutputIndex(nOutput)] ? 0 : nOutput;
 }
 
-INT ResolveDuplexForTrayMedia(INT nSource, INT nTrayType, INT nDuplex)
-{
+INT ResolveDuplexForTrayMedia(INT nSource, INT nTrayType, INT nDuplex) {
     return kForceDuplexForTrayMedia[GetSlotIndex(nSource)][GetTrayMediaIndex(nTrayType)] ? 1 : nDuplex;
 }
 
-INT ResolveDuplexForAutoMedia(INT nSource, INT nAutoType, INT nDuplex)
-{
+INT ResolveDuplexForAutoMedia(INT nSource, INT nAutoType, INT nDuplex) {
     return kForceDuplexForAutoMedia[GetSlotIndex(nSource)][GetAutoMediaIndex(nAutoType)] ? 1 : nDuplex;
 }
 
-INT ResolveDuplexForManualMedia(INT nSource, INT nManualType, INT nDuplex)
-{
-    return kForceDuplexForManualMedia[GetSlotIndex(nSource)][GetManualMediaIndex(nManualType)] ? 1
-                                                                                               : nDuplex;
+INT ResolveDuplexForManualMedia(INT nSource, INT nManualType, INT nDuplex) {
+    return kForceDuplexForManualMedia[GetSlotIndex(nSource)][GetManualMediaIndex(nManualType)] ? 1 : nDuplex;
 }
 
-INT ResolveDuplexForOutput(INT nOutput, INT nDuplex)
-{
-    return IsDuplexAllowedForOutput(nOutput) ? nDuplex : 1;
-}
+INT ResolveDuplexForOutput(INT nOutput, INT nDuplex) { return IsDuplexAllowedForOutput(nOutput) ? nDuplex : 1; }
 
-INT ResolveDuplexForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nDuplex, DWORD dwVersion)
-{
+INT ResolveDuplexForPaper(LPCWSTR pszName, LONG lWidth, LONG lLength, INT nDuplex, DWORD dwVersion) {
     return IsDuplexAllowedForPaper(pszName, lWidth, lLength, dwVersion) ? nDuplex : 1;
 }

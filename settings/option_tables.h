@@ -18,8 +18,8 @@ enum {
     PAPERCLASS_REPLYPOSTCARD = 7,
     PAPERCLASS_LONGPAPER = 8,
     PAPERCLASS_ENVELOPE = 9,
-    PAPERCLASS_CUSTOM = 10,          // custom size inside the window
-    PAPERCLASS_CUSTOMOUTSIDE = 11,   // custom size outside it
+    PAPERCLASS_CUSTOM = 10,         // custom size inside the window
+    PAPERCLASS_CUSTOMOUTSIDE = 11,  // custom size outside it
     PAPERCLASS_COUNT = 12,
 };
 

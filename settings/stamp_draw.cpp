@@ -3,8 +3,7 @@
 // is loaded from the driver's folder for each drawing and freed after it.
 #include "stamp_record.h"
 
-INT StampOnPage(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwDrawMode, BOOL bVariantZ)
-{
+INT StampOnPage(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwDrawMode, BOOL bVariantZ) {
     if (pRecord == nullptr || pRecord->dwOn == 0) {
         return 1;
     }
@@ -15,8 +14,7 @@ INT StampOnPage(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwDr
     return 1;
 }
 
-INT CallStampDll(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwDrawMode, BOOL bVariantZ)
-{
+INT CallStampDll(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwDrawMode, BOOL bVariantZ) {
     if (pRecord == nullptr) {
         return 0;
     }
@@ -54,9 +52,8 @@ INT CallStampDll(HDC hdc, HANDLE hPrinter, const STAMPRECORD* pRecord, DWORD dwD
             NarrowTextFit(pRecord->szText, STAMP_TEXT_CCH, szText, STAMP_STRING_TEXT_MAX);
             NarrowTextFit(pRecord->szFaceName, STAMP_FACE_CCH, szFace, STAMP_STRING_FACE_MAX);
             iResult = pfn(hdc, szText, pRecord->dwPosition, pRecord->wSize, StampAngleTenths(pRecord->wAngle),
-                          pRecord->wWeight, pRecord->dwItalic, szFace, dwDrawMode,
-                          StampDensityColor(pRecord->wDensity), StampFrameShape(pRecord->dwFrame), lWidth, lHeight,
-                          pRecord->dwResolution);
+                          pRecord->wWeight, pRecord->dwItalic, szFace, dwDrawMode, StampDensityColor(pRecord->wDensity),
+                          StampFrameShape(pRecord->dwFrame), lWidth, lHeight, pRecord->dwResolution);
         }
     }
     FreeLibrary(hHelper);

@@ -33,8 +33,7 @@ enum STAMPSOURCE {
 
 // Length of an ANSI text terminated inside cbExtent bytes, stepping over the
 // trail byte of each double-byte character; -1 when no terminator is found.
-INT TerminatedAnsiLength(const BYTE* pb, DWORD cbExtent)
-{
+INT TerminatedAnsiLength(const BYTE* pb, DWORD cbExtent) {
     DWORD i = 0;
     while (i < cbExtent) {
         if (pb[i] == 0) {
@@ -48,8 +47,7 @@ INT TerminatedAnsiLength(const BYTE* pb, DWORD cbExtent)
 // The size of the store's value and where it comes from. The printer data
 // stands in only when the user's key opens and has no value at all: a user
 // value that exists but cannot be read must not be shadowed by the printer's.
-STAMPSOURCE QueryStampStoreSize(HKEY hKey, HANDLE hPrinter, LPDWORD pcb)
-{
+STAMPSOURCE QueryStampStoreSize(HKEY hKey, HANDLE hPrinter, LPDWORD pcb) {
     DWORD dwType = 0;
     DWORD cb = 0;
     LSTATUS status = RegQueryValueExW(hKey, STAMP_STORE_VALUE, nullptr, &dwType, nullptr, &cb);
@@ -73,8 +71,7 @@ STAMPSOURCE QueryStampStoreSize(HKEY hKey, HANDLE hPrinter, LPDWORD pcb)
 // Reads the value from the same source again into cb bytes; the bytes read
 // and the value's type.
 BOOL ReadStampStore(HKEY hKey, HANDLE hPrinter, STAMPSOURCE source, LPBYTE pBuffer, DWORD cb, LPDWORD pcbRead,
-                    LPDWORD pdwType)
-{
+                    LPDWORD pdwType) {
     DWORD& dwType = *pdwType;
     if (source == STAMPSOURCE_USER) {
         DWORD cbRead = cb;
@@ -98,37 +95,25 @@ BOOL ReadStampStore(HKEY hKey, HANDLE hPrinter, STAMPSOURCE source, LPBYTE pBuff
 
 }  // namespace
 
-INT StampAngleTenths(WORD wAngleCode)
-{
+INT StampAngleTenths(WORD wAngleCode) {
     static const INT kTenths[] = {-900, -450, 0, 450, 900};
     return wAngleCode < 5 ? kTenths[wAngleCode] : 0;
 }
 
-BYTE StampDensityGrey(WORD wDensity)
-{
+BYTE StampDensityGrey(WORD wDensity) {
     switch (wDensity) {
-    case 3041:
-        return 255;
-    case 3042:
-        return 204;
-    case 3043:
-        return 153;
-    case 3044:
-        return 102;
-    case 3045:
-        return 51;
-    default:
-        return 0;
+    case 3041: return 255;
+    case 3042: return 204;
+    case 3043: return 153;
+    case 3044: return 102;
+    case 3045: return 51;
+    default: return 0;
     }
 }
 
-COLORREF StampDensityColor(WORD wDensity)
-{
-    return static_cast<COLORREF>(StampDensityGrey(wDensity)) * 0x010101u;
-}
+COLORREF StampDensityColor(WORD wDensity) { return static_cast<COLORREF>(StampDensityGrey(wDensity)) * 0x010101u; }
 
-INT StampFrameShape(DWORD dwFrame)
-{
+INT StampFrameShape(DWORD dwFrame) {
     if (dwFrame == STAMPFRAME_CIRCLE) {
         return STAMPSHAPE_CIRCLE;
     }
@@ -138,8 +123,7 @@ INT StampFrameShape(DWORD dwFrame)
     return STAMPSHAPE_NONE;
 }
 
-BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut)
-{
+BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut) {
     if (pszOut == nullptr || cchOut == 0) {
         return FALSE;
     }
@@ -168,8 +152,7 @@ BOOL BuildStampStoreKey(HANDLE hPrinter, LPWSTR pszOut, DWORD cchOut)
     return bOk;
 }
 
-LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* pbFromPrinterData)
-{
+LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* pbFromPrinterData) {
     *pcb = 0;
     if (pdwType != nullptr) {
         *pdwType = REG_BINARY;
@@ -211,8 +194,7 @@ LPBYTE ReadStampStoreValue(HANDLE hPrinter, LPDWORD pcb, LPDWORD pdwType, BOOL* 
     return pBuffer;
 }
 
-BOOL LoadStampRecord(HANDLE hPrinter, WORD wNumber, STAMPRECORD* pRecord)
-{
+BOOL LoadStampRecord(HANDLE hPrinter, WORD wNumber, STAMPRECORD* pRecord) {
     if (pRecord == nullptr) {
         return FALSE;
     }
@@ -237,8 +219,7 @@ BOOL LoadStampRecord(HANDLE hPrinter, WORD wNumber, STAMPRECORD* pRecord)
     return bFound;
 }
 
-void ConvertStampRecordText(STAMPRECORD* pRecord)
-{
+void ConvertStampRecordText(STAMPRECORD* pRecord) {
     if (pRecord == nullptr) {
         return;
     }

@@ -107,10 +107,9 @@ static_assert(offsetof(STAMPRECORD, dwPageNumber) == 772);
 // ---------------------------------------------------------------------------
 #define STAMP_HELPER_NAME u"qvstmpx.dll"
 
-typedef INT(WINAPI* PFN_DRVSTAMPSTRING)(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle,
-                                        INT iWeight, DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode,
-                                        COLORREF crColor, INT iFrame, LONG lPageWidth, LONG lPageHeight,
-                                        DWORD dwResolution);
+typedef INT(WINAPI* PFN_DRVSTAMPSTRING)(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle, INT iWeight,
+                                        DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode, COLORREF crColor, INT iFrame,
+                                        LONG lPageWidth, LONG lPageHeight, DWORD dwResolution);
 typedef INT(WINAPI* PFN_DRVSTAMPBITMAP)(HDC hdc, LPCSTR pszPath, DWORD dwPosition, INT iScale, DWORD dwDrawMode,
                                         INT iReserved, LONG lPageWidth, LONG lPageHeight, DWORD dwResolution);
 
@@ -119,10 +118,10 @@ typedef INT(WINAPI* PFN_DRVSTAMPBITMAP)(HDC hdc, LPCSTR pszPath, DWORD dwPositio
 #define STAMP_BITMAP_PATH_MAX 255  // ANSI bytes of the bitmap path
 
 // The codes of the record as the helper takes them.
-INT StampAngleTenths(WORD wAngleCode);   // 0..4 -> -900, -450, 0, 450, 900; other codes 0
-BYTE StampDensityGrey(WORD wDensity);    // 3041 -> 255 ... 3045 -> 51, any other 0
+INT StampAngleTenths(WORD wAngleCode);      // 0..4 -> -900, -450, 0, 450, 900; other codes 0
+BYTE StampDensityGrey(WORD wDensity);       // 3041 -> 255 ... 3045 -> 51, any other 0
 COLORREF StampDensityColor(WORD wDensity);  // the grey level in red, green and blue
-INT StampFrameShape(DWORD dwFrame);      // 3066 -> 1, 3067 -> 2, any other 0
+INT StampFrameShape(DWORD dwFrame);         // 3066 -> 1, 3067 -> 2, any other 0
 
 // ---------------------------------------------------------------------------
 // Reading the store

@@ -9,11 +9,9 @@ namespace {
 template <typename Query>
 LPBYTE QueryIntoBuffer(Query query) {
     DWORD cbNeeded = 0;
-    if (query(nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded == 0)
-        return nullptr;
+    if (query(nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded == 0) return nullptr;
     LPBYTE p = static_cast<LPBYTE>(GlobalAlloc(GPTR, cbNeeded));
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     DWORD cbGot = 0;
     if (!query(p, cbNeeded, &cbGot)) {
         GlobalFree(p);
@@ -25,50 +23,38 @@ LPBYTE QueryIntoBuffer(Query query) {
 }  // namespace
 
 LPBYTE GetPrinterInfo(HANDLE hPrinter, DWORD dwLevel) {
-    if (!hPrinter)
-        return nullptr;
-    return QueryIntoBuffer([&](LPBYTE p, DWORD cb, LPDWORD pcb) {
-        return GetPrinterW(hPrinter, dwLevel, p, cb, pcb);
-    });
+    if (!hPrinter) return nullptr;
+    return QueryIntoBuffer([&](LPBYTE p, DWORD cb, LPDWORD pcb) { return GetPrinterW(hPrinter, dwLevel, p, cb, pcb); });
 }
 
 LPBYTE GetPrinterDriverInfo(HANDLE hPrinter, DWORD dwLevel) {
-    if (!hPrinter)
-        return nullptr;
-    return QueryIntoBuffer([&](LPBYTE p, DWORD cb, LPDWORD pcb) {
-        return GetPrinterDriverW(hPrinter, nullptr, dwLevel, p, cb, pcb);
-    });
+    if (!hPrinter) return nullptr;
+    return QueryIntoBuffer(
+        [&](LPBYTE p, DWORD cb, LPDWORD pcb) { return GetPrinterDriverW(hPrinter, nullptr, dwLevel, p, cb, pcb); });
 }
 
 BOOL IsXpOrLater() {
     OSVERSIONINFOW vi = {};
     vi.dwOSVersionInfoSize = sizeof(vi);
-    if (!GetVersionExW(&vi))
-        return FALSE;
+    if (!GetVersionExW(&vi)) return FALSE;
     return vi.dwMajorVersion > 5 || (vi.dwMajorVersion == 5 && vi.dwMinorVersion != 0);
 }
 
 DWORD GetNtMajorVersion() {
     OSVERSIONINFOW vi = {};
     vi.dwOSVersionInfoSize = sizeof(vi);
-    if (!GetVersionExW(&vi))
-        return 0;
-    if (vi.dwPlatformId != VER_PLATFORM_WIN32_NT || vi.dwMajorVersion < 5)
-        return 0;
+    if (!GetVersionExW(&vi)) return 0;
+    if (vi.dwPlatformId != VER_PLATFORM_WIN32_NT || vi.dwMajorVersion < 5) return 0;
     return vi.dwMajorVersion;
 }
 
 BOOL MapFileReadOnly(LPCWSTR pszPath, LPVOID* ppView, LPVOID* ppView2, LPDWORD pcbSize) {
-    if (ppView)
-        *ppView = nullptr;
-    if (ppView2)
-        *ppView2 = nullptr;
-    if (!pszPath || !ppView)
-        return FALSE;
-    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
+    if (ppView) *ppView = nullptr;
+    if (ppView2) *ppView2 = nullptr;
+    if (!pszPath || !ppView) return FALSE;
+    HANDLE hFile =
+        CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return FALSE;
     BOOL ok = FALSE;
     DWORD cbHigh = 0;
     DWORD cb = 0;
@@ -87,10 +73,8 @@ BOOL MapFileReadOnly(LPCWSTR pszPath, LPVOID* ppView, LPVOID* ppView2, LPDWORD p
         LPVOID pView = MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, 0);
         if (pView) {
             *ppView = pView;
-            if (ppView2)
-                *ppView2 = pView;
-            if (pcbSize)
-                *pcbSize = cb;
+            if (ppView2) *ppView2 = pView;
+            if (pcbSize) *pcbSize = cb;
             ok = TRUE;
         }
         CloseHandle(hMap);
@@ -100,8 +84,7 @@ BOOL MapFileReadOnly(LPCWSTR pszPath, LPVOID* ppView, LPVOID* ppView2, LPDWORD p
 }
 
 BOOL StripTrailingBackslash(LPWSTR pszPath) {
-    if (!pszPath)
-        return FALSE;
+    if (!pszPath) return FALSE;
     int n = lstrlenW(pszPath);
     if (n > 0 && pszPath[n - 1] == u'\\') {
         pszPath[n - 1] = 0;
@@ -111,13 +94,11 @@ BOOL StripTrailingBackslash(LPWSTR pszPath) {
 }
 
 BOOL AppendToFile(HANDLE hFile, LPCVOID pBytes, DWORD cb) {
-    if (!hFile || hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
+    if (!hFile || hFile == INVALID_HANDLE_VALUE) return FALSE;
     SetLastError(NO_ERROR);
     if (SetFilePointer(hFile, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
         return FALSE;
     DWORD cbWritten = 0;
-    if (!WriteFile(hFile, pBytes, cb, &cbWritten, nullptr))
-        return FALSE;
+    if (!WriteFile(hFile, pBytes, cb, &cbWritten, nullptr)) return FALSE;
     return cbWritten == cb;
 }

@@ -20,8 +20,7 @@ QUILL_OWNER_SETTINGS g_settings = {};
 
 const char kDefaultHost[] = "127.0.0.1";
 
-void Record(const char* function, WORD version, const char* owner, WORD nup, WORD tray, const DWORD* pcbSize)
-{
+void Record(const char* function, WORD version, const char* owner, WORD nup, WORD tray, const DWORD* pcbSize) {
     QUILL_OWNER_CALL call = {};
     strncpy(call.function, function, sizeof(call.function) - 1);
     call.version = version;
@@ -35,8 +34,7 @@ void Record(const char* function, WORD version, const char* owner, WORD nup, WOR
 }
 
 // The default owner answer: "KOVA", the tray code, the pages per sheet, the text.
-std::vector<BYTE> DefaultOwnerAnswer(const char* text, WORD nup, WORD tray)
-{
+std::vector<BYTE> DefaultOwnerAnswer(const char* text, WORD nup, WORD tray) {
     std::vector<BYTE> answer = {'K', 'O', 'V', 'A', static_cast<BYTE>(tray), static_cast<BYTE>(nup)};
     for (; text != nullptr && *text != 0; ++text) {
         answer.push_back(static_cast<BYTE>(*text));
@@ -44,15 +42,14 @@ std::vector<BYTE> DefaultOwnerAnswer(const char* text, WORD nup, WORD tray)
     return answer;
 }
 
-INT AnswerOwner(const std::vector<BYTE>& fallback, LPBYTE pOut, LPDWORD pcbSize, LPDWORD pdwStatus)
-{
+INT AnswerOwner(const std::vector<BYTE>& fallback, LPBYTE pOut, LPDWORD pcbSize, LPDWORD pdwStatus) {
     if (pcbSize == nullptr) {
         return 0;
     }
     const DWORD cbBuffer = pOut != nullptr ? *pcbSize : 0;
     if (g_hasSettings) {
-        const DWORD cb = g_settings.ownerLength < sizeof(g_settings.owner) ? g_settings.ownerLength
-                                                                           : sizeof(g_settings.owner);
+        const DWORD cb =
+            g_settings.ownerLength < sizeof(g_settings.owner) ? g_settings.ownerLength : sizeof(g_settings.owner);
         const DWORD cbWrite = cb < cbBuffer ? cb : cbBuffer;
         if (cbWrite != 0) {
             std::memcpy(pOut, g_settings.owner, cbWrite);
@@ -74,8 +71,7 @@ INT AnswerOwner(const std::vector<BYTE>& fallback, LPBYTE pOut, LPDWORD pcbSize,
 
 }  // namespace
 
-QUILL_EXPORT INT WINAPI WRGetKOVAStringOfHostAddress(LPSTR pszOut, LPDWORD pcbSize, LPDWORD pdwStatus)
-{
+QUILL_EXPORT INT WINAPI WRGetKOVAStringOfHostAddress(LPSTR pszOut, LPDWORD pcbSize, LPDWORD pdwStatus) {
     std::lock_guard<std::mutex> guard(g_lock);
     Record("WRGetKOVAStringOfHostAddress", 0, nullptr, 0, 0, pcbSize);
     if (pcbSize == nullptr) {
@@ -103,17 +99,15 @@ QUILL_EXPORT INT WINAPI WRGetKOVAStringOfHostAddress(LPSTR pszOut, LPDWORD pcbSi
 
 QUILL_EXPORT INT WINAPI WRGetKOVAStringOfJobOwnerFromInputA(WORD wVersion, LPCSTR pszOwner, WORD wPagesPerSheet,
                                                             WORD wTray, LPBYTE pOut, LPDWORD pcbSize,
-                                                            LPDWORD pdwStatus)
-{
+                                                            LPDWORD pdwStatus) {
     std::lock_guard<std::mutex> guard(g_lock);
     Record("WRGetKOVAStringOfJobOwnerFromInputA", wVersion, pszOwner, wPagesPerSheet, wTray, pcbSize);
     return AnswerOwner(DefaultOwnerAnswer(pszOwner, wPagesPerSheet, wTray), pOut, pcbSize, pdwStatus);
 }
 
-QUILL_EXPORT INT WINAPI WRGetKOVAStringOfJobOwnerStringFromUserHostName(WORD wVersion, WORD wPagesPerSheet,
-                                                                        WORD wTray, LPBYTE pOut, LPDWORD pcbSize,
-                                                                        LPDWORD pdwStatus)
-{
+QUILL_EXPORT INT WINAPI WRGetKOVAStringOfJobOwnerStringFromUserHostName(WORD wVersion, WORD wPagesPerSheet, WORD wTray,
+                                                                        LPBYTE pOut, LPDWORD pcbSize,
+                                                                        LPDWORD pdwStatus) {
     std::lock_guard<std::mutex> guard(g_lock);
     Record("WRGetKOVAStringOfJobOwnerStringFromUserHostName", wVersion, nullptr, wPagesPerSheet, wTray, pcbSize);
     char user[128] = {};
@@ -131,22 +125,19 @@ QUILL_EXPORT INT WINAPI WRGetKOVAStringOfJobOwnerStringFromUserHostName(WORD wVe
 
 // ------------------------------------------------------------ test side doors
 
-QUILL_EXPORT void QuillOwnerSet(const QUILL_OWNER_SETTINGS* settings)
-{
+QUILL_EXPORT void QuillOwnerSet(const QUILL_OWNER_SETTINGS* settings) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_hasSettings = settings != nullptr;
     g_settings = settings != nullptr ? *settings : QUILL_OWNER_SETTINGS{};
     g_settings.host[sizeof(g_settings.host) - 1] = 0;
 }
 
-QUILL_EXPORT DWORD QuillOwnerCallCount(void)
-{
+QUILL_EXPORT DWORD QuillOwnerCallCount(void) {
     std::lock_guard<std::mutex> guard(g_lock);
     return static_cast<DWORD>(g_calls.size());
 }
 
-QUILL_EXPORT BOOL QuillOwnerGetCall(DWORD index, QUILL_OWNER_CALL* out)
-{
+QUILL_EXPORT BOOL QuillOwnerGetCall(DWORD index, QUILL_OWNER_CALL* out) {
     std::lock_guard<std::mutex> guard(g_lock);
     if (out == nullptr || index >= g_calls.size()) {
         return FALSE;
@@ -155,8 +146,7 @@ QUILL_EXPORT BOOL QuillOwnerGetCall(DWORD index, QUILL_OWNER_CALL* out)
     return TRUE;
 }
 
-QUILL_EXPORT void QuillOwnerClearCalls(void)
-{
+QUILL_EXPORT void QuillOwnerClearCalls(void) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_calls.clear();
 }

@@ -5,8 +5,7 @@
 #include <quillctl/companions.h>
 #include <windows.h>
 
-QUILL_EXPORT DWORD WINAPI KVMOLIB_GetJobClientIdPerUser(LPWSTR pszId, DWORD cchId)
-{
+QUILL_EXPORT DWORD WINAPI KVMOLIB_GetJobClientIdPerUser(LPWSTR pszId, DWORD cchId) {
     if (pszId == nullptr || cchId == 0) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -26,7 +25,8 @@ QUILL_EXPORT DWORD WINAPI KVMOLIB_GetJobClientIdPerUser(LPWSTR pszId, DWORD cchI
     // unterminated when it fills the buffer, as an outside helper may do.
     WCHAR szId[256] = {};
     cb = sizeof(szId) - sizeof(WCHAR);
-    const LONG lRead = RegQueryValueExW(hKey, QUILL_JOBCLIENT_ID, nullptr, &dwType, reinterpret_cast<LPBYTE>(szId), &cb);
+    const LONG lRead =
+        RegQueryValueExW(hKey, QUILL_JOBCLIENT_ID, nullptr, &dwType, reinterpret_cast<LPBYTE>(szId), &cb);
     RegCloseKey(hKey);
     if (lRead != ERROR_SUCCESS || dwType != REG_SZ) {
         dwResult = ERROR_FILE_NOT_FOUND;

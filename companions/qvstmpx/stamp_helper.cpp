@@ -20,8 +20,7 @@ namespace {
 std::mutex g_lock;
 std::vector<QUILL_STAMP_CALL> g_calls;
 
-void CopyCut(char* out, size_t cb, const char* text)
-{
+void CopyCut(char* out, size_t cb, const char* text) {
     size_t n = 0;
     if (text != nullptr) {
         for (; n + 1 < cb && text[n] != 0; ++n) {
@@ -31,14 +30,12 @@ void CopyCut(char* out, size_t cb, const char* text)
     out[n] = 0;
 }
 
-void Record(const QUILL_STAMP_CALL& call)
-{
+void Record(const QUILL_STAMP_CALL& call) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_calls.push_back(call);
 }
 
-std::u16string Widen(const char* text)
-{
+std::u16string Widen(const char* text) {
     if (text == nullptr || *text == 0) {
         return std::u16string();
     }
@@ -53,8 +50,7 @@ std::u16string Widen(const char* text)
 }
 
 // The stamp's centre for a box of bw x bh in the page area's grid cell.
-POINT CellCentre(DWORD position, LONG width, LONG height, DWORD dpi, LONG bw, LONG bh)
-{
+POINT CellCentre(DWORD position, LONG width, LONG height, DWORD dpi, LONG bw, LONG bh) {
     if (position > 8) {
         position = 4;
     }
@@ -70,8 +66,7 @@ POINT CellCentre(DWORD position, LONG width, LONG height, DWORD dpi, LONG bw, LO
     return c;
 }
 
-DWORD Resolution(HDC hdc, DWORD dpi)
-{
+DWORD Resolution(HDC hdc, DWORD dpi) {
     if (dpi != 0) {
         return dpi;
     }
@@ -81,8 +76,7 @@ DWORD Resolution(HDC hdc, DWORD dpi)
 
 // A point of the box (dx, dy from its unrotated top-left corner) turned by
 // the angle about the box's centre, which lands on centre.
-POINT Turn(double dx, double dy, double cw, double ch, double a, POINT centre)
-{
+POINT Turn(double dx, double dy, double cw, double ch, double a, POINT centre) {
     const double x = dx - cw / 2, y = dy - ch / 2;
     // Counter-clockwise on the page, whose y axis points down.
     const double tx = x * std::cos(a) + y * std::sin(a);
@@ -95,8 +89,7 @@ POINT Turn(double dx, double dy, double cw, double ch, double a, POINT centre)
 
 INT DrawString(HDC hdc, const char* pszText, DWORD position, INT size, INT angle, INT weight, DWORD italic,
                const char* pszFace, DWORD drawMode, COLORREF color, INT frame, LONG width, LONG height, DWORD dpiIn,
-               RECT* drawn)
-{
+               RECT* drawn) {
     const std::u16string text = Widen(pszText);
     if (hdc == nullptr || width <= 0 || height <= 0 || size <= 0 || text.empty()) {
         return 0;
@@ -190,8 +183,7 @@ INT DrawString(HDC hdc, const char* pszText, DWORD position, INT size, INT angle
 }
 
 // Reads a whole file named by an ANSI path; empty when it cannot.
-std::vector<BYTE> ReadFileBytes(const char* pszPath)
-{
+std::vector<BYTE> ReadFileBytes(const char* pszPath) {
     std::vector<BYTE> bytes;
     const std::u16string path = Widen(pszPath);
     if (path.empty()) {
@@ -214,8 +206,7 @@ std::vector<BYTE> ReadFileBytes(const char* pszPath)
 }
 
 INT DrawBitmap(HDC hdc, const char* pszPath, DWORD position, INT scale, DWORD drawMode, LONG width, LONG height,
-               DWORD dpiIn, RECT* drawn)
-{
+               DWORD dpiIn, RECT* drawn) {
     if (hdc == nullptr || width <= 0 || height <= 0 || scale <= 0) {
         return 0;
     }
@@ -239,8 +230,8 @@ INT DrawBitmap(HDC hdc, const char* pszPath, DWORD position, INT scale, DWORD dr
         srcW > 20000 || srcH > 20000 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
         return 0;
     }
-    const size_t colors = bpp <= 8 ? (bih.biClrUsed != 0 && bih.biClrUsed < (1u << bpp) ? bih.biClrUsed : 1u << bpp)
-                                   : 0;
+    const size_t colors =
+        bpp <= 8 ? (bih.biClrUsed != 0 && bih.biClrUsed < (1u << bpp) ? bih.biClrUsed : 1u << bpp) : 0;
     const size_t cbInfo = sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD);
     const size_t stride = ((static_cast<size_t>(srcW) * bpp + 31) / 32) * 4;
     if (sizeof(bfh) + bih.biSize + colors * sizeof(RGBQUAD) > file.size() || bfh.bfOffBits > file.size() ||
@@ -287,8 +278,7 @@ INT DrawBitmap(HDC hdc, const char* pszPath, DWORD position, INT scale, DWORD dr
 
 INT StampString(const char* function, HDC hdc, LPCSTR pszText, DWORD position, INT size, INT angle, INT weight,
                 DWORD italic, LPCSTR pszFace, DWORD drawMode, COLORREF color, INT frame, LONG width, LONG height,
-                DWORD dpi)
-{
+                DWORD dpi) {
     QUILL_STAMP_CALL call = {};
     CopyCut(call.function, sizeof(call.function), function);
     call.hdc = hdc;
@@ -311,9 +301,8 @@ INT StampString(const char* function, HDC hdc, LPCSTR pszText, DWORD position, I
     return call.result;
 }
 
-INT StampBitmap(const char* function, HDC hdc, LPCSTR pszPath, DWORD position, INT scale, DWORD drawMode,
-                INT reserved, LONG width, LONG height, DWORD dpi)
-{
+INT StampBitmap(const char* function, HDC hdc, LPCSTR pszPath, DWORD position, INT scale, DWORD drawMode, INT reserved,
+                LONG width, LONG height, DWORD dpi) {
     QUILL_STAMP_CALL call = {};
     CopyCut(call.function, sizeof(call.function), function);
     call.hdc = hdc;
@@ -332,48 +321,40 @@ INT StampBitmap(const char* function, HDC hdc, LPCSTR pszPath, DWORD position, I
 
 }  // namespace
 
-QUILL_EXPORT INT WINAPI DrvStampString(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle,
-                                       INT iWeight, DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode,
-                                       COLORREF crColor, INT iFrame, LONG lPageWidth, LONG lPageHeight,
-                                       DWORD dwResolution)
-{
+QUILL_EXPORT INT WINAPI DrvStampString(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle, INT iWeight,
+                                       DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode, COLORREF crColor, INT iFrame,
+                                       LONG lPageWidth, LONG lPageHeight, DWORD dwResolution) {
     return StampString("DrvStampString", hdc, pszText, dwPosition, iSize, iAngle, iWeight, dwItalic, pszFace,
                        dwDrawMode, crColor, iFrame, lPageWidth, lPageHeight, dwResolution);
 }
 
-QUILL_EXPORT INT WINAPI DrvStampStringZ(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle,
-                                        INT iWeight, DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode,
-                                        COLORREF crColor, INT iFrame, LONG lPageWidth, LONG lPageHeight,
-                                        DWORD dwResolution)
-{
+QUILL_EXPORT INT WINAPI DrvStampStringZ(HDC hdc, LPCSTR pszText, DWORD dwPosition, INT iSize, INT iAngle, INT iWeight,
+                                        DWORD dwItalic, LPCSTR pszFace, DWORD dwDrawMode, COLORREF crColor, INT iFrame,
+                                        LONG lPageWidth, LONG lPageHeight, DWORD dwResolution) {
     return StampString("DrvStampStringZ", hdc, pszText, dwPosition, iSize, iAngle, iWeight, dwItalic, pszFace,
                        dwDrawMode, crColor, iFrame, lPageWidth, lPageHeight, dwResolution);
 }
 
 QUILL_EXPORT INT WINAPI DrvStampBitmap(HDC hdc, LPCSTR pszPath, DWORD dwPosition, INT iScale, DWORD dwDrawMode,
-                                       INT iReserved, LONG lPageWidth, LONG lPageHeight, DWORD dwResolution)
-{
+                                       INT iReserved, LONG lPageWidth, LONG lPageHeight, DWORD dwResolution) {
     return StampBitmap("DrvStampBitmap", hdc, pszPath, dwPosition, iScale, dwDrawMode, iReserved, lPageWidth,
                        lPageHeight, dwResolution);
 }
 
 QUILL_EXPORT INT WINAPI DrvStampBitmapZ(HDC hdc, LPCSTR pszPath, DWORD dwPosition, INT iScale, DWORD dwDrawMode,
-                                        INT iReserved, LONG lPageWidth, LONG lPageHeight, DWORD dwResolution)
-{
+                                        INT iReserved, LONG lPageWidth, LONG lPageHeight, DWORD dwResolution) {
     return StampBitmap("DrvStampBitmapZ", hdc, pszPath, dwPosition, iScale, dwDrawMode, iReserved, lPageWidth,
                        lPageHeight, dwResolution);
 }
 
 // ------------------------------------------------------------ test side doors
 
-QUILL_EXPORT DWORD QuillStampCallCount(void)
-{
+QUILL_EXPORT DWORD QuillStampCallCount(void) {
     std::lock_guard<std::mutex> guard(g_lock);
     return static_cast<DWORD>(g_calls.size());
 }
 
-QUILL_EXPORT BOOL QuillStampGetCall(DWORD index, QUILL_STAMP_CALL* out)
-{
+QUILL_EXPORT BOOL QuillStampGetCall(DWORD index, QUILL_STAMP_CALL* out) {
     std::lock_guard<std::mutex> guard(g_lock);
     if (out == nullptr || index >= g_calls.size()) {
         return FALSE;
@@ -382,8 +363,7 @@ QUILL_EXPORT BOOL QuillStampGetCall(DWORD index, QUILL_STAMP_CALL* out)
     return TRUE;
 }
 
-QUILL_EXPORT void QuillStampClearCalls(void)
-{
+QUILL_EXPORT void QuillStampClearCalls(void) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_calls.clear();
 }

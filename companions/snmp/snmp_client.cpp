@@ -47,9 +47,7 @@ void ToValue(const netsnmp_variable_list* v, Value* out) {
     char buf[64];
     switch (v->type) {
     case ASN_OCTET_STR:
-    case ASN_OPAQUE:
-        out->text.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
-        break;
+    case ASN_OPAQUE: out->text.assign(reinterpret_cast<const char*>(v->val.string), v->val_len); break;
     case ASN_INTEGER:
         out->isInteger = true;
         out->integer = *v->val.integer;
@@ -62,8 +60,8 @@ void ToValue(const netsnmp_variable_list* v, Value* out) {
         break;
     case ASN_COUNTER64:
         out->isInteger = true;
-        out->integer = static_cast<long long>((static_cast<uint64_t>(v->val.counter64->high) << 32) |
-                                              v->val.counter64->low);
+        out->integer =
+            static_cast<long long>((static_cast<uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low);
         break;
     case ASN_IPADDRESS:
         if (v->val_len == 4) {
@@ -78,8 +76,7 @@ void ToValue(const netsnmp_variable_list* v, Value* out) {
         out->text = FormatOid(o);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (out->isInteger) {
         snprintf(buf, sizeof buf, "%lld", out->integer);

@@ -15,13 +15,13 @@ struct Settings {
     unsigned port = 161;        // the agent's UDP port
     unsigned timeoutMs = 2000;  // per request
     unsigned retries = 1;
-    bool v1 = false;            // SNMPv1 instead of SNMPv2c
+    bool v1 = false;  // SNMPv1 instead of SNMPv2c
 };
 
 struct Value {
     bool isInteger = false;  // INTEGER, Counter, Gauge, TimeTicks
     long long integer = 0;
-    std::string text;        // the octets of a string; the decimal or dotted form of the others
+    std::string text;  // the octets of a string; the decimal or dotted form of the others
 };
 
 enum class Status {

@@ -49,8 +49,8 @@ bool ParseNumber(const std::string& s, unsigned lo, unsigned hi, unsigned* out) 
 // session fail rather than talk to an agent the settings did not mean.
 bool ReadSettings(LPCSTR pszPath, snmpclient::Settings* settings) {
     if (!pszPath || !*pszPath) return true;
-    HANDLE h = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h =
+        CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return true;
     std::string text(kMaxSettingsFile, '\0');
     DWORD got = 0;

@@ -73,6 +73,6 @@ QUILL_CTL_API BOOL QuillHelpCall(int index, char16_t* file, int fileChars, UINT*
 }
 
 namespace {
-const BOOL s_exported =
-    QuillRegisterSystemModule(u"hhctrl.ocx", {{"HtmlHelpW", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&HtmlHelpW))}});
+const BOOL s_exported = QuillRegisterSystemModule(
+    u"hhctrl.ocx", {{"HtmlHelpW", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&HtmlHelpW))}});
 }  // namespace

@@ -87,9 +87,9 @@ typedef int(WINAPI* PFNDRVDOCUMENTEVENT)(HANDLE hPrinter, HDC hdc, int iEsc, ULO
                                          PVOID pvOut);
 
 typedef DWORD(WINAPI* PFNDRVDEVICECAPABILITIES)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
-                                                 PDEVMODEW pDevMode);
-typedef BOOL(WINAPI* PFNDRVCONVERTDEVMODE)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut,
-                                            LONG* pcbNeeded, DWORD fMode);
+                                                PDEVMODEW pDevMode);
+typedef BOOL(WINAPI* PFNDRVCONVERTDEVMODE)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded,
+                                           DWORD fMode);
 typedef BOOL(WINAPI* PFNDRVPRINTEREVENT)(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
 typedef BOOL(WINAPI* PFNDRVUPGRADEPRINTER)(DWORD Level, LPBYTE pDriverUpgradeInfo);
 typedef BOOL(WINAPI* PFNDEVQUERYPRINTEX)(PDEVQUERYPRINT_INFO pDQPInfo);
@@ -134,8 +134,7 @@ typedef LONG(WINAPI* PFNDRVDEVICEPROPERTYSHEETS)(PPROPSHEETUI_INFO pPSUIInfo, LP
 extern "C" {
 DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
                                    PDEVMODEW pDevMode);
-BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded,
-                              DWORD fMode);
+BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded, DWORD fMode);
 BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
 BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
 BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);

@@ -214,8 +214,8 @@ static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32 && offsetof(PRINTER_ENUM_VALUES
 typedef struct _FORM_INFO_1W {
     DWORD Flags;
     LPWSTR pName;
-    SIZEL Size;            // thousandths of a millimetre
-    RECTL ImageableArea;   // thousandths of a millimetre
+    SIZEL Size;           // thousandths of a millimetre
+    RECTL ImageableArea;  // thousandths of a millimetre
 } FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
 typedef FORM_INFO_1W FORM_INFO_1;
 typedef PFORM_INFO_1W PFORM_INFO_1;
@@ -416,8 +416,8 @@ WINBASEAPI BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD
                                   LPDWORD pcReturned);
 // On a handle opened as ",XcvPort <port>". TRUE when the call reached the port
 // monitor; the monitor's own answer is in *pdwStatus.
-WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData,
-                                PBYTE pOutputData, DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
+WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+                                DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
 
 #define OpenPrinter OpenPrinterW
 #define AddPrinter AddPrinterW

@@ -175,10 +175,8 @@ UINT ResolveCodePage(UINT cp) {
     case CP_ACP:
     case CP_OEMCP:
     case CP_MACCP:
-    case CP_THREAD_ACP:
-        return g_ansiCodePage.load();
-    default:
-        return cp;
+    case CP_THREAD_ACP: return g_ansiCodePage.load();
+    default: return cp;
     }
 }
 
@@ -459,7 +457,8 @@ WINBASEAPI int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
 
 WINBASEAPI LPSTR WINAPI CharNextExA(WORD CodePage, LPCSTR lpCurrentChar, DWORD dwFlags) {
     if (!lpCurrentChar || !*lpCurrentChar) return const_cast<LPSTR>(lpCurrentChar);
-    if (IsLead(CodePage, static_cast<BYTE>(*lpCurrentChar)) && lpCurrentChar[1]) return const_cast<LPSTR>(lpCurrentChar + 2);
+    if (IsLead(CodePage, static_cast<BYTE>(*lpCurrentChar)) && lpCurrentChar[1])
+        return const_cast<LPSTR>(lpCurrentChar + 2);
     return const_cast<LPSTR>(lpCurrentChar + 1);
 }
 

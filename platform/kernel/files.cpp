@@ -99,9 +99,7 @@ bool MayRemove(const std::string& posix) {
     return !HeldByAnotherProcess(posix);
 }
 
-std::shared_ptr<FileObject> FileOf(HANDLE h) {
-    return QuillLookupHandleAs<FileObject>(h, KernelObjectType::File);
-}
+std::shared_ptr<FileObject> FileOf(HANDLE h) { return QuillLookupHandleAs<FileObject>(h, KernelObjectType::File); }
 
 bool MapExisting(LPCWSTR path, std::string* posix) { return QuillMapWindowsPath(path, posix, false); }
 
@@ -212,8 +210,10 @@ FILETIME QuillFileTimeFromTimespec(const struct timespec& ts) {
 
 DWORD QuillFileAttributes(const struct stat& st) {
     DWORD a = 0;
-    if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-    else a |= FILE_ATTRIBUTE_ARCHIVE;
+    if (S_ISDIR(st.st_mode))
+        a |= FILE_ATTRIBUTE_DIRECTORY;
+    else
+        a |= FILE_ATTRIBUTE_ARCHIVE;
     if (IsReadOnly(st)) a |= FILE_ATTRIBUTE_READONLY;
     return a;
 }
@@ -277,10 +277,14 @@ WINBASEAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     int flags = O_CLOEXEC;
-    if (f->directory) flags |= O_RDONLY | O_DIRECTORY;
-    else if ((access & kAccessRead) && (access & kAccessWrite)) flags |= O_RDWR;
-    else if (access & kAccessWrite) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
+    if (f->directory)
+        flags |= O_RDONLY | O_DIRECTORY;
+    else if ((access & kAccessRead) && (access & kAccessWrite))
+        flags |= O_RDWR;
+    else if (access & kAccessWrite)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
     if ((dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL)))
         flags |= O_APPEND;
     if (!exists) flags |= O_CREAT | O_EXCL;
@@ -355,9 +359,10 @@ WINBASEAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    LONGLONG offset = lpOverlapped ? static_cast<LONGLONG>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) |
-                                                           lpOverlapped->Offset)
-                                   : -1;
+    LONGLONG offset =
+        lpOverlapped
+            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset)
+            : -1;
     size_t done = 0;
     BYTE* p = static_cast<BYTE*>(lpBuffer);
     while (done < nNumberOfBytesToRead) {
@@ -390,9 +395,10 @@ WINBASEAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    LONGLONG offset = lpOverlapped ? static_cast<LONGLONG>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) |
-                                                           lpOverlapped->Offset)
-                                   : -1;
+    LONGLONG offset =
+        lpOverlapped
+            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset)
+            : -1;
     int faultMode;
     DWORD allowed = FaultAllowance(*f, nNumberOfBytesToWrite, &faultMode);
     size_t done = 0;
@@ -441,7 +447,10 @@ WINBASEAPI BOOL WINAPI SetEndOfFile(HANDLE hFile) {
 // ---------------------------------------------------------------- pointer, size, times
 
 static bool MovePointer(FileObject& f, LONGLONG distance, DWORD method, LONGLONG* result) {
-    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    int whence = method == FILE_BEGIN     ? SEEK_SET
+                 : method == FILE_CURRENT ? SEEK_CUR
+                 : method == FILE_END     ? SEEK_END
+                                          : -1;
     if (whence < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -468,10 +477,11 @@ WINBASEAPI DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG
                                        DWORD dwMoveMethod) {
     auto f = FileOf(hFile);
     if (!f) return INVALID_SET_FILE_POINTER;
-    LONGLONG distance = lpDistanceToMoveHigh
-                            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
-                                                    static_cast<DWORD>(lDistanceToMove))
-                            : lDistanceToMove;
+    LONGLONG distance =
+        lpDistanceToMoveHigh
+            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                    static_cast<DWORD>(lDistanceToMove))
+            : lDistanceToMove;
     if (!lpDistanceToMoveHigh) {
         // Without the high part the new pointer must fit 32 bits; check first
         // so a refused move leaves the pointer where it was.
@@ -678,8 +688,8 @@ WINBASEAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    HANDLE out = CreateFileW(lpNewFileName, GENERIC_WRITE, 0, nullptr, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0,
-                             nullptr);
+    HANDLE out =
+        CreateFileW(lpNewFileName, GENERIC_WRITE, 0, nullptr, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
         CloseHandle(in);
@@ -870,9 +880,7 @@ WINBASEAPI UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixStri
     }
     if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
     std::u16string prefix = lpPrefixString ? std::u16string(lpPrefixString).substr(0, 3) : std::u16string();
-    auto nameFor = [&](UINT n) {
-        return dir + prefix + QuillFormatU16(u"%X", n) + u".TMP";
-    };
+    auto nameFor = [&](UINT n) { return dir + prefix + QuillFormatU16(u"%X", n) + u".TMP"; };
     if (uUnique != 0) {
         std::u16string name = nameFor(uUnique & 0xFFFF);
         memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));

@@ -134,8 +134,8 @@ QUILL_CTL_API size_t QuillHeapLiveBlocks() {
 // ---- Global and Local functions (the same functions on Win32) ----
 
 WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    if (uFlags & ~(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPACT | GMEM_NODISCARD | GMEM_DISCARDABLE |
-                   GMEM_SHARE | GMEM_LOWER | GMEM_NOT_BANKED | GMEM_NOTIFY)) {
+    if (uFlags & ~(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPACT | GMEM_NODISCARD | GMEM_DISCARDABLE | GMEM_SHARE |
+                   GMEM_LOWER | GMEM_NOT_BANKED | GMEM_NOTIFY)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -108,7 +108,8 @@ WINBASEAPI LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesire
     }
     bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
     bool copy = (dwDesiredAccess & FILE_MAP_COPY) != 0 && !write;
-    if ((write && m->protect != PAGE_READWRITE) || (!(dwDesiredAccess & (FILE_MAP_READ | FILE_MAP_WRITE | FILE_MAP_COPY)))) {
+    if ((write && m->protect != PAGE_READWRITE) ||
+        (!(dwDesiredAccess & (FILE_MAP_READ | FILE_MAP_WRITE | FILE_MAP_COPY)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }

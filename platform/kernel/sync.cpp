@@ -37,7 +37,8 @@ void NoteEntered(LPCRITICAL_SECTION cs) {
 // ---- events, mutexes, threads
 
 struct EventObject : WaitableObject {
-    EventObject(bool manualReset, bool initial) : WaitableObject(KernelObjectType::Event), manual(manualReset), signalled(initial) {}
+    EventObject(bool manualReset, bool initial)
+        : WaitableObject(KernelObjectType::Event), manual(manualReset), signalled(initial) {}
     bool IsSignalled(DWORD) const override { return signalled; }
     bool Acquire(DWORD) override {
         if (!manual) signalled = false;
@@ -72,7 +73,8 @@ struct ThreadObject : WaitableObject {
 std::shared_ptr<WaitableObject> Waitable(HANDLE h) {
     std::shared_ptr<KernelObject> o = QuillLookupHandle(h);
     if (!o) return nullptr;
-    if (o->type != KernelObjectType::Event && o->type != KernelObjectType::Mutex && o->type != KernelObjectType::Thread) {
+    if (o->type != KernelObjectType::Event && o->type != KernelObjectType::Mutex &&
+        o->type != KernelObjectType::Thread) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -288,8 +290,12 @@ WINBASEAPI void WINAPI Sleep(DWORD dwMilliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
-WINBASEAPI LONG WINAPI InterlockedIncrement(LONG volatile* Addend) { return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST); }
-WINBASEAPI LONG WINAPI InterlockedDecrement(LONG volatile* Addend) { return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST); }
+WINBASEAPI LONG WINAPI InterlockedIncrement(LONG volatile* Addend) {
+    return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}
+WINBASEAPI LONG WINAPI InterlockedDecrement(LONG volatile* Addend) {
+    return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}
 WINBASEAPI LONG WINAPI InterlockedExchange(LONG volatile* Target, LONG Value) {
     return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
 }

@@ -278,8 +278,10 @@ WINBASEAPI BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, PVOID 
         return TRUE;
     }
     std::u16string text;
-    if (nIndex == UOI_NAME) text = isWinsta ? m.winsta : m.desktop;
-    else if (nIndex == UOI_TYPE) text = isWinsta ? u"WindowStation" : u"Desktop";
+    if (nIndex == UOI_NAME)
+        text = isWinsta ? m.winsta : m.desktop;
+    else if (nIndex == UOI_TYPE)
+        text = isWinsta ? u"WindowStation" : u"Desktop";
     else {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -307,7 +309,9 @@ WINBASEAPI LCID WINAPI GetThreadLocale() { return MAKELCID(Snapshot().lang, SORT
 // ---------------------------------------------------------------- folders
 
 WINBASEAPI UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(kSystemDir, lpBuffer, uSize); }
-WINBASEAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(kWindowsDir, lpBuffer, uSize); }
+WINBASEAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    return CopyOut(kWindowsDir, lpBuffer, uSize);
+}
 WINBASEAPI UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
     return CopyOut(kWindowsDir, lpBuffer, uSize);
 }

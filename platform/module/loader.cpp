@@ -60,9 +60,8 @@ WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DW
     std::u16string name(lpLibFileName);
 
     // The platform's own modules, by name or under C:\Windows\System32.
-    std::u16string base = name.substr(name.find_last_of(u"\\/") == std::u16string::npos
-                                          ? 0
-                                          : name.find_last_of(u"\\/") + 1);
+    std::u16string base =
+        name.substr(name.find_last_of(u"\\/") == std::u16string::npos ? 0 : name.find_last_of(u"\\/") + 1);
     bool bare = base.size() == name.size();
     bool inSystem32 = !bare && QuillCompareU16(std::u16string_view(name).substr(0, name.size() - base.size()),
                                                u"C:\\Windows\\System32\\", true) == 0;

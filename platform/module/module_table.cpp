@@ -145,7 +145,8 @@ MODULE* ModExecutable() {
         m->dl = dlopen(nullptr, RTLD_NOW);
         // The executable's resources, if a resource script was linked into it.
         m->resources = static_cast<const QUILL_RESOURCE_DIRECTORY*>(dlsym(RTLD_DEFAULT, "QuillResourceDirectory"));
-        if (m->resources && (m->resources->magic != QUILL_RESOURCE_MAGIC || m->resources->version != QUILL_RESOURCE_VERSION))
+        if (m->resources &&
+            (m->resources->magic != QUILL_RESOURCE_MAGIC || m->resources->version != QUILL_RESOURCE_VERSION))
             m->resources = nullptr;
         t.executable = m;
     }

@@ -24,7 +24,7 @@ struct MODULE {
     const QUILL_RESOURCE_DIRECTORY* resources = nullptr;
     DWORD refs = 0;
     bool pinned = false;
-    bool attached = false;    // entry point called with DLL_PROCESS_ATTACH
+    bool attached = false;  // entry point called with DLL_PROCESS_ATTACH
     bool threadCallsDisabled = false;
     PDLL_ENTRY_POINT entry = nullptr;
     // System modules: exports by name.

@@ -51,8 +51,8 @@ LANGID UiLanguage() { return GetUserDefaultUILanguage(); }
 // Picks among the entries of one type and name: the exact language when one
 // is asked for; otherwise the user's UI language, neutral, the UI language's
 // primary language, US English, then the first in the directory.
-const QUILL_RESOURCE* Pick(const QUILL_RESOURCE_DIRECTORY* dir, const ResKey& type, const ResKey& name,
-                           bool exact, WORD language, DWORD* error) {
+const QUILL_RESOURCE* Pick(const QUILL_RESOURCE_DIRECTORY* dir, const ResKey& type, const ResKey& name, bool exact,
+                           WORD language, DWORD* error) {
     const QUILL_RESOURCE* candidates[5] = {};
     const QUILL_RESOURCE* first = nullptr;
     bool typeSeen = false;

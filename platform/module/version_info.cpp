@@ -44,9 +44,8 @@ bool ReadVersionBlock(LPCWSTR path, std::vector<BYTE>* out) {
     void* opened = nullptr;
     if (QuillCompareU16(exe->winPath, name, true) == 0) {
         dir = exe->resources;
-    } else if (sys && (slash == std::u16string::npos ||
-                       QuillCompareU16(std::u16string_view(name).substr(0, slash + 1), u"C:\\Windows\\System32\\",
-                                       true) == 0)) {
+    } else if (sys && (slash == std::u16string::npos || QuillCompareU16(std::u16string_view(name).substr(0, slash + 1),
+                                                                        u"C:\\Windows\\System32\\", true) == 0)) {
         dir = sys->resources;
     } else if (MODULE* loaded = ModFindByWinPath(path)) {
         dir = loaded->resources;

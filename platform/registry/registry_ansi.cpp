@@ -31,14 +31,13 @@ WINBASEAPI LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOpti
     return RegOpenKeyExW(hKey, sub.Get(), ulOptions, samDesired, phkResult);
 }
 
-WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass,
-                                          DWORD dwOptions, REGSAM samDesired,
-                                          const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                                          LPDWORD lpdwDisposition) {
+WINBASEAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
+                                          REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                          PHKEY phkResult, LPDWORD lpdwDisposition) {
     if (LONG e = RegTakeInjectedError("RegCreateKeyExA")) return e;
     Widened sub(lpSubKey);
-    return RegCreateKeyExW(hKey, sub.Get(), Reserved, nullptr, dwOptions, samDesired, lpSecurityAttributes,
-                           phkResult, lpdwDisposition);
+    return RegCreateKeyExW(hKey, sub.Get(), Reserved, nullptr, dwOptions, samDesired, lpSecurityAttributes, phkResult,
+                           lpdwDisposition);
 }
 
 WINBASEAPI LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,

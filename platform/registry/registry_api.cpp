@@ -21,9 +21,7 @@ REGSAM MapAccess(REGSAM sam) {
     return out;
 }
 
-std::u16string_view ValueName(LPCWSTR name) {
-    return name ? std::u16string_view(name) : std::u16string_view();
-}
+std::u16string_view ValueName(LPCWSTR name) { return name ? std::u16string_view(name) : std::u16string_view(); }
 
 // Copies a value's data out under the Windows size protocol.
 LONG CopyData(const std::vector<BYTE>& data, LPBYTE lpData, LPDWORD lpcbData) {
@@ -46,7 +44,8 @@ LONG CopyData(const std::vector<BYTE>& data, LPBYTE lpData, LPDWORD lpcbData) {
 // and RegGetValueW.
 LONG OpenBelow(RegSession& s, const REGKEY& parent, LPCWSTR lpSubKey, int64_t* id) {
     std::vector<std::u16string> parts;
-    if (!RegSplitPath(lpSubKey, &parts)) return lpSubKey && lpSubKey[0] == u'\\' ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER;
+    if (!RegSplitPath(lpSubKey, &parts))
+        return lpSubKey && lpSubKey[0] == u'\\' ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER;
     *id = parts.empty() ? parent.id : RegFindPath(s, parent.id, parts);
     return *id ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -55,14 +54,14 @@ bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ |
 
 DWORD TypeFlag(DWORD type) {
     switch (type) {
-        case REG_NONE: return RRF_RT_REG_NONE;
-        case REG_SZ: return RRF_RT_REG_SZ;
-        case REG_EXPAND_SZ: return RRF_RT_REG_EXPAND_SZ;
-        case REG_BINARY: return RRF_RT_REG_BINARY;
-        case REG_DWORD: return RRF_RT_REG_DWORD;
-        case REG_MULTI_SZ: return RRF_RT_REG_MULTI_SZ;
-        case REG_QWORD: return RRF_RT_REG_QWORD;
-        default: return 0;
+    case REG_NONE: return RRF_RT_REG_NONE;
+    case REG_SZ: return RRF_RT_REG_SZ;
+    case REG_EXPAND_SZ: return RRF_RT_REG_EXPAND_SZ;
+    case REG_BINARY: return RRF_RT_REG_BINARY;
+    case REG_DWORD: return RRF_RT_REG_DWORD;
+    case REG_MULTI_SZ: return RRF_RT_REG_MULTI_SZ;
+    case REG_QWORD: return RRF_RT_REG_QWORD;
+    default: return 0;
     }
 }
 
@@ -83,10 +82,9 @@ WINBASEAPI LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOpt
     return ERROR_SUCCESS;
 }
 
-WINBASEAPI LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
-                                          DWORD dwOptions, REGSAM samDesired,
-                                          const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                                          LPDWORD lpdwDisposition) {
+WINBASEAPI LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+                                          REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                          PHKEY phkResult, LPDWORD lpdwDisposition) {
     if (LONG e = RegTakeInjectedError("RegCreateKeyExW")) return e;
     if (!phkResult || !lpSubKey || Reserved) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
@@ -153,8 +151,8 @@ WINBASEAPI LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD R
     return txn.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-WINBASEAPI LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags,
-                                       LPDWORD pdwType, PVOID pvData, LPDWORD pcbData) {
+WINBASEAPI LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
+                                       PVOID pvData, LPDWORD pcbData) {
     if (LONG e = RegTakeInjectedError("RegGetValueW")) return e;
     DWORD capacity = pcbData ? *pcbData : 0;
     auto fail = [&](LONG e) {
@@ -190,9 +188,8 @@ WINBASEAPI LSTATUS WINAPI RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpVa
     return e == ERROR_SUCCESS ? e : fail(e);
 }
 
-WINBASEAPI LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
-                                        LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
-                                        PFILETIME lpftLastWriteTime) {
+WINBASEAPI LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                        LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
     if (LONG e = RegTakeInjectedError("RegEnumKeyExW")) return e;
     if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
     RegSession s;
@@ -232,9 +229,8 @@ WINBASEAPI LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
 
 WINBASEAPI LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
                                            LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
-                                           LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
-                                           LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                                           PFILETIME lpftLastWriteTime) {
+                                           LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                           LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
     if (LONG e = RegTakeInjectedError("RegQueryInfoKeyW")) return e;
     if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     RegSession s;

@@ -93,22 +93,21 @@ private:
 
 bool EnsureSchema(sqlite3* db) {
     if (g_schemaDb == db && g_schemaGen == g_generation) return true;
-    const char* sql =
-        "CREATE TABLE IF NOT EXISTS reg_keys("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " parent INTEGER NOT NULL,"
-        " name TEXT NOT NULL,"
-        " fold TEXT NOT NULL,"
-        " written INTEGER NOT NULL,"
-        " UNIQUE(parent, fold));"
-        "CREATE TABLE IF NOT EXISTS reg_values("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " key INTEGER NOT NULL,"
-        " name TEXT NOT NULL,"
-        " fold TEXT NOT NULL,"
-        " type INTEGER NOT NULL,"
-        " data BLOB NOT NULL,"
-        " UNIQUE(key, fold));";
+    const char* sql = "CREATE TABLE IF NOT EXISTS reg_keys("
+                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " parent INTEGER NOT NULL,"
+                      " name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL,"
+                      " written INTEGER NOT NULL,"
+                      " UNIQUE(parent, fold));"
+                      "CREATE TABLE IF NOT EXISTS reg_values("
+                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " key INTEGER NOT NULL,"
+                      " name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL,"
+                      " type INTEGER NOT NULL,"
+                      " data BLOB NOT NULL,"
+                      " UNIQUE(key, fold));";
     if (!QuillStoreExec(db, sql)) return false;
     g_schemaDb = db;
     g_schemaGen = g_generation;

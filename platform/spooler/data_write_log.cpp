@@ -18,16 +18,14 @@ struct WriteLog {
     std::vector<std::u16string> names;
 };
 
-WriteLog& Log()
-{
+WriteLog& Log() {
     static WriteLog* log = new WriteLog;
     return *log;
 }
 
 }  // namespace
 
-void RecordDataWrite(std::u16string_view valueName)
-{
+void RecordDataWrite(std::u16string_view valueName) {
     WriteLog& log = Log();
     std::lock_guard<std::mutex> guard(log.lock);
     if (log.on) log.names.emplace_back(valueName);
@@ -35,23 +33,20 @@ void RecordDataWrite(std::u16string_view valueName)
 
 }  // namespace spool
 
-QUILL_CTL_API void QuillSpoolerLogDataWrites(BOOL on)
-{
+QUILL_CTL_API void QuillSpoolerLogDataWrites(BOOL on) {
     spool::WriteLog& log = spool::Log();
     std::lock_guard<std::mutex> guard(log.lock);
     log.on = on != FALSE;
     log.names.clear();
 }
 
-QUILL_CTL_API size_t QuillSpoolerDataWriteCount()
-{
+QUILL_CTL_API size_t QuillSpoolerDataWriteCount() {
     spool::WriteLog& log = spool::Log();
     std::lock_guard<std::mutex> guard(log.lock);
     return log.names.size();
 }
 
-QUILL_CTL_API const char16_t* QuillSpoolerDataWriteName(size_t index)
-{
+QUILL_CTL_API const char16_t* QuillSpoolerDataWriteName(size_t index) {
     spool::WriteLog& log = spool::Log();
     std::lock_guard<std::mutex> guard(log.lock);
     return index < log.names.size() ? log.names[index].c_str() : nullptr;

@@ -13,8 +13,7 @@ typedef DWORD (*DRVDEVICECAPABILITIES)(HANDLE hPrinter, PWSTR pDeviceName, WORD 
                                        PDEVMODEW pDevMode);
 
 // The printer's interface module path; empty when the driver has none.
-std::vector<WCHAR> ConfigFileOf(HANDLE hPrinter)
-{
+std::vector<WCHAR> ConfigFileOf(HANDLE hPrinter) {
     DWORD cbNeeded = 0;
     GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &cbNeeded);
     if (cbNeeded == 0) return {};
@@ -29,8 +28,7 @@ std::vector<WCHAR> ConfigFileOf(HANDLE hPrinter)
 }  // namespace
 
 WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
-                                          const DEVMODEW* pDevMode)
-{
+                                          const DEVMODEW* pDevMode) {
     (void)pPort;
     if (pDevice == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -46,8 +44,8 @@ WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD f
         auto pfn = reinterpret_cast<DRVDEVICECAPABILITIES>(
             reinterpret_cast<void*>(GetProcAddress(hModule, "DrvDeviceCapabilities")));
         if (pfn != nullptr) {
-            iAnswer = static_cast<int>(pfn(hPrinter, name.data(), fwCapability, pOutput,
-                                           const_cast<PDEVMODEW>(pDevMode)));
+            iAnswer =
+                static_cast<int>(pfn(hPrinter, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
         } else {
             SetLastError(ERROR_NOT_SUPPORTED);
         }

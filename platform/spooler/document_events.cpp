@@ -64,8 +64,7 @@ WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cb
             held = true;
         }
     }
-    auto fn = reinterpret_cast<PFNDRVDOCUMENTEVENT>(
-        reinterpret_cast<void*>(GetProcAddress(mod, "DrvDocumentEvent")));
+    auto fn = reinterpret_cast<PFNDRVDOCUMENTEVENT>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvDocumentEvent")));
     int answer = fn ? fn(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut) : DOCUMENTEVENT_UNSUPPORTED;
     // The DC is gone (or never came): the module is let go.
     const bool last = iEsc == DOCUMENTEVENT_DELETEDC || (iEsc == DOCUMENTEVENT_CREATEDCPOST && !hdc);

@@ -22,8 +22,7 @@ constexpr DWORD kPrinterEventFlagNoUi = 0x1;
 constexpr DWORD kCdmDriverDefault = 0x4;
 
 typedef BOOL (*DRVPRINTEREVENT)(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
-typedef BOOL (*DRVCONVERTDEVMODE)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded,
-                                  DWORD fMode);
+typedef BOOL (*DRVCONVERTDEVMODE)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded, DWORD fMode);
 typedef BOOL (*DRVUPGRADEPRINTER)(DWORD Level, LPBYTE pDriverUpgradeInfo);
 
 struct DRIVER_UPGRADE_INFO_1W {

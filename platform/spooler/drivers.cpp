@@ -16,9 +16,7 @@ namespace {
 
 std::u16string Str(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
-bool IsFullPath(std::u16string_view p) {
-    return p.size() >= 3 && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
-}
+bool IsFullPath(std::u16string_view p) { return p.size() >= 3 && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/'); }
 
 // A bare file name is a file of the driver's folder.
 std::u16string DriverFilePath(std::u16string_view environment, std::u16string_view file) {
@@ -68,13 +66,12 @@ std::vector<std::u16string> UnpackMultiSz(const std::vector<uint8_t>& blob) {
 }
 
 bool StoreDriver(sqlite3* db, const DriverRow& d) {
-    Stmt up(db,
-            "INSERT INTO spool_drivers(key, environment, version, name, driverpath, datafile, configfile, helpfile,"
-            " dependent, monitor, datatype) VALUES(?,?,?,?,?,?,?,?,?,?,?)"
-            " ON CONFLICT(key, environment) DO UPDATE SET version=excluded.version, name=excluded.name,"
-            " driverpath=excluded.driverpath, datafile=excluded.datafile, configfile=excluded.configfile,"
-            " helpfile=excluded.helpfile, dependent=excluded.dependent, monitor=excluded.monitor,"
-            " datatype=excluded.datatype");
+    Stmt up(db, "INSERT INTO spool_drivers(key, environment, version, name, driverpath, datafile, configfile, helpfile,"
+                " dependent, monitor, datatype) VALUES(?,?,?,?,?,?,?,?,?,?,?)"
+                " ON CONFLICT(key, environment) DO UPDATE SET version=excluded.version, name=excluded.name,"
+                " driverpath=excluded.driverpath, datafile=excluded.datafile, configfile=excluded.configfile,"
+                " helpfile=excluded.helpfile, dependent=excluded.dependent, monitor=excluded.monitor,"
+                " datatype=excluded.datatype");
     std::vector<uint8_t> dep = PackMultiSz(d.dependentFiles);
     up.Bind(1, FoldName(d.name)).Bind(2, d.environment).Bind(3, static_cast<int64_t>(3)).Bind(4, d.name);
     up.Bind(5, d.driverPath).Bind(6, d.dataFile).Bind(7, d.configFile).Bind(8, d.helpFile);
@@ -96,9 +93,8 @@ std::u16string DriverDirectory(std::u16string_view environment) {
 }
 
 std::optional<DriverRow> LoadDriver(std::u16string_view name, std::u16string_view environment) {
-    Stmt s(Db(),
-           "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependent, monitor,"
-           " datatype FROM spool_drivers WHERE key = ? AND environment = ?");
+    Stmt s(Db(), "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependent, monitor,"
+                 " datatype FROM spool_drivers WHERE key = ? AND environment = ?");
     s.Bind(1, FoldName(name)).Bind(2, environment);
     if (!s.Step()) return std::nullopt;
     DriverRow d;
@@ -127,8 +123,8 @@ WINBASEAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
     // DRIVER_INFO_3W begins with the DRIVER_INFO_2W members.
     const auto* info2 = reinterpret_cast<const DRIVER_INFO_2W*>(pDriverInfo);
     const auto* info3 = Level == 3 ? reinterpret_cast<const DRIVER_INFO_3W*>(pDriverInfo) : nullptr;
-    if (!info2 || !info2->pName || !*info2->pName || !info2->pDriverPath || !info2->pDataFile ||
-        !info2->pConfigFile || info2->cVersion != 3) {
+    if (!info2 || !info2->pName || !*info2->pName || !info2->pDriverPath || !info2->pDataFile || !info2->pConfigFile ||
+        info2->cVersion != 3) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -179,12 +175,11 @@ WINBASEAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
     return TRUE;
 }
 
-
 WINBASEAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded) {
     PrinterHandle* h = PrinterFromHandle(hPrinter);
     if (!h) return FALSE;
-    size_t recSize = Level == 1 ? sizeof(DRIVER_INFO_1W)
+    size_t recSize = Level == 1   ? sizeof(DRIVER_INFO_1W)
                      : Level == 2 ? sizeof(DRIVER_INFO_2W)
                      : Level == 3 ? sizeof(DRIVER_INFO_3W)
                                   : 0;

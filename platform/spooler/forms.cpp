@@ -74,9 +74,8 @@ void FillForm(Packer& p, size_t at, const FormRow& f) {
 }
 
 void DropTrailingBlanks(sqlite3* db) {
-    Stmt s(db,
-           "DELETE FROM spool_forms WHERE position > ? AND name = '' AND position >"
-           " (SELECT coalesce(max(position), 0) FROM spool_forms WHERE name <> '')");
+    Stmt s(db, "DELETE FROM spool_forms WHERE position > ? AND name = '' AND position >"
+               " (SELECT coalesce(max(position), 0) FROM spool_forms WHERE name <> '')");
     s.Bind(1, static_cast<int64_t>(BuiltinFormCount()));
     s.Run();
 }
@@ -168,9 +167,8 @@ WINBASEAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
     }
-    Stmt ins(db,
-             "INSERT INTO spool_forms(position, key, name, flags, cx, cy, l, t, r, b)"
-             " SELECT max(coalesce(max(position), 0), ?) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ? FROM spool_forms");
+    Stmt ins(db, "INSERT INTO spool_forms(position, key, name, flags, cx, cy, l, t, r, b)"
+                 " SELECT max(coalesce(max(position), 0), ?) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ? FROM spool_forms");
     std::u16string name = info->pName;
     ins.Bind(1, static_cast<int64_t>(BuiltinFormCount())).Bind(2, FoldName(name)).Bind(3, name);
     ins.Bind(4, static_cast<int64_t>(info->Flags & FORM_PRINTER)).Bind(5, info->Size.cx).Bind(6, info->Size.cy);
@@ -194,9 +192,8 @@ WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
         SetLastError(ERROR_INVALID_FORM_NAME);
         return FALSE;
     }
-    Stmt blank(db,
-               "UPDATE spool_forms SET key = '', name = '', flags = 0, cx = 0, cy = 0, l = 0, t = 0, r = 0, b = 0"
-               " WHERE position = ?");
+    Stmt blank(db, "UPDATE spool_forms SET key = '', name = '', flags = 0, cx = 0, cy = 0, l = 0, t = 0, r = 0, b = 0"
+                   " WHERE position = ?");
     blank.Bind(1, f->position);
     bool ok = blank.Run();
     if (ok) DropTrailingBlanks(db);

@@ -12,8 +12,7 @@ char g_token;
 
 HANDLE WINAPI RevertToPrinterSelfImpl() { return &g_token; }
 
-BOOL WINAPI ImpersonatePrinterClientImpl(HANDLE hToken)
-{
+BOOL WINAPI ImpersonatePrinterClientImpl(HANDLE hToken) {
     if (hToken != &g_token) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -22,7 +21,8 @@ BOOL WINAPI ImpersonatePrinterClientImpl(HANDLE hToken)
 }
 
 const BOOL g_registered = QuillRegisterSystemModule(
-    u"spoolss.dll", {{"RevertToPrinterSelf", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RevertToPrinterSelfImpl))},
-                     {"ImpersonatePrinterClient", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ImpersonatePrinterClientImpl))}});
+    u"spoolss.dll",
+    {{"RevertToPrinterSelf", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RevertToPrinterSelfImpl))},
+     {"ImpersonatePrinterClient", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ImpersonatePrinterClientImpl))}});
 
 }  // namespace

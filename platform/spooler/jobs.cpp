@@ -95,9 +95,8 @@ struct JobRow {
 };
 
 std::optional<JobRow> LoadJob(sqlite3* db, DWORD id) {
-    Stmt s(db,
-           "SELECT id, printer, document, user, machine, datatype, status, pages, size, submitted, devmode, file,"
-           " output FROM spool_jobs WHERE id = ?");
+    Stmt s(db, "SELECT id, printer, document, user, machine, datatype, status, pages, size, submitted, devmode, file,"
+               " output FROM spool_jobs WHERE id = ?");
     s.Bind(1, static_cast<int64_t>(id));
     if (!s.Step()) return std::nullopt;
     JobRow j;
@@ -260,9 +259,7 @@ DWORD NextJobId(sqlite3* db) {
     return 0;
 }
 
-size_t JobInfoSize(DWORD level) {
-    return level == 1 ? sizeof(JOB_INFO_1W) : level == 2 ? sizeof(JOB_INFO_2W) : 0;
-}
+size_t JobInfoSize(DWORD level) { return level == 1 ? sizeof(JOB_INFO_1W) : level == 2 ? sizeof(JOB_INFO_2W) : 0; }
 
 }  // namespace
 
@@ -352,8 +349,8 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
         std::optional<PrinterRow> printer = LoadPrinter(h->printerId);
         if (!printer) return 0;
         std::u16string datatype = doc->pDatatype && *doc->pDatatype ? std::u16string(doc->pDatatype)
-                                  : !h->datatype.empty()              ? h->datatype
-                                                                      : printer->datatype;
+                                  : !h->datatype.empty()            ? h->datatype
+                                                                    : printer->datatype;
         bool raw = QuillCompareU16(datatype.substr(0, 3), u"RAW", true) == 0;
         if ((printer->attributes & PRINTER_ATTRIBUTE_RAW_ONLY) && !raw) {
             SetLastError(ERROR_INVALID_DATATYPE);
@@ -476,8 +473,7 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
     return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-                               LPDWORD pcbNeeded) {
+WINBASEAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
     PrinterHandle* h = PrinterFromHandle(hPrinter);
     if (!h) return FALSE;
     size_t recSize = JobInfoSize(Level);

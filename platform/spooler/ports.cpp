@@ -93,8 +93,8 @@ WINBASEAPI BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD
     return ok;
 }
 
-WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData,
-                                PBYTE pOutputData, DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
+WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+                                DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
     PrinterHandle* h = FromHandle(hXcv);
     if (!h) return FALSE;
     if (h->kind != HandleKind::XcvPort || !pszDataName || !pcbOutputNeeded || !pdwStatus) {
@@ -113,7 +113,8 @@ WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputDat
     }
     // The monitor answers its string queries as UTF-16 with the terminator.
     std::u16string answer;
-    if (QuillCompareU16(pszDataName, u"IPAddress", true) == 0 || QuillCompareU16(pszDataName, u"HostAddress", true) == 0) {
+    if (QuillCompareU16(pszDataName, u"IPAddress", true) == 0 ||
+        QuillCompareU16(pszDataName, u"HostAddress", true) == 0) {
         answer = port->address;
     } else {
         *pdwStatus = ERROR_INVALID_PARAMETER;
@@ -139,10 +140,9 @@ QUILL_CTL_API BOOL QuillSpoolerAddTcpPort(const char16_t* portName, const char16
     std::lock_guard<std::recursive_mutex> guard(QuillStoreLock());
     sqlite3* db = Db();
     if (!db) return FALSE;
-    Stmt up(db,
-            "INSERT INTO spool_ports(key, name, monitor, description, address, portnumber, type)"
-            " VALUES(?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET address = excluded.address,"
-            " portnumber = excluded.portnumber");
+    Stmt up(db, "INSERT INTO spool_ports(key, name, monitor, description, address, portnumber, type)"
+                " VALUES(?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET address = excluded.address,"
+                " portnumber = excluded.portnumber");
     up.Bind(1, FoldName(name)).Bind(2, name).Bind(3, std::u16string(kTcpMonitorModule));
     up.Bind(4, std::u16string(kTcpMonitorName)).Bind(5, std::u16string(address));
     up.Bind(6, static_cast<int64_t>(portNumber ? portNumber : 9100)).Bind(7, static_cast<int64_t>(kTcpPortType));

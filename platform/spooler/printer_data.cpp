@@ -80,10 +80,9 @@ WINBASEAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
     if (!w.Ok()) return Fail(ERROR_CANTWRITE);
     sqlite3* db = w.Db();
     if (!LoadPrinter(h->printerId)) return Fail(ERROR_INVALID_PRINTER_NAME);
-    Stmt up(db,
-            "INSERT INTO spool_data(printer, keykey, keyname, valuekey, valuename, type, data)"
-            " VALUES(?,?,?,?,?,?,?) ON CONFLICT(printer, keykey, valuekey)"
-            " DO UPDATE SET valuename = excluded.valuename, type = excluded.type, data = excluded.data");
+    Stmt up(db, "INSERT INTO spool_data(printer, keykey, keyname, valuekey, valuename, type, data)"
+                " VALUES(?,?,?,?,?,?,?) ON CONFLICT(printer, keykey, valuekey)"
+                " DO UPDATE SET valuename = excluded.valuename, type = excluded.type, data = excluded.data");
     up.Bind(1, h->printerId).Bind(2, FoldName(key)).Bind(3, key).Bind(4, FoldName(value)).Bind(5, value);
     up.Bind(6, static_cast<int64_t>(Type)).BindBlob(7, pData, cbData);
     if (!up.Run() || !w.Commit()) return Fail(ERROR_CANTWRITE);

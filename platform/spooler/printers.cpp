@@ -15,11 +15,11 @@ namespace spool {
 namespace {
 
 constexpr size_t kMaxPrinterName = 220;
-constexpr DWORD kSettableAttributes =
-    PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT | PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_HIDDEN |
-    PRINTER_ATTRIBUTE_ENABLE_DEVQ | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST |
-    PRINTER_ATTRIBUTE_WORK_OFFLINE | PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_RAW_ONLY |
-    PRINTER_ATTRIBUTE_PUBLISHED;
+constexpr DWORD kSettableAttributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT | PRINTER_ATTRIBUTE_SHARED |
+                                      PRINTER_ATTRIBUTE_HIDDEN | PRINTER_ATTRIBUTE_ENABLE_DEVQ |
+                                      PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST |
+                                      PRINTER_ATTRIBUTE_WORK_OFFLINE | PRINTER_ATTRIBUTE_ENABLE_BIDI |
+                                      PRINTER_ATTRIBUTE_RAW_ONLY | PRINTER_ATTRIBUTE_PUBLISHED;
 
 const char kSelectPrinter[] =
     "SELECT id, name, share, port, driver, comment, location, sepfile, printprocessor, datatype, parameters,"
@@ -58,8 +58,8 @@ bool ValidPrinterName(std::u16string_view name) {
 }
 
 bool KnownDatatype(std::u16string_view dt) {
-    static const char16_t* const kKnown[] = {u"RAW", u"RAW [FF appended]", u"RAW [FF auto]", u"NT EMF 1.003",
-                                             u"NT EMF 1.006", u"NT EMF 1.007", u"NT EMF 1.008", u"TEXT"};
+    static const char16_t* const kKnown[] = {u"RAW",          u"RAW [FF appended]", u"RAW [FF auto]", u"NT EMF 1.003",
+                                             u"NT EMF 1.006", u"NT EMF 1.007",      u"NT EMF 1.008",  u"TEXT"};
     for (const char16_t* k : kKnown) {
         if (QuillCompareU16(dt, k, true) == 0) return true;
     }
@@ -114,9 +114,8 @@ void FillInfo2(Packer& p, size_t at, const PrinterRow& r, DWORD jobs) {
     rec.pDriverName = p.String(r.driver);
     rec.pComment = p.String(r.comment);
     rec.pLocation = p.String(r.location);
-    rec.pDevMode = r.devmode.empty()
-                       ? nullptr
-                       : reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode.data(), r.devmode.size(), 8));
+    rec.pDevMode =
+        r.devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode.data(), r.devmode.size(), 8));
     rec.pSepFile = p.String(r.sepFile);
     rec.pPrintProcessor = p.String(r.printProcessor);
     rec.pDatatype = p.String(r.datatype);
@@ -153,20 +152,20 @@ void FillInfo5(Packer& p, size_t at, const PrinterRow& r) {
 
 size_t InfoSize(DWORD level) {
     switch (level) {
-        case 1: return sizeof(PRINTER_INFO_1W);
-        case 2: return sizeof(PRINTER_INFO_2W);
-        case 4: return sizeof(PRINTER_INFO_4W);
-        case 5: return sizeof(PRINTER_INFO_5W);
-        default: return 0;
+    case 1: return sizeof(PRINTER_INFO_1W);
+    case 2: return sizeof(PRINTER_INFO_2W);
+    case 4: return sizeof(PRINTER_INFO_4W);
+    case 5: return sizeof(PRINTER_INFO_5W);
+    default: return 0;
     }
 }
 
 void FillInfo(Packer& p, DWORD level, size_t at, const PrinterRow& r, DWORD jobs) {
     switch (level) {
-        case 1: FillInfo1(p, at, r); break;
-        case 2: FillInfo2(p, at, r, jobs); break;
-        case 4: FillInfo4(p, at, r); break;
-        case 5: FillInfo5(p, at, r); break;
+    case 1: FillInfo1(p, at, r); break;
+    case 2: FillInfo2(p, at, r, jobs); break;
+    case 4: FillInfo4(p, at, r); break;
+    case 5: FillInfo5(p, at, r); break;
     }
 }
 
@@ -254,10 +253,9 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter)
             SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
             return nullptr;
         }
-        Stmt ins(db,
-                 "INSERT INTO spool_printers(key, name, share, port, driver, comment, location, sepfile,"
-                 " printprocessor, datatype, parameters, devmode, attributes, priority, defaultpriority,"
-                 " starttime, untiltime, status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)");
+        Stmt ins(db, "INSERT INTO spool_printers(key, name, share, port, driver, comment, location, sepfile,"
+                     " printprocessor, datatype, parameters, devmode, attributes, priority, defaultpriority,"
+                     " starttime, untiltime, status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)");
         ins.Bind(1, FoldName(r.name)).Bind(2, r.name).Bind(3, r.share).Bind(4, r.port).Bind(5, r.driver);
         ins.Bind(6, r.comment).Bind(7, r.location).Bind(8, r.sepFile).Bind(9, r.printProcessor);
         ins.Bind(10, r.datatype).Bind(11, r.parameters);
@@ -400,10 +398,9 @@ WINBASEAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
         return FALSE;
     }
-    Stmt up(db,
-            "UPDATE spool_printers SET key=?, name=?, share=?, port=?, driver=?, comment=?, location=?, sepfile=?,"
-            " printprocessor=?, datatype=?, parameters=?, devmode=?, attributes=?, priority=?, defaultpriority=?,"
-            " starttime=?, untiltime=? WHERE id=?");
+    Stmt up(db, "UPDATE spool_printers SET key=?, name=?, share=?, port=?, driver=?, comment=?, location=?, sepfile=?,"
+                " printprocessor=?, datatype=?, parameters=?, devmode=?, attributes=?, priority=?, defaultpriority=?,"
+                " starttime=?, untiltime=? WHERE id=?");
     up.Bind(1, FoldName(r.name)).Bind(2, r.name).Bind(3, r.share).Bind(4, r.port).Bind(5, r.driver);
     up.Bind(6, r.comment).Bind(7, r.location).Bind(8, r.sepFile).Bind(9, r.printProcessor).Bind(10, r.datatype);
     up.Bind(11, r.parameters);

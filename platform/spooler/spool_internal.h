@@ -84,8 +84,8 @@ enum class HandleKind { Server, Printer, XcvPort };
 
 struct JobState {
     DWORD id = 0;
-    int fd = -1;             // the spool file, -1 when writes go to the memory sink
-    int lockFd = -1;         // the spool file again, holding the lock that marks the job live until it ends
+    int fd = -1;      // the spool file, -1 when writes go to the memory sink
+    int lockFd = -1;  // the spool file again, holding the lock that marks the job live until it ends
     bool pageOpen = false;
     DWORD pages = 0;
     uint64_t bytes = 0;
@@ -94,11 +94,11 @@ struct JobState {
 struct PrinterHandle {
     uint32_t magic;
     HandleKind kind;
-    int64_t printerId = 0;        // Printer: the spool_printers row
-    std::u16string portName;      // XcvPort: the port
-    DWORD access = 0;             // granted rights after generic mapping
-    std::u16string datatype;      // from PRINTER_DEFAULTS, empty: the printer's
-    std::vector<uint8_t> devmode; // from PRINTER_DEFAULTS, empty: the printer's
+    int64_t printerId = 0;         // Printer: the spool_printers row
+    std::u16string portName;       // XcvPort: the port
+    DWORD access = 0;              // granted rights after generic mapping
+    std::u16string datatype;       // from PRINTER_DEFAULTS, empty: the printer's
+    std::vector<uint8_t> devmode;  // from PRINTER_DEFAULTS, empty: the printer's
     std::optional<JobState> job;
 };
 

@@ -25,31 +25,30 @@ const bool g_hooked = [] {
     return true;
 }();
 
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS spool_printers("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
-    " share TEXT, port TEXT, driver TEXT, comment TEXT, location TEXT, sepfile TEXT,"
-    " printprocessor TEXT, datatype TEXT, parameters TEXT, devmode BLOB,"
-    " attributes INTEGER, priority INTEGER, defaultpriority INTEGER,"
-    " starttime INTEGER, untiltime INTEGER, status INTEGER);"
-    "CREATE TABLE IF NOT EXISTS spool_drivers("
-    " key TEXT NOT NULL, environment TEXT NOT NULL, version INTEGER, name TEXT,"
-    " driverpath TEXT, datafile TEXT, configfile TEXT, helpfile TEXT, dependent BLOB,"
-    " monitor TEXT, datatype TEXT, PRIMARY KEY(key, environment));"
-    "CREATE TABLE IF NOT EXISTS spool_data("
-    " printer INTEGER NOT NULL, keykey TEXT NOT NULL, keyname TEXT, valuekey TEXT NOT NULL,"
-    " valuename TEXT, type INTEGER, data BLOB, PRIMARY KEY(printer, keykey, valuekey));"
-    "CREATE TABLE IF NOT EXISTS spool_forms("
-    " position INTEGER PRIMARY KEY, key TEXT NOT NULL, name TEXT NOT NULL, flags INTEGER,"
-    " cx INTEGER, cy INTEGER, l INTEGER, t INTEGER, r INTEGER, b INTEGER);"
-    "CREATE TABLE IF NOT EXISTS spool_jobs("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, printer INTEGER NOT NULL, document TEXT, user TEXT,"
-    " machine TEXT, datatype TEXT, status INTEGER, pages INTEGER, size INTEGER,"
-    " submitted BLOB, devmode BLOB, file TEXT, output TEXT);"
-    "CREATE TABLE IF NOT EXISTS spool_ports("
-    " key TEXT PRIMARY KEY, name TEXT NOT NULL, monitor TEXT, description TEXT, address TEXT,"
-    " portnumber INTEGER, type INTEGER);"
-    "CREATE TABLE IF NOT EXISTS spool_settings(name TEXT PRIMARY KEY, value TEXT);";
+const char kSchema[] = "CREATE TABLE IF NOT EXISTS spool_printers("
+                       " id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
+                       " share TEXT, port TEXT, driver TEXT, comment TEXT, location TEXT, sepfile TEXT,"
+                       " printprocessor TEXT, datatype TEXT, parameters TEXT, devmode BLOB,"
+                       " attributes INTEGER, priority INTEGER, defaultpriority INTEGER,"
+                       " starttime INTEGER, untiltime INTEGER, status INTEGER);"
+                       "CREATE TABLE IF NOT EXISTS spool_drivers("
+                       " key TEXT NOT NULL, environment TEXT NOT NULL, version INTEGER, name TEXT,"
+                       " driverpath TEXT, datafile TEXT, configfile TEXT, helpfile TEXT, dependent BLOB,"
+                       " monitor TEXT, datatype TEXT, PRIMARY KEY(key, environment));"
+                       "CREATE TABLE IF NOT EXISTS spool_data("
+                       " printer INTEGER NOT NULL, keykey TEXT NOT NULL, keyname TEXT, valuekey TEXT NOT NULL,"
+                       " valuename TEXT, type INTEGER, data BLOB, PRIMARY KEY(printer, keykey, valuekey));"
+                       "CREATE TABLE IF NOT EXISTS spool_forms("
+                       " position INTEGER PRIMARY KEY, key TEXT NOT NULL, name TEXT NOT NULL, flags INTEGER,"
+                       " cx INTEGER, cy INTEGER, l INTEGER, t INTEGER, r INTEGER, b INTEGER);"
+                       "CREATE TABLE IF NOT EXISTS spool_jobs("
+                       " id INTEGER PRIMARY KEY AUTOINCREMENT, printer INTEGER NOT NULL, document TEXT, user TEXT,"
+                       " machine TEXT, datatype TEXT, status INTEGER, pages INTEGER, size INTEGER,"
+                       " submitted BLOB, devmode BLOB, file TEXT, output TEXT);"
+                       "CREATE TABLE IF NOT EXISTS spool_ports("
+                       " key TEXT PRIMARY KEY, name TEXT NOT NULL, monitor TEXT, description TEXT, address TEXT,"
+                       " portnumber INTEGER, type INTEGER);"
+                       "CREATE TABLE IF NOT EXISTS spool_settings(name TEXT PRIMARY KEY, value TEXT);";
 
 // The built-in forms go in once per database; a deleted one stays as its
 // blanked row, so seeding never brings it back.
@@ -60,9 +59,8 @@ bool SeedForms(sqlite3* db) {
     if (count.Int(0) == static_cast<int64_t>(BuiltinFormCount())) return true;
     for (size_t i = 0; i < BuiltinFormCount(); ++i) {
         const BUILTINFORM& f = BuiltinForm(i);
-        Stmt ins(db,
-                 "INSERT OR IGNORE INTO spool_forms(position, key, name, flags, cx, cy, l, t, r, b)"
-                 " VALUES(?, ?, ?, ?, ?, ?, 0, 0, ?, ?)");
+        Stmt ins(db, "INSERT OR IGNORE INTO spool_forms(position, key, name, flags, cx, cy, l, t, r, b)"
+                     " VALUES(?, ?, ?, ?, ?, ?, 0, 0, ?, ?)");
         std::u16string name = f.name ? f.name : u"";
         ins.Bind(1, static_cast<int64_t>(i + 1)).Bind(2, FoldName(name)).Bind(3, name);
         ins.Bind(4, name.empty() ? 0 : FORM_BUILTIN).Bind(5, f.cx).Bind(6, f.cy).Bind(7, f.cx).Bind(8, f.cy);

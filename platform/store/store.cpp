@@ -43,8 +43,7 @@ bool PrepareFiles(const std::string& path) {
         int sfd = open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (sfd < 0) continue;
         struct stat sst = {};
-        if (fstat(sfd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 0777) != 0600 &&
-            sst.st_uid == geteuid())
+        if (fstat(sfd, &sst) == 0 && S_ISREG(sst.st_mode) && (sst.st_mode & 0777) != 0600 && sst.st_uid == geteuid())
             fchmod(sfd, 0600);
         close(sfd);
     }
@@ -68,8 +67,8 @@ sqlite3* QuillStoreDb() {
     std::string path = std::string(QuillGetSystemRoot()) + "/registry.sqlite";
     const bool writable = PrepareFiles(path);
     sqlite3* db = nullptr;
-    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         if (db) sqlite3_close(db);
         return nullptr;

@@ -8,9 +8,7 @@
 
 namespace {
 
-BOOL IsZeroTriple(const COLORTRIPLE& ct) {
-    return ct.sBrightness == 0 && ct.sSaturation == 0 && ct.sContrast == 0;
-}
+BOOL IsZeroTriple(const COLORTRIPLE& ct) { return ct.sBrightness == 0 && ct.sSaturation == 0 && ct.sContrast == 0; }
 
 LONG Clamp100(LONG v) { return v < -100 ? -100 : (v > 100 ? 100 : v); }
 
@@ -22,8 +20,8 @@ BYTE ClampByte(int64_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 
 // One output channel: the row's three coefficients (quartered, so that the
 // products of a 16-bit channel stay within 32 bits) and the offset's integer part.
 BYTE ApplyRow(const LONG* m, LONG offset, LONG r, LONG g, LONG b) {
-    int64_t sum = static_cast<int64_t>(m[0] >> 2) * r + static_cast<int64_t>(m[1] >> 2) * g +
-                  static_cast<int64_t>(m[2] >> 2) * b;
+    int64_t sum =
+        static_cast<int64_t>(m[0] >> 2) * r + static_cast<int64_t>(m[1] >> 2) * g + static_cast<int64_t>(m[2] >> 2) * b;
     return ClampByte((sum >> 22) + (offset >> 16));
 }
 
@@ -63,8 +61,7 @@ INT InitColorAdjust(COLORMATRIXSET* pcms, const COLORSETTINGS* pcs) {
         pcms->pGraphics = &pcms->aSlot[1];
     }
     if (pcms->wFlags & CMS_IMAGE) {
-        BuildColorMatrix(&pcms->aSlot[2], pcs->ctImage.sBrightness, pcs->ctImage.sSaturation,
-                         pcs->ctImage.sContrast);
+        BuildColorMatrix(&pcms->aSlot[2], pcs->ctImage.sBrightness, pcs->ctImage.sSaturation, pcs->ctImage.sContrast);
         pcms->pImage = &pcms->aSlot[2];
     }
     if (pcms->wFlags & CMS_ALL) {

@@ -19,25 +19,25 @@ constexpr DWORD kHalftoneBytes = kHalftoneDwords * 4;
 static_assert(sizeof(COLORINFO) == 30 * 4, "COLORINFO is the halftone block's 30 DWORDs");
 
 constexpr DWORD kBuiltInHalftone[kHalftoneDwords] = {
-    2,    7,    0,                          // unused, pattern size, device pels
-    6700, 3300, 0,                          // red
-    2100, 7100, 0,                          // green
-    1400, 800,  0,                          // blue
-    1750, 3950, 65534,                      // cyan
-    4050, 2050, 0,                          // magenta
-    4400, 5200, 0,                          // yellow
-    3127, 3290, 10000,                      // alignment white
-    5000, 5000, 5000,                       // red, green and blue gammas
-    1648, 267,  103,  154, 86, 129,         // dye mixing
+    2,    7,    0,                    // unused, pattern size, device pels
+    6700, 3300, 0,                    // red
+    2100, 7100, 0,                    // green
+    1400, 800,  0,                    // blue
+    1750, 3950, 65534,                // cyan
+    4050, 2050, 0,                    // magenta
+    4400, 5200, 0,                    // yellow
+    3127, 3290, 10000,                // alignment white
+    5000, 5000, 5000,                 // red, green and blue gammas
+    1648, 267,  103,   154, 86, 129,  // dye mixing
 };
 constexpr DWORD kGammaFirst = 24;  // DWORD index of the red gamma
 
 // Pattern names of the model's resolution table, their index the pattern size.
 const char16_t* const kPatternNames[] = {
-    u"HT_PATSIZE_2x2",   u"HT_PATSIZE_2x2_M",   u"HT_PATSIZE_4x4",       u"HT_PATSIZE_4x4_M",
-    u"HT_PATSIZE_6x6",   u"HT_PATSIZE_6x6_M",   u"HT_PATSIZE_8x8",       u"HT_PATSIZE_8x8_M",
-    u"HT_PATSIZE_10x10", u"HT_PATSIZE_10x10_M", u"HT_PATSIZE_12x12",     u"HT_PATSIZE_12x12_M",
-    u"HT_PATSIZE_14x14", u"HT_PATSIZE_14x14_M", u"HT_PATSIZE_16x16",     u"HT_PATSIZE_16x16_M",
+    u"HT_PATSIZE_2x2",       u"HT_PATSIZE_2x2_M",       u"HT_PATSIZE_4x4",   u"HT_PATSIZE_4x4_M",
+    u"HT_PATSIZE_6x6",       u"HT_PATSIZE_6x6_M",       u"HT_PATSIZE_8x8",   u"HT_PATSIZE_8x8_M",
+    u"HT_PATSIZE_10x10",     u"HT_PATSIZE_10x10_M",     u"HT_PATSIZE_12x12", u"HT_PATSIZE_12x12_M",
+    u"HT_PATSIZE_14x14",     u"HT_PATSIZE_14x14_M",     u"HT_PATSIZE_16x16", u"HT_PATSIZE_16x16_M",
     u"HT_PATSIZE_SUPERCELL", u"HT_PATSIZE_SUPERCELL_M", u"HT_PATSIZE_USER",
 };
 constexpr DWORD kPatternCount = sizeof(kPatternNames) / sizeof(kPatternNames[0]);
@@ -55,13 +55,9 @@ const char16_t* HalftoneValueName(SHORT sDpi) {
     }
 }
 
-DWORD GetLe32(const BYTE* pb) {
-    return pb[0] | (pb[1] << 8) | (pb[2] << 16) | (static_cast<DWORD>(pb[3]) << 24);
-}
+DWORD GetLe32(const BYTE* pb) { return pb[0] | (pb[1] << 8) | (pb[2] << 16) | (static_cast<DWORD>(pb[3]) << 24); }
 
-void SetColorInfo(GDIINFO* pgi, const DWORD* pdwBlock) {
-    memcpy(&pgi->ciDevice, pdwBlock + 3, sizeof(COLORINFO));
-}
+void SetColorInfo(GDIINFO* pgi, const DWORD* pdwBlock) { memcpy(&pgi->ciDevice, pdwBlock + 3, sizeof(COLORINFO)); }
 
 // The halftone fields of GDIINFO.
 void FillHalftoneInfo(PDEV* pPdev, GDIINFO* pgi) {

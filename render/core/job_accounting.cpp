@@ -93,8 +93,7 @@ void ProtectClearPassword(const VALUESOURCE& src, BOOL bMachineScope, BYTE* pb, 
         if (src.hKey != nullptr) {
             RegSetValueExW(src.hKey, u"DAT_Set_Password", 0, REG_BINARY, out.pbData, out.cbData);
         } else {
-            SetPrinterDataW(src.hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), REG_BINARY, out.pbData,
-                            out.cbData);
+            SetPrinterDataW(src.hPrinter, const_cast<LPWSTR>(u"DAT_Set_Password"), REG_BINARY, out.pbData, out.cbData);
         }
     }
     LocalFree(out.pbData);

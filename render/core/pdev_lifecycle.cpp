@@ -424,7 +424,8 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     }
 
     // 6. Job accounting: its bits and the four credential strings.
-    pNew->dm.ext.dwOptions = (pNew->dm.ext.dwOptions & ~DXO_ACCOUNTSETTINGS) | (pOld->dm.ext.dwOptions & DXO_ACCOUNTSETTINGS);
+    pNew->dm.ext.dwOptions =
+        (pNew->dm.ext.dwOptions & ~DXO_ACCOUNTSETTINGS) | (pOld->dm.ext.dwOptions & DXO_ACCOUNTSETTINGS);
     memcpy(pNew->dm.ext.szSetUserId, pOld->dm.ext.szSetUserId, sizeof pNew->dm.ext.szSetUserId);
     memcpy(pNew->dm.ext.szSetPassword, pOld->dm.ext.szSetPassword, sizeof pNew->dm.ext.szSetPassword);
     memcpy(pNew->dm.ext.szPopUserId, pOld->dm.ext.szPopUserId, sizeof pNew->dm.ext.szPopUserId);

@@ -19,8 +19,7 @@ struct PRINTFSTAGE {
     BOOL fFailed;
 };
 
-void FlushStage(PRINTFSTAGE* pStage)
-{
+void FlushStage(PRINTFSTAGE* pStage) {
     if (pStage->cb == 0) {
         return;
     }
@@ -31,24 +30,21 @@ void FlushStage(PRINTFSTAGE* pStage)
     pStage->cb = 0;
 }
 
-void PutByte(PRINTFSTAGE* pStage, BYTE b)
-{
+void PutByte(PRINTFSTAGE* pStage, BYTE b) {
     if (pStage->cb == kStageSize) {
         FlushStage(pStage);
     }
     pStage->ab[pStage->cb++] = b;
 }
 
-void PutText(PRINTFSTAGE* pStage, LPCSTR psz)
-{
+void PutText(PRINTFSTAGE* pStage, LPCSTR psz) {
     for (; psz != nullptr && *psz != '\0'; ++psz) {
         PutByte(pStage, static_cast<BYTE>(*psz));
     }
 }
 
 // Decimal digits of a magnitude, most significant first.
-void PutUnsigned(PRINTFSTAGE* pStage, unsigned long long v)
-{
+void PutUnsigned(PRINTFSTAGE* pStage, unsigned long long v) {
     CHAR digits[24];
     INT n = 0;
     do {
@@ -60,8 +56,7 @@ void PutUnsigned(PRINTFSTAGE* pStage, unsigned long long v)
     }
 }
 
-void PutSigned(PRINTFSTAGE* pStage, long long v)
-{
+void PutSigned(PRINTFSTAGE* pStage, long long v) {
     if (v < 0) {
         PutByte(pStage, '-');
         PutUnsigned(pStage, static_cast<unsigned long long>(-(v + 1)) + 1);
@@ -72,8 +67,7 @@ void PutSigned(PRINTFSTAGE* pStage, long long v)
 
 }  // namespace
 
-INT SpoolPrintf(PDEV* pPdev, LPCSTR pszFormat, ...)
-{
+INT SpoolPrintf(PDEV* pPdev, LPCSTR pszFormat, ...) {
     if (pPdev == nullptr || pszFormat == nullptr) {
         return 0;
     }
@@ -95,9 +89,7 @@ INT SpoolPrintf(PDEV* pPdev, LPCSTR pszFormat, ...)
             break;  // a lone per-cent sign at the end writes nothing
         }
         switch (conv) {
-        case 'd':
-            PutSigned(&stage, va_arg(args, INT));
-            break;
+        case 'd': PutSigned(&stage, va_arg(args, INT)); break;
         case 'l':
             // LONG is 32 bits; "%ld" and "%lu" are one conversion each.
             if (p[1] == 'u') {
@@ -110,21 +102,11 @@ INT SpoolPrintf(PDEV* pPdev, LPCSTR pszFormat, ...)
                 PutSigned(&stage, va_arg(args, LONG));
             }
             break;
-        case 'u':
-            PutUnsigned(&stage, va_arg(args, UINT));
-            break;
-        case 's':
-            PutText(&stage, va_arg(args, LPCSTR));
-            break;
-        case 'c':
-            PutByte(&stage, static_cast<BYTE>(va_arg(args, INT)));
-            break;
-        case 'b':
-            PutText(&stage, va_arg(args, BOOL) ? "true" : "false");
-            break;
-        default:
-            PutByte(&stage, static_cast<BYTE>(conv));
-            break;
+        case 'u': PutUnsigned(&stage, va_arg(args, UINT)); break;
+        case 's': PutText(&stage, va_arg(args, LPCSTR)); break;
+        case 'c': PutByte(&stage, static_cast<BYTE>(va_arg(args, INT))); break;
+        case 'b': PutText(&stage, va_arg(args, BOOL) ? "true" : "false"); break;
+        default: PutByte(&stage, static_cast<BYTE>(conv)); break;
         }
     }
     va_end(args);

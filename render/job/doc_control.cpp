@@ -65,8 +65,8 @@ void ResetDocumentState(PDEV* pPdev) {
     }
     pPdev->bPageGlyphs = FALSE;
     pPdev->text.wCodeWidth = 0;
-    pPdev->dwDevState &= ~(PDEVSTATE_BRUSHCAPTURE | PDEVSTATE_FILLRECT | PDEVSTATE_BIT800 | PDEVSTATE_DOUBLED |
-                           PDEVSTATE_TEXTFILL);
+    pPdev->dwDevState &=
+        ~(PDEVSTATE_BRUSHCAPTURE | PDEVSTATE_FILLRECT | PDEVSTATE_BIT800 | PDEVSTATE_DOUBLED | PDEVSTATE_TEXTFILL);
     pPdev->dwDevState |= PDEVSTATE_CLIPPATH;
     pPdev->bSkipJobMode = FALSE;
     ComputePrintableDots(pPdev);

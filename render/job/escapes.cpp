@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr WORD kLabelSize = 105;      // 10.5 point
+constexpr WORD kLabelSize = 105;  // 10.5 point
 constexpr WORD kLabelAngle = STAMPANGLE_ZERO;
 constexpr WORD kLabelWeight = 400;
 constexpr WORD kLabelDensity = STAMPDENSITY_BLACK;
@@ -228,7 +228,8 @@ ULONG SetLayout(PDEV* pPdev, ULONG cjIn, const void* pvIn) {
                     DXF_NUPFRAME | DXF_BINDING | DXF_COLLATE | DXF_PAPERSORT | DXF_BIT10 | DXF_BIT20);
     // As a merged devmode's copies: a count below 1 is not taken, one above the limit is cut.
     if (dmIn.dm.dmCopies > 0) {
-        dm.dm.dmCopies = dmIn.dm.dmCopies > ESCAPE_MAX_COPIES ? static_cast<SHORT>(ESCAPE_MAX_COPIES) : dmIn.dm.dmCopies;
+        dm.dm.dmCopies =
+            dmIn.dm.dmCopies > ESCAPE_MAX_COPIES ? static_cast<SHORT>(ESCAPE_MAX_COPIES) : dmIn.dm.dmCopies;
     }
     dm.ext.dwLabelOn = in.dwLabelOn;
     dm.ext.dwLabelKind = in.dwLabelKind;
@@ -253,17 +254,16 @@ ULONG SetLayout(PDEV* pPdev, ULONG cjIn, const void* pvIn) {
 
 BOOL IsEscapeSupported(ULONG iEsc) {
     switch (iEsc) {
-        case QUERYESCSUPPORT:
-        case SETCOPYCOUNT:
-        case PASSTHROUGH:
-        case GETTECHNOLOGY:
-        case DRVESC_SETJOBACCOUNT:
-        case DRVESC_SETHOSTINFO:
-        case DRVESC_SETLAYOUT:
-            return TRUE;
-        default:
-            return (iEsc >= DRVESC_GETSTAMP && iEsc <= DRVESC_SETAPPDC) ||
-                   (iEsc >= DRVESC_GETPAGELABEL && iEsc <= DRVESC_GETPAGELABEL + 2);
+    case QUERYESCSUPPORT:
+    case SETCOPYCOUNT:
+    case PASSTHROUGH:
+    case GETTECHNOLOGY:
+    case DRVESC_SETJOBACCOUNT:
+    case DRVESC_SETHOSTINFO:
+    case DRVESC_SETLAYOUT: return TRUE;
+    default:
+        return (iEsc >= DRVESC_GETSTAMP && iEsc <= DRVESC_SETAPPDC) ||
+               (iEsc >= DRVESC_GETPAGELABEL && iEsc <= DRVESC_GETPAGELABEL + 2);
     }
 }
 
@@ -276,25 +276,16 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
     PDEV* pPdev = PdevFromSurface(pso);  // sets ERROR_INVALID_PARAMETER when it fails
     if (pPdev == nullptr) return 0;
     switch (iEsc) {
-        case SETCOPYCOUNT:
-            return SetCopyCount(pPdev, cjIn, pvIn, cjOut, pvOut);
-        case PASSTHROUGH:
-            return PassThrough(pPdev, cjIn, pvIn);
-        case DRVESC_GETSTAMP:
-        case DRVESC_GETSTAMPBAND:
-            return GetStamp(pPdev, iEsc, cjOut, pvOut);
-        case DRVESC_GETPAGELABEL:
-        case DRVESC_GETPAGELABELBAND:
-            return GetPageLabel(pPdev, iEsc, cjOut, pvOut);
-        case DRVESC_SETAPPDC:
-            return SetAppDc(pPdev, cjIn, pvIn);
-        case DRVESC_SETJOBACCOUNT:
-            return SetJobAccount(pPdev, cjIn, pvIn);
-        case DRVESC_SETHOSTINFO:
-            return SetHostInfo(pPdev, cjIn, pvIn);
-        case DRVESC_SETLAYOUT:
-            return SetLayout(pPdev, cjIn, pvIn);
-        default:
-            return kNotHandled;  // 9002-9005 and 9102
+    case SETCOPYCOUNT: return SetCopyCount(pPdev, cjIn, pvIn, cjOut, pvOut);
+    case PASSTHROUGH: return PassThrough(pPdev, cjIn, pvIn);
+    case DRVESC_GETSTAMP:
+    case DRVESC_GETSTAMPBAND: return GetStamp(pPdev, iEsc, cjOut, pvOut);
+    case DRVESC_GETPAGELABEL:
+    case DRVESC_GETPAGELABELBAND: return GetPageLabel(pPdev, iEsc, cjOut, pvOut);
+    case DRVESC_SETAPPDC: return SetAppDc(pPdev, cjIn, pvIn);
+    case DRVESC_SETJOBACCOUNT: return SetJobAccount(pPdev, cjIn, pvIn);
+    case DRVESC_SETHOSTINFO: return SetHostInfo(pPdev, cjIn, pvIn);
+    case DRVESC_SETLAYOUT: return SetLayout(pPdev, cjIn, pvIn);
+    default: return kNotHandled;  // 9002-9005 and 9102
     }
 }

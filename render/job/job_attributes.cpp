@@ -23,14 +23,12 @@ constexpr INT kHoldNameMaxBytes = 50;
 constexpr DWORD kHostTextOffset = 295;
 
 template <size_t N>
-constexpr DWORD Units(const WCHAR (&)[N])
-{
+constexpr DWORD Units(const WCHAR (&)[N]) {
     return static_cast<DWORD>(N);
 }
 
 // One attribute line with a value made from a devmode or PDEV text.
-void WriteValueLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszText, DWORD cchField, INT cbMax)
-{
+void WriteValueLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszText, DWORD cchField, INT cbMax) {
     LPSTR pszValue = MakePjlValue(pszText, cchField, cbMax);
     SpoolPrintf(pPdev, pszFormat, pszValue != nullptr ? pszValue : "", kCrLf);
     if (pszValue != nullptr) {
@@ -40,8 +38,7 @@ void WriteValueLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszText, DWORD cchFie
 
 // A name line (DNAME, ACNA, JOBNAME): the name cut to cbMax bytes of whole
 // characters, and only when it passes the name check.
-void WriteNameLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszName, DWORD cchField, INT cbMax)
-{
+void WriteNameLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszName, DWORD cchField, INT cbMax) {
     WCHAR szName[MAX_PATH + 1];
     DWORD cch = 0;
     while (cch < cchField && cch < MAX_PATH && pszName[cch] != 0) {
@@ -58,8 +55,7 @@ void WriteNameLine(PDEV* pPdev, LPCSTR pszFormat, LPCWSTR pszName, DWORD cchFiel
 
 // The job-client id from the companion module, loaded for this header only.
 // FALSE when the module, its export or an id is missing.
-BOOL GetJobClientId(PDEV* pPdev, WCHAR (&szId)[JOBCLIENTID_CCH])
-{
+BOOL GetJobClientId(PDEV* pPdev, WCHAR (&szId)[JOBCLIENTID_CCH]) {
     szId[0] = 0;
     WCHAR szPath[MAX_PATH];
     if (!BuildCompanionDllPath(pPdev->hPrinter, szPath, DLLKIND_JOBCLIENTID)) {
@@ -84,8 +80,7 @@ BOOL GetJobClientId(PDEV* pPdev, WCHAR (&szId)[JOBCLIENTID_CCH])
 // the printer, the user ID typed at print time otherwise. The owner comes from
 // the system when the PDEV was made, never from the application's devmode, so
 // that no job can be charged to another name.
-void WriteAccountUser(PDEV* pPdev)
-{
+void WriteAccountUser(PDEV* pPdev) {
     const DRVEXTRA& ext = pPdev->dm.ext;
     LPCSTR pszFormat = "@PJL SET JOBATTR=\"@JOAU=%s\"%s";
     if (ext.dwOptions & DXO_QKATYPE) {
@@ -101,8 +96,7 @@ void WriteAccountUser(PDEV* pPdev)
 
 // Copies (line 16) and whether the job is collated. dmCopies is written back
 // clamped to 1..999.
-void WriteCopies(PDEV* pPdev, SHORT* psClamped)
-{
+void WriteCopies(PDEV* pPdev, SHORT* psClamped) {
     DEVMODEW& dm = pPdev->dm.dm;
     const DRVEXTRA& ext = pPdev->dm.ext;
     const BOOL fCollate = (dm.dmCopies >= 2 && (ext.dwFeatures & DXF_COLLATE)) || ext.dwHoldMode == 2;
@@ -129,14 +123,11 @@ void WriteCopies(PDEV* pPdev, SHORT* psClamped)
 }
 
 // USERNAME and JOBNAME of a held job.
-void WriteHoldNames(PDEV* pPdev)
-{
+void WriteHoldNames(PDEV* pPdev) {
     const DRVEXTRA& ext = pPdev->dm.ext;
-    WriteValueLine(pPdev, "@PJL SET USERNAME=\"%s\"%s", ext.szHoldUserId, Units(ext.szHoldUserId),
-                   kHoldNameMaxBytes);
+    WriteValueLine(pPdev, "@PJL SET USERNAME=\"%s\"%s", ext.szHoldUserId, Units(ext.szHoldUserId), kHoldNameMaxBytes);
     if (ext.wHoldJobNameMode == 1) {
-        WriteNameLine(pPdev, "@PJL SET JOBNAME=\"%s\"%s", pPdev->szDocName, Units(pPdev->szDocName),
-                      kHoldNameMaxBytes);
+        WriteNameLine(pPdev, "@PJL SET JOBNAME=\"%s\"%s", pPdev->szDocName, Units(pPdev->szDocName), kHoldNameMaxBytes);
     } else {
         WriteNameLine(pPdev, "@PJL SET JOBNAME=\"%s\"%s", ext.szHoldJobName, Units(ext.szHoldJobName),
                       kHoldNameMaxBytes);
@@ -145,8 +136,7 @@ void WriteHoldNames(PDEV* pPdev)
 
 }  // namespace
 
-void WriteJobAttributes(PDEV* pPdev)
-{
+void WriteJobAttributes(PDEV* pPdev) {
     DRVEXTRA& ext = pPdev->dm.ext;
 
     WCHAR szClientId[JOBCLIENTID_CCH];
@@ -203,9 +193,9 @@ void WriteJobAttributes(PDEV* pPdev)
     SHORT sCopies = 1;
     WriteCopies(pPdev, &sCopies);
 
-    const BOOL fPaperSort = (ext.dwFeatures & DXF_PAPERSORT) &&
-                            IsA4SheetCode(pPdev->prSheet.dwPaperCode,
-                                          pPdev->pModelData != nullptr ? pPdev->pModelData->hdr.dwVersion : 0);
+    const BOOL fPaperSort =
+        (ext.dwFeatures & DXF_PAPERSORT) &&
+        IsA4SheetCode(pPdev->prSheet.dwPaperCode, pPdev->pModelData != nullptr ? pPdev->pModelData->hdr.dwVersion : 0);
     SpoolPrintf(pPdev, "@PJL SET PAPERSORT=%s%s", fPaperSort ? "ON" : "OFF", kCrLf);
 
     if (ext.dwHoldMode == 1) {

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The built-in substitution pairs: TrueType face string, device face string.
 const UINT kBuiltInSubst[][2] = {{5200, 164}, {5201, 165}, {5202, 166}, {5203, 167}};
 constexpr DWORD kFaceUnits = 64;
@@ -68,8 +67,8 @@ void SetColorSettings(PDEV* pPdev) {
 void SelectPaperTable(PDEV* pPdev) {
     const BOOL bLandscape = pPdev->dm.dm.dmOrientation == DMORIENT_LANDSCAPE;
     const BOOL bCompat = (pPdev->dm.ext.dwOptions & DXO_COMPATMARGIN) != 0;
-    pPdev->iPaperTable = bLandscape ? (bCompat ? MT_FORMLANDCOMPATIBLE : MT_FORMLAND)
-                                    : (bCompat ? MT_FORMPORTCOMPATIBLE : MT_FORMPORT);
+    pPdev->iPaperTable =
+        bLandscape ? (bCompat ? MT_FORMLANDCOMPATIBLE : MT_FORMLAND) : (bCompat ? MT_FORMPORTCOMPATIBLE : MT_FORMPORT);
     pPdev->cPaperTable = ModelTableCount(pPdev->pModelData, pPdev->iPaperTable);
     pPdev->pPaperTable = GetModelForm(pPdev->pModelData, pPdev->iPaperTable, 0);
 }
@@ -127,9 +126,9 @@ BOOL LoadSubstTable(PDEV* pPdev) {
     BYTE abDefault[4] = {};
     DWORD dwType = 0, cb = 0;
     LPWSTR pszDefault = const_cast<LPWSTR>(u"TBL_TTSubstDefault");
-    const BOOL bUseTable = GetPrinterDataW(pPdev->hPrinter, pszDefault, &dwType, abDefault, sizeof abDefault, &cb) ==
-                               ERROR_SUCCESS &&
-                           cb == sizeof abDefault && (abDefault[0] & 0x1) == 0;
+    const BOOL bUseTable =
+        GetPrinterDataW(pPdev->hPrinter, pszDefault, &dwType, abDefault, sizeof abDefault, &cb) == ERROR_SUCCESS &&
+        cb == sizeof abDefault && (abDefault[0] & 0x1) == 0;
     if (bUseTable) pPdev->pTTSubst = ReadSubstTable(pPdev);
     if (pPdev->pTTSubst == nullptr) pPdev->pTTSubst = BuildBuiltInSubst(pPdev);
     return pPdev->pTTSubst != nullptr;

@@ -16,8 +16,7 @@ const BYTE kOneSided[] = {0x1C, 0x27, 0x53, 0x2E};
 
 }  // namespace
 
-BOOL WriteJobTrailer(PDEV* pPdev)
-{
+BOOL WriteJobTrailer(PDEV* pPdev) {
     EnterCommandMode(pPdev);
     if (pPdev->psCur.iCell >= 1) {
         WriteSpoolData(pPdev, kFormFeed, sizeof(kFormFeed));
@@ -33,8 +32,10 @@ BOOL WriteJobTrailer(PDEV* pPdev)
         // The next page setup sends the duplex command again.
         pPdev->psLast.wDuplex = 255;
     }
-    SpoolPrintf(pPdev, "\x1C" "fPC0.");
+    SpoolPrintf(pPdev, "\x1C"
+                       "fPC0.");
     SpoolPrintf(pPdev, "\x1C&%d.", 0);
-    SpoolPrintf(pPdev, "\x1B" "c1");
+    SpoolPrintf(pPdev, "\x1B"
+                       "c1");
     return TRUE;
 }

@@ -10,14 +10,14 @@
 namespace {
 
 const LPCSTR kApspNames[] = {
-    "OFF", "NORMAL", "USED", "RECYCLE", "HIGHQUALITY", "THICK", "SUPERTHICK",
-    "THIN", "TRANSPARENCY", "NORMAL", "LABELPAPER", "POSTCARD", "ENVELOPE",
+    "OFF",  "NORMAL",       "USED",   "RECYCLE",    "HIGHQUALITY", "THICK",    "SUPERTHICK",
+    "THIN", "TRANSPARENCY", "NORMAL", "LABELPAPER", "POSTCARD",    "ENVELOPE",
 };
 
 const LPCSTR kMsipNames[] = {
-    "NORMAL", "NORMALREV", "RECYCLE", "RECYCLEREV", "HIGHQUALITY", "HIGHQUALITYREV",
-    "THICK", "THICKSIDE2", "SUPERTHICK", "SUPERTHICKSIDE2", "THIN", "TRANSPARENCY",
-    "NORMAL", "LABELPAPER", "POSTCARD", "POSTCARDREV", "ENVELOPE", "ENVELOPEREV",
+    "NORMAL", "NORMALREV",  "RECYCLE",    "RECYCLEREV",      "HIGHQUALITY", "HIGHQUALITYREV",
+    "THICK",  "THICKSIDE2", "SUPERTHICK", "SUPERTHICKSIDE2", "THIN",        "TRANSPARENCY",
+    "NORMAL", "LABELPAPER", "POSTCARD",   "POSTCARDREV",     "ENVELOPE",    "ENVELOPEREV",
 };
 
 struct TRAYWORD {
@@ -28,7 +28,11 @@ struct TRAYWORD {
 
 // The automatic tray's word ends one paper command and opens the next.
 const TRAYWORD kTrayWords[] = {
-    {TRAY_AUTO, "C0.\x1C" "f", "C0.\x1C" "f"},
+    {TRAY_AUTO,
+     "C0.\x1C"
+     "f",
+     "C0.\x1C"
+     "f"},
     {TRAY_FEEDER1, "C1", "C2"},
     {TRAY_FEEDER2, "C2", "C3"},
     {TRAY_FEEDER3, "C3", "C4"},
@@ -48,19 +52,14 @@ struct TRAYNAME {
 };
 
 const TRAYNAME kTrayNames[] = {
-    {u"FEEDERAUTO", TRAY_AUTO}, {u"AutoSelect", TRAY_AUTO}, {u"FEEDER1", TRAY_FEEDER1},
-    {u"FEEDER2", TRAY_FEEDER2}, {u"FEEDER3", TRAY_FEEDER3}, {u"FEEDER4", TRAY_FEEDER4},
-    {u"FEEDER5", TRAY_FEEDER5}, {u"MANUAL", TRAY_MANUAL},   {u"MP", TRAY_MP},
-    {u"GROUPA", TRAY_GROUPA},   {u"GROUPB", TRAY_GROUPB},
+    {u"FEEDERAUTO", TRAY_AUTO}, {u"AutoSelect", TRAY_AUTO}, {u"FEEDER1", TRAY_FEEDER1}, {u"FEEDER2", TRAY_FEEDER2},
+    {u"FEEDER3", TRAY_FEEDER3}, {u"FEEDER4", TRAY_FEEDER4}, {u"FEEDER5", TRAY_FEEDER5}, {u"MANUAL", TRAY_MANUAL},
+    {u"MP", TRAY_MP},           {u"GROUPA", TRAY_GROUPA},   {u"GROUPB", TRAY_GROUPB},
 };
 
-WCHAR UpperAscii(WCHAR c)
-{
-    return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 0x20) : c;
-}
+WCHAR UpperAscii(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 0x20) : c; }
 
-BOOL EqualNoCase(LPCWSTR a, LPCWSTR b)
-{
+BOOL EqualNoCase(LPCWSTR a, LPCWSTR b) {
     for (;; ++a, ++b) {
         if (UpperAscii(*a) != UpperAscii(*b)) {
             return FALSE;
@@ -73,18 +72,15 @@ BOOL EqualNoCase(LPCWSTR a, LPCWSTR b)
 
 }  // namespace
 
-LPCSTR GetApspMediaName(DWORD dwMediaType)
-{
+LPCSTR GetApspMediaName(DWORD dwMediaType) {
     return dwMediaType < sizeof(kApspNames) / sizeof(kApspNames[0]) ? kApspNames[dwMediaType] : "NORMAL";
 }
 
-LPCSTR GetMsipMediaName(DWORD dwMediaType)
-{
+LPCSTR GetMsipMediaName(DWORD dwMediaType) {
     return dwMediaType < sizeof(kMsipNames) / sizeof(kMsipNames[0]) ? kMsipNames[dwMediaType] : "NORMAL";
 }
 
-LPCSTR GetNlppValue(DWORD dwNup)
-{
+LPCSTR GetNlppValue(DWORD dwNup) {
     switch (dwNup) {
     case 1: return "1";
     case 2: return "N2";
@@ -97,20 +93,22 @@ LPCSTR GetNlppValue(DWORD dwNup)
     }
 }
 
-BOOL IsA4SheetCode(DWORD dwPaperCode, DWORD dwModelVersion)
-{
+BOOL IsA4SheetCode(DWORD dwPaperCode, DWORD dwModelVersion) {
     switch (dwPaperCode) {
-    case 101: case 109: case 112: case 116: case 118: case 121:
-        return TRUE;
-    case 127: case 128: case 129:
-        return dwModelVersion >= 4;
-    default:
-        return FALSE;
+    case 101:
+    case 109:
+    case 112:
+    case 116:
+    case 118:
+    case 121: return TRUE;
+    case 127:
+    case 128:
+    case 129: return dwModelVersion >= 4;
+    default: return FALSE;
     }
 }
 
-DWORD GetTrayOfName(LPCWSTR pszName)
-{
+DWORD GetTrayOfName(LPCWSTR pszName) {
     if (pszName == nullptr) {
         return TRAY_OTHER;
     }
@@ -122,8 +120,7 @@ DWORD GetTrayOfName(LPCWSTR pszName)
     return TRAY_OTHER;
 }
 
-LPCSTR GetTrayWord(DWORD dwTray, BOOL fMpCompatible)
-{
+LPCSTR GetTrayWord(DWORD dwTray, BOOL fMpCompatible) {
     for (const TRAYWORD& entry : kTrayWords) {
         if (entry.dwTray == dwTray) {
             return fMpCompatible ? entry.pszMpWord : entry.pszWord;
@@ -132,8 +129,7 @@ LPCSTR GetTrayWord(DWORD dwTray, BOOL fMpCompatible)
     return nullptr;
 }
 
-LPCSTR GetPaperWord(DWORD dwPaperCode, DWORD dwModelVersion)
-{
+LPCSTR GetPaperWord(DWORD dwPaperCode, DWORD dwModelVersion) {
     static const LPCSTR kWords[] = {
         "A3.",   "A4.",   "A5.",   "B4.",   "B5.",   "LT.",   "PC.",   "UPPC.", ",",
         "A3A4.", "A3B4.", "A4A3.", "UPA4.", "A4B4.", "A4B5.", "B4A3.", "B4A4.", "B4B5.",
@@ -142,7 +138,7 @@ LPCSTR GetPaperWord(DWORD dwPaperCode, DWORD dwModelVersion)
     // The turned and transverse papers of the later models print with their
     // plain paper's word.
     static const LPCSTR kLaterWords[] = {
-        "A3.", "A3.", "A4.", "A4.", "A4.", "A5.", "A5.", "B4.", "B5.",
+        "A3.", "A3.", "A4.", "A4.", "A4.", "A5.", "A5.",   "B4.", "B5.",
         "B5.", "LT.", "LT.", "LT.", "LT.", "PC.", "UPPC.", ",",
     };
     if (dwPaperCode >= PAPER_A3 && dwPaperCode <= PAPER_OTHER) {

@@ -18,14 +18,12 @@
 
 namespace {
 
-DWORD ReadLe32(const BYTE* pb)
-{
+DWORD ReadLe32(const BYTE* pb) {
     return static_cast<DWORD>(pb[0]) | (static_cast<DWORD>(pb[1]) << 8) | (static_cast<DWORD>(pb[2]) << 16) |
            (static_cast<DWORD>(pb[3]) << 24);
 }
 
-INT BoundedLength(const CHAR* psz, DWORD cb)
-{
+INT BoundedLength(const CHAR* psz, DWORD cb) {
     DWORD i = 0;
     while (i < cb && psz[i] != '\0') {
         ++i;
@@ -39,8 +37,7 @@ struct OVERLAYVIEW {
     DWORD cbFile;
 };
 
-BOOL MapOverlayFile(LPCSTR pszPath, OVERLAYVIEW* pView)
-{
+BOOL MapOverlayFile(LPCSTR pszPath, OVERLAYVIEW* pView) {
     pView->pView = nullptr;
     pView->cbFile = 0;
     WCHAR szPath[MAX_PATH];
@@ -54,8 +51,7 @@ BOOL MapOverlayFile(LPCSTR pszPath, OVERLAYVIEW* pView)
 
 // Copies the file's 256-byte head; FALSE when the file cannot be mapped or is
 // shorter than a head.
-BOOL CopyOverlayHeader(LPCSTR pszPath, BYTE* pbHeader)
-{
+BOOL CopyOverlayHeader(LPCSTR pszPath, BYTE* pbHeader) {
     OVERLAYVIEW view;
     if (!MapOverlayFile(pszPath, &view)) {
         return FALSE;
@@ -68,14 +64,12 @@ BOOL CopyOverlayHeader(LPCSTR pszPath, BYTE* pbHeader)
     return fOk;
 }
 
-BOOL SlotFlag(const DRVDEVMODE* pdm, DWORD iSlot, WORD wFlag)
-{
+BOOL SlotFlag(const DRVDEVMODE* pdm, DWORD iSlot, WORD wFlag) {
     return (pdm->ext.aDevSlots[iSlot].wFlags & wFlag) != 0;
 }
 
 // The tray the head's tray bits ask for.
-DWORD GetOverlayTray(DWORD dwBits, BOOL fMpCompatible, const DRVDEVMODE* pdm)
-{
+DWORD GetOverlayTray(DWORD dwBits, BOOL fMpCompatible, const DRVDEVMODE* pdm) {
     switch (dwBits) {
     case 0x1: return TRAY_FEEDER1;
     case 0x100: return TRAY_FEEDER2;
@@ -88,17 +82,14 @@ DWORD GetOverlayTray(DWORD dwBits, BOOL fMpCompatible, const DRVDEVMODE* pdm)
             return TRAY_MP;
         }
         return SlotFlag(pdm, SLOT_MANUAL, DEVSLOT_INSTALLED) ? TRAY_MANUAL : TRAY_MP;
-    case 0x10000000:
-        return fMpCompatible ? TRAY_MANUAL : TRAY_AUTO;
-    default:
-        return TRAY_AUTO;
+    case 0x10000000: return fMpCompatible ? TRAY_MANUAL : TRAY_AUTO;
+    default: return TRAY_AUTO;
     }
 }
 
 // The slot whose presence a tray needs; -1 for a tray that is not tested. In
 // MP-compatible mode the trays are numbered one further along the slots.
-INT GetTraySlot(DWORD dwTray, BOOL fMpCompatible)
-{
+INT GetTraySlot(DWORD dwTray, BOOL fMpCompatible) {
     if (fMpCompatible) {
         switch (dwTray) {
         case TRAY_MP: return SLOT_FEEDER1;
@@ -117,8 +108,7 @@ INT GetTraySlot(DWORD dwTray, BOOL fMpCompatible)
 
 // dmDefaultSource of a tray: the first *InputSlot row naming it, else the
 // *DefaultInputSlot value.
-void SetSourceOfTray(DRVDEVMODE* pdm, const MODELDATA* pModel, DWORD dwTray)
-{
+void SetSourceOfTray(DRVDEVMODE* pdm, const MODELDATA* pModel, DWORD dwTray) {
     const DWORD cSlots = ModelTableCount(pModel, MT_INPUTSLOT);
     for (DWORD i = 0; i < cSlots; ++i) {
         const MODELWORD* pRow = GetModelWord(pModel, MT_INPUTSLOT, i);
@@ -134,8 +124,7 @@ void SetSourceOfTray(DRVDEVMODE* pdm, const MODELDATA* pModel, DWORD dwTray)
 }
 
 // The print environment the head records, sent after the overlay body.
-void WriteOverlayEnvironment(PDEV* pPdev, const BYTE* pbHeader)
-{
+void WriteOverlayEnvironment(PDEV* pPdev, const BYTE* pbHeader) {
     const CHAR* pch = reinterpret_cast<const CHAR*>(pbHeader);
     WriteSpoolData(pPdev, "\x1CU", 2);
     if (pbHeader[OVH_LINESPACING] != ' ') {
@@ -149,17 +138,35 @@ void WriteOverlayEnvironment(PDEV* pPdev, const BYTE* pbHeader)
     WriteSpoolData(pPdev, "\x1BT", 2);
     WriteSpoolData(pPdev, pch + OVH_TVALUE, 2);
     switch (pbHeader[OVH_PRINTMODE]) {
-    case 'E': WriteSpoolData(pPdev, "\x1B" "E", 2); break;
+    case 'E':
+        WriteSpoolData(pPdev,
+                       "\x1B"
+                       "E",
+                       2);
+        break;
     case 'Q': WriteSpoolData(pPdev, "\x1BQ", 2); break;
     default: WriteSpoolData(pPdev, "\x1BH", 2); break;
     }
     switch (pbHeader[OVH_SBFONT]) {
-    case '1': SpoolPrintf(pPdev, "\x1C" "06F1-001"); break;
-    case '2': SpoolPrintf(pPdev, "\x1C" "06F1-002"); break;
-    case '3': SpoolPrintf(pPdev, "\x1C" "06F1-003"); break;
-    default: SpoolPrintf(pPdev, "\x1C" "06F1-000"); break;
+    case '1':
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F1-001");
+        break;
+    case '2':
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F1-002");
+        break;
+    case '3':
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F1-003");
+        break;
+    default:
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F1-000");
+        break;
     }
-    SpoolPrintf(pPdev, "\x1C" "07S2-");
+    SpoolPrintf(pPdev, "\x1C"
+                       "07S2-");
     WriteSpoolData(pPdev, pch + OVH_S2VALUE, 4);
     SpoolPrintf(pPdev, "\x1Cp2,");
     WriteSpoolData(pPdev, pch + OVH_P2VALUE, 3);
@@ -168,11 +175,14 @@ void WriteOverlayEnvironment(PDEV* pPdev, const BYTE* pbHeader)
     }
     SpoolPrintf(pPdev, ".");
     if (pbHeader[OVH_DBFONT] == '0') {
-        SpoolPrintf(pPdev, "\x1C" "06F2-000");
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F2-000");
     } else if (pbHeader[OVH_DBFONT] == '2') {
-        SpoolPrintf(pPdev, "\x1C" "06F2-200");
+        SpoolPrintf(pPdev, "\x1C"
+                           "06F2-200");
     }
-    SpoolPrintf(pPdev, "\x1C" "c,,0");
+    SpoolPrintf(pPdev, "\x1C"
+                       "c,,0");
     static const BYTE kEntryBits[] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02};
     for (DWORD i = 0; i < sizeof(kEntryBits); ++i) {
         if (pbHeader[OVH_CENTRIES] & kEntryBits[i]) {
@@ -184,8 +194,7 @@ void WriteOverlayEnvironment(PDEV* pPdev, const BYTE* pbHeader)
 
 }  // namespace
 
-DWORD MapOverlayPaperCode(DWORD dwFormBits, DWORD dwOutputBits)
-{
+DWORD MapOverlayPaperCode(DWORD dwFormBits, DWORD dwOutputBits) {
     if (dwFormBits == dwOutputBits) {
         switch (dwFormBits) {
         case 1: return 106;
@@ -202,10 +211,9 @@ DWORD MapOverlayPaperCode(DWORD dwFormBits, DWORD dwOutputBits)
         DWORD dwForm, dwOutput, dwCode;
     };
     static const PAIR kPairs[] = {
-        {1024, 512, 109},        {1024, 8192, 110}, {512, 1024, 111}, {512, 0x80000200, 112},
-        {512, 8192, 113},        {512, 4096, 114},  {8192, 1024, 115}, {8192, 512, 116},
-        {8192, 4096, 117},       {4096, 512, 118},  {4096, 8192, 119}, {4096, 0x80001000, 120},
-        {32, 512, 121},          {32, 8192, 122},
+        {1024, 512, 109},  {1024, 8192, 110},       {512, 1024, 111}, {512, 0x80000200, 112}, {512, 8192, 113},
+        {512, 4096, 114},  {8192, 1024, 115},       {8192, 512, 116}, {8192, 4096, 117},      {4096, 512, 118},
+        {4096, 8192, 119}, {4096, 0x80001000, 120}, {32, 512, 121},   {32, 8192, 122},
     };
     for (const PAIR& pair : kPairs) {
         if (pair.dwForm == dwFormBits && pair.dwOutput == dwOutputBits) {
@@ -215,8 +223,7 @@ DWORD MapOverlayPaperCode(DWORD dwFormBits, DWORD dwOutputBits)
     return 101;
 }
 
-DWORD BuildOverlayFilePath(DRVDEVMODE* pdm, LPSTR pszPath)
-{
+DWORD BuildOverlayFilePath(DRVDEVMODE* pdm, LPSTR pszPath) {
     std::memset(pszPath, 0, OVERLAY_PATH_BYTES);
     DRVEXTRA& ext = pdm->ext;
     const BOOL fOn = (ext.wOverlayFlags & OVERLAY_ON) != 0;
@@ -245,14 +252,12 @@ DWORD BuildOverlayFilePath(DRVDEVMODE* pdm, LPSTR pszPath)
     return 0;
 }
 
-BOOL IsOverlayHeaderValid(const BYTE* pbHeader)
-{
+BOOL IsOverlayHeaderValid(const BYTE* pbHeader) {
     return pbHeader != nullptr && pbHeader[0] == 'Z' && pbHeader[1] == 'E' && pbHeader[2] == 'V' &&
            ReadLe32(pbHeader + OVH_LANGUAGE) == OVERLAYLANG_QRIXLEVEL2;
 }
 
-BOOL ReadOverlayHeader(PDEV* pPdev, LPCSTR pszPath, DRVDEVMODE* pdm)
-{
+BOOL ReadOverlayHeader(PDEV* pPdev, LPCSTR pszPath, DRVDEVMODE* pdm) {
     (void)pPdev;
     BYTE abHeader[OVERLAY_HEADER_BYTES];
     if (!CopyOverlayHeader(pszPath, abHeader)) {
@@ -266,8 +271,7 @@ BOOL ReadOverlayHeader(PDEV* pPdev, LPCSTR pszPath, DRVDEVMODE* pdm)
     return TRUE;
 }
 
-void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MODELDATA* pModel)
-{
+void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MODELDATA* pModel) {
     DRVEXTRA& ext = pdm->ext;
     ext.dwOverlayStatus = OVERLAYSTATUS_OK;
     if (!(ext.wOverlayFlags & OVERLAY_ON)) {
@@ -315,12 +319,13 @@ void ApplyOverlayFileSettings(PDEV* pPdev, HANDLE hPrinter, DRVDEVMODE* pdm, MOD
     }
     if (ext.wOverlayFlags & OVERLAY_ORIENTFROMFILE) {
         const BYTE b = abHeader[OVH_ORIENTATION];
-        pdm->dm.dmOrientation = (b == OVERLAYORIENT_LANDSCAPE || b == (OVERLAYORIENT_LANDSCAPE | 0x20)) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        pdm->dm.dmOrientation = (b == OVERLAYORIENT_LANDSCAPE || b == (OVERLAYORIENT_LANDSCAPE | 0x20))
+                                    ? DMORIENT_LANDSCAPE
+                                    : DMORIENT_PORTRAIT;
     }
 }
 
-BOOL EmbedFormOverlay(PDEV* pPdev)
-{
+BOOL EmbedFormOverlay(PDEV* pPdev) {
     CHAR szPath[OVERLAY_PATH_BYTES];
     BuildOverlayFilePath(&pPdev->dm, szPath);
     if (pPdev->dm.ext.dwOverlayStatus != 0) {

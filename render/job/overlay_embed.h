@@ -21,12 +21,12 @@ typedef struct _PDEV PDEV;
 #define OVH_BODYSTART 168
 #define OVH_BODYEND 172
 #define OVH_PRINTMODE 184
-#define OVH_LINESPACING 188   // 3 bytes for the line-spacing command (ESC L)
-#define OVH_SLASHVALUE 192    // 3 bytes for ESC '/'
-#define OVH_TVALUE 196        // 2 bytes for ESC 'T'
+#define OVH_LINESPACING 188  // 3 bytes for the line-spacing command (ESC L)
+#define OVH_SLASHVALUE 192   // 3 bytes for ESC '/'
+#define OVH_TVALUE 196       // 2 bytes for ESC 'T'
 #define OVH_SBFONT 202
-#define OVH_S2VALUE 204       // 4 bytes
-#define OVH_P2VALUE 208       // 3 bytes
+#define OVH_S2VALUE 204  // 4 bytes
+#define OVH_P2VALUE 208  // 3 bytes
 #define OVH_P2SUFFIX 211
 #define OVH_DBFONT 212
 #define OVH_CENTRIES 216

@@ -99,36 +99,25 @@ void BuildPageLabelTextFrom(PDEV* pPdev, PAGELABELSOURCE source) {
     label.dwPosition = ext.dwLabelPosition;
     memset(label.szText, 0, sizeof label.szText);
     switch (ext.dwLabelKind) {
-        case LABELKIND_USERNAME:
-            AppendUserName(pPdev, source);
-            break;
-        case LABELKIND_COMPUTERNAME:
-            AppendComputerName(pPdev);
-            break;
-        case LABELKIND_USERANDCOMPUTER:
-            AppendUserName(pPdev, source);
-            AppendText(label.szText, PAGELABEL_TEXT_MAX, u"/");
-            AppendComputerName(pPdev);
-            break;
-        case LABELKIND_DATE:
-        case LABELKIND_TIME:
-        case LABELKIND_DATETIME:
-            AppendDateTime(pPdev, ext.dwLabelKind);
-            break;
-        case LABELKIND_DOCUMENTNAME:
-            label.bDocumentName = TRUE;
-            break;
-        case LABELKIND_PAGENUMBER:
-            label.bPageNumber = TRUE;
-            break;
-        case LABELKIND_CUSTOM: {
-            WCHAR szCustom[sizeof ext.szLabelText / sizeof(WCHAR)] = {};
-            CopyDevmodeText(szCustom, sizeof szCustom / sizeof(WCHAR), ext.szLabelText);
-            AppendText(label.szText, PAGELABEL_TEXT_MAX, szCustom);
-            break;
-        }
-        default:
-            break;  // kinds 9 and above: no text
+    case LABELKIND_USERNAME: AppendUserName(pPdev, source); break;
+    case LABELKIND_COMPUTERNAME: AppendComputerName(pPdev); break;
+    case LABELKIND_USERANDCOMPUTER:
+        AppendUserName(pPdev, source);
+        AppendText(label.szText, PAGELABEL_TEXT_MAX, u"/");
+        AppendComputerName(pPdev);
+        break;
+    case LABELKIND_DATE:
+    case LABELKIND_TIME:
+    case LABELKIND_DATETIME: AppendDateTime(pPdev, ext.dwLabelKind); break;
+    case LABELKIND_DOCUMENTNAME: label.bDocumentName = TRUE; break;
+    case LABELKIND_PAGENUMBER: label.bPageNumber = TRUE; break;
+    case LABELKIND_CUSTOM: {
+        WCHAR szCustom[sizeof ext.szLabelText / sizeof(WCHAR)] = {};
+        CopyDevmodeText(szCustom, sizeof szCustom / sizeof(WCHAR), ext.szLabelText);
+        AppendText(label.szText, PAGELABEL_TEXT_MAX, szCustom);
+        break;
+    }
+    default: break;  // kinds 9 and above: no text
     }
 }
 

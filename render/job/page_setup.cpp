@@ -24,50 +24,45 @@ struct COMMANDBUF {
     DWORD cb;
 };
 
-void Append(COMMANDBUF* pBuf, LPCSTR psz)
-{
+void Append(COMMANDBUF* pBuf, LPCSTR psz) {
     for (; psz != nullptr && *psz != '\0' && pBuf->cb < sizeof(pBuf->ab); ++psz) {
         pBuf->ab[pBuf->cb++] = *psz;
     }
 }
 
-void AppendChar(COMMANDBUF* pBuf, CHAR c)
-{
+void AppendChar(COMMANDBUF* pBuf, CHAR c) {
     if (pBuf->cb < sizeof(pBuf->ab)) {
         pBuf->ab[pBuf->cb++] = c;
     }
 }
 
-BOOL IsTurnedGrid(DWORD dwNup)
-{
-    return dwNup == 2 || dwNup == 6 || dwNup == 8;
-}
+BOOL IsTurnedGrid(DWORD dwNup) { return dwNup == 2 || dwNup == 6 || dwNup == 8; }
 
 // Sheet codes of the later models whose paper lies turned in the tray.
-BOOL IsTurnedPaperCode(DWORD dwPaperCode)
-{
+BOOL IsTurnedPaperCode(DWORD dwPaperCode) {
     switch (dwPaperCode) {
-    case 126: case 129: case 131: case 132: case 134: case 138: case 139: case 140: case 141:
-        return TRUE;
-    default:
-        return FALSE;
+    case 126:
+    case 129:
+    case 131:
+    case 132:
+    case 134:
+    case 138:
+    case 139:
+    case 140:
+    case 141: return TRUE;
+    default: return FALSE;
     }
 }
 
-DWORD ModelVersion(const MODELDATA* pModel)
-{
-    return pModel != nullptr ? pModel->hdr.dwVersion : 0;
-}
+DWORD ModelVersion(const MODELDATA* pModel) { return pModel != nullptr ? pModel->hdr.dwVersion : 0; }
 
-BOOL SlotFlag(const DRVDEVMODE* pdm, DWORD iSlot, WORD wFlag)
-{
+BOOL SlotFlag(const DRVDEVMODE* pdm, DWORD iSlot, WORD wFlag) {
     return (pdm->ext.aDevSlots[iSlot].wFlags & wFlag) != 0;
 }
 
 // The orientation code of the paper command: landscape for a landscape page
 // and for a portrait page in a turned N-up cell.
-WORD GetOrientationCode(const PDEV* pPdev)
-{
+WORD GetOrientationCode(const PDEV* pPdev) {
     const SHORT sOrient = pPdev->dm.dm.dmOrientation;
     const BOOL fTurned = IsTurnedGrid(pPdev->dm.ext.wNup);
     if ((sOrient != DMORIENT_PORTRAIT && !fTurned) || (sOrient == DMORIENT_PORTRAIT && fTurned)) {
@@ -78,8 +73,7 @@ WORD GetOrientationCode(const PDEV* pPdev)
 
 // Custom paper goes to a feeder or the MP tray only within the sizes those
 // trays take (micrometres across the feed and along it).
-BOOL FitsFeeder(const PAPERRECORD* pSheet, WORD wOrientCode)
-{
+BOOL FitsFeeder(const PAPERRECORD* pSheet, WORD wOrientCode) {
     const DWORD dwAcross = wOrientCode == 2 ? pSheet->sizPaper.cy : pSheet->sizPaper.cx;
     const DWORD dwAlong = wOrientCode == 2 ? pSheet->sizPaper.cx : pSheet->sizPaper.cy;
     return dwAcross >= 75000 && dwAcross <= 297000 && dwAlong >= 148000 && dwAlong <= 432000;
@@ -87,12 +81,12 @@ BOOL FitsFeeder(const PAPERRECORD* pSheet, WORD wOrientCode)
 
 // Steps 1 and 2 of every page setup: command mode, and the end of a form
 // overlay that was started while overlay printing is now off.
-void BeginSetup(PDEV* pPdev)
-{
+void BeginSetup(PDEV* pPdev) {
     EnterCommandMode(pPdev);
     if (pPdev->psCur.bOverlayStarted && !(pPdev->dm.ext.wOverlayFlags & OVERLAY_ON)) {
         SpoolPrintf(pPdev, "\x1Cu2,1,E.");
-        SpoolPrintf(pPdev, "\x1B" "c8");
+        SpoolPrintf(pPdev, "\x1B"
+                           "c8");
         SpoolPrintf(pPdev, "%s05F2-0%d", "\x1C", (pPdev->dm.ext.dwOptions & DXO_JIS78FONT) ? 0 : 2);
         pPdev->psCur.bOverlayStarted = 0;
     }
@@ -100,12 +94,11 @@ void BeginSetup(PDEV* pPdev)
 
 // Steps 5 and 6: the duplex command when duplex or binding changed, then the
 // form overlay.
-void EndSetup(PDEV* pPdev)
-{
+void EndSetup(PDEV* pPdev) {
     const PAGESETTINGS& cur = pPdev->psCur;
     const PAGESETTINGS& last = pPdev->psLast;
-    if ((cur.wDuplex != last.wDuplex || cur.bBinding != last.bBinding) && SlotFlag(&pPdev->dm, SLOT_DUPLEX,
-                                                                                   DEVSLOT_INSTALLED)) {
+    if ((cur.wDuplex != last.wDuplex || cur.bBinding != last.bBinding) &&
+        SlotFlag(&pPdev->dm, SLOT_DUPLEX, DEVSLOT_INSTALLED)) {
         SendDuplexMode(pPdev);
     }
     if (pPdev->dm.ext.wOverlayFlags & OVERLAY_ON) {
@@ -118,18 +111,17 @@ void EndSetup(PDEV* pPdev)
 
 // Long paper is printed at 600 dpi: moving to or from it between 600 and 1200
 // dpi declares the new resolution and starts the download memory afresh.
-void ChangeLongPaperResolution(PDEV* pPdev)
-{
+void ChangeLongPaperResolution(PDEV* pPdev) {
     const PAGESETTINGS& cur = pPdev->psCur;
     const PAGESETTINGS& last = pPdev->psLast;
     const BOOL fUp = last.wResolution == 600 && cur.wResolution == 1200 && last.wPaperCode == PAPER_LONG;
-    const BOOL fDown =
-        last.wResolution == 1200 && cur.wResolution == 600 && pPdev->prSheet.dwPaperCode == PAPER_LONG;
+    const BOOL fDown = last.wResolution == 1200 && cur.wResolution == 600 && pPdev->prSheet.dwPaperCode == PAPER_LONG;
     if (!fUp && !fDown) {
         return;
     }
     SpoolPrintf(pPdev, "\x1C&%d.", GetDeclaredResolution(pPdev));
-    SpoolPrintf(pPdev, "\x1C" "d240.");
+    SpoolPrintf(pPdev, "\x1C"
+                       "d240.");
     // The printer forgets its downloaded glyphs: the cache's nodes go back
     // to the allocation list, and its heads and budget start afresh.
     FreeGlyphCache(pPdev);
@@ -146,15 +138,14 @@ void ChangeLongPaperResolution(PDEV* pPdev)
 
 }  // namespace
 
-DWORD GetMpFlags(HANDLE hPrinter, const DRVDEVMODE* pdm)
-{
+DWORD GetMpFlags(HANDLE hPrinter, const DRVDEVMODE* pdm) {
     WCHAR szName[] = u"DEV_MPCOMPATIBLE";
     DWORD dwType = 0;
     DWORD dwValue = 0;
     DWORD cbNeeded = 0;
     if (hPrinter == nullptr ||
-        GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(&dwValue), sizeof(dwValue),
-                        &cbNeeded) != ERROR_SUCCESS ||
+        GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(&dwValue), sizeof(dwValue), &cbNeeded) !=
+            ERROR_SUCCESS ||
         dwType != REG_DWORD || cbNeeded != sizeof(dwValue)) {
         return 0;
     }
@@ -168,8 +159,7 @@ DWORD GetMpFlags(HANDLE hPrinter, const DRVDEVMODE* pdm)
     return dwFlags;
 }
 
-DWORD GetTrayOfSource(const MODELDATA* pModel, WORD wSource)
-{
+DWORD GetTrayOfSource(const MODELDATA* pModel, WORD wSource) {
     const DWORD cSlots = ModelTableCount(pModel, MT_INPUTSLOT);
     for (DWORD i = 0; i < cSlots; ++i) {
         const MODELWORD* pRow = GetModelWord(pModel, MT_INPUTSLOT, i);
@@ -182,8 +172,7 @@ DWORD GetTrayOfSource(const MODELDATA* pModel, WORD wSource)
 }
 
 void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const PAPERRECORD* pSheetIn,
-                     WORD wOrientCode)
-{
+                     WORD wOrientCode) {
     const PAPERRECORD sheet = *pSheetIn;
     const DRVDEVMODE* pdm = &pPdev->dm;
     const BOOL fMpCompatible = (GetMpFlags(pPdev->hPrinter, pdm) & MPFLAG_COMPATIBLE) != 0;
@@ -211,7 +200,8 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
     const CHAR cOrient = fLandscape ? 0x4C : 0x50;
 
     COMMANDBUF cmd = {};
-    Append(&cmd, "\x1C" "f");
+    Append(&cmd, "\x1C"
+                 "f");
     AppendChar(&cmd, cOrient);
     if (!(pdm->ext.dwFeatures & DXF_PAPERSORT)) {
         Append(&cmd, GetTrayWord(dwTray, fMpCompatible));
@@ -231,15 +221,13 @@ void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const P
         const LONG lWidth = static_cast<LONG>(sheet.sizPaper.cx / 100);
         const LONG lLength = static_cast<LONG>(sheet.sizPaper.cy / 100);
         CHAR szSize[48];
-        std::snprintf(szSize, sizeof(szSize), "%d,%d,1/10,m.", fSwap ? lLength : lWidth,
-                      fSwap ? lWidth : lLength);
+        std::snprintf(szSize, sizeof(szSize), "%d,%d,1/10,m.", fSwap ? lLength : lWidth, fSwap ? lWidth : lLength);
         Append(&cmd, szSize);
     }
     WriteSpoolData(pPdev, cmd.ab, cmd.cb);
 }
 
-void SendDuplexMode(PDEV* pPdev)
-{
+void SendDuplexMode(PDEV* pPdev) {
     const DEVMODEW& dm = pPdev->dm.dm;
     const DRVEXTRA& ext = pPdev->dm.ext;
     COMMANDBUF cmd = {};
@@ -261,23 +249,22 @@ void SendDuplexMode(PDEV* pPdev)
     WriteSpoolData(pPdev, cmd.ab, cmd.cb);
 }
 
-BOOL WritePageSetup(PDEV* pPdev)
-{
+BOOL WritePageSetup(PDEV* pPdev) {
     BeginSetup(pPdev);
     ChangeLongPaperResolution(pPdev);
 
     const PAGESETTINGS& cur = pPdev->psCur;
     const PAGESETTINGS& last = pPdev->psLast;
-    const BOOL fSizeChanged = cur.wPaperCode == PAPER_OTHER && (cur.sizPaper.cx != last.sizPaper.cx ||
-                                                                 cur.sizPaper.cy != last.sizPaper.cy);
+    const BOOL fSizeChanged =
+        cur.wPaperCode == PAPER_OTHER && (cur.sizPaper.cx != last.sizPaper.cx || cur.sizPaper.cy != last.sizPaper.cy);
     if (cur.wPaperCode != last.wPaperCode || cur.wOrientation != last.wOrientation || cur.wSource != last.wSource ||
         cur.wNup != last.wNup || fSizeChanged) {
         WORD wOrientCode = GetOrientationCode(pPdev);
         if (ModelVersion(pPdev->pModelData) >= 4 && IsTurnedPaperCode(pPdev->prSheet.dwPaperCode)) {
             wOrientCode = wOrientCode == 2 ? 1 : 2;
         }
-        SendPaperSelect(pPdev, pPdev->pModelData, static_cast<WORD>(pPdev->dm.dm.dmDefaultSource),
-                        &pPdev->prSheet, wOrientCode);
+        SendPaperSelect(pPdev, pPdev->pModelData, static_cast<WORD>(pPdev->dm.dm.dmDefaultSource), &pPdev->prSheet,
+                        wOrientCode);
         pPdev->wCurOrient = static_cast<WORD>(pPdev->dm.dm.dmOrientation);
     }
 
@@ -285,8 +272,7 @@ BOOL WritePageSetup(PDEV* pPdev)
     return TRUE;
 }
 
-BOOL WriteCoverPageSetup(PDEV* pPdev, WORD wSource)
-{
+BOOL WriteCoverPageSetup(PDEV* pPdev, WORD wSource) {
     BeginSetup(pPdev);
     SendPaperSelect(pPdev, pPdev->pModelData, wSource, &pPdev->prSheet, GetOrientationCode(pPdev));
     pPdev->wCurOrient = static_cast<WORD>(pPdev->dm.dm.dmOrientation);

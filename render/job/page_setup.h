@@ -22,8 +22,7 @@ BOOL WritePageSetup(PDEV* pPdev);
 BOOL WriteCoverPageSetup(PDEV* pPdev, WORD wSource);
 // The paper command FS 'f' for the source, a copy of the sheet paper and the
 // orientation code (1 portrait, 2 landscape), in one write.
-void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const PAPERRECORD* pSheet,
-                     WORD wOrientCode);
+void SendPaperSelect(PDEV* pPdev, const MODELDATA* pModel, WORD wSource, const PAPERRECORD* pSheet, WORD wOrientCode);
 // The duplex command (one-sided, or both sides with the binding edge).
 void SendDuplexMode(PDEV* pPdev);
 

@@ -11,15 +11,11 @@ namespace {
 
 const CHAR kCrLf[] = "\r\n";
 
-BOOL IsTurnedGrid(DWORD dwNup)
-{
-    return dwNup == 2 || dwNup == 6 || dwNup == 8;
-}
+BOOL IsTurnedGrid(DWORD dwNup) { return dwNup == 2 || dwNup == 6 || dwNup == 8; }
 
 // TRUE when the model's *SupportFeature list names the feature with a value
 // other than 0.
-BOOL HasSupportFeature(const MODELDATA* pModel, LPCWSTR pszName)
-{
+BOOL HasSupportFeature(const MODELDATA* pModel, LPCWSTR pszName) {
     const MODELWORD* pRow = FindModelWord(pModel, MT_SUPPORTFEATURE, pszName);
     return pRow != nullptr && pRow->dwValue != 0;
 }
@@ -27,8 +23,7 @@ BOOL HasSupportFeature(const MODELDATA* pModel, LPCWSTR pszName)
 // The 180-degree turn sent in MSW097. On the envelope the printer's own turn
 // runs the other way for a portrait page and for a turned N-up cell, so the
 // job's setting is inverted there; the setting itself stays as it is.
-BOOL GetRotationValue(const PDEV* pPdev)
-{
+BOOL GetRotationValue(const PDEV* pPdev) {
     BOOL fRotate = pPdev->bRotate180 != 0;
     if (pPdev->prSheet.dwPaperCode == PAPER_ENVELOPE_Y4) {
         const SHORT sOrient = pPdev->dm.dm.dmOrientation;
@@ -41,15 +36,13 @@ BOOL GetRotationValue(const PDEV* pPdev)
 }
 
 // Sources whose media type is the tray's own (the others take the automatic one).
-BOOL UsesTrayMediaType(SHORT sSource)
-{
+BOOL UsesTrayMediaType(SHORT sSource) {
     return sSource == 1 || sSource == 2 || sSource == 3 || sSource == 11 || sSource == 256;
 }
 
 }  // namespace
 
-INT GetDeclaredResolution(const PDEV* pPdev)
-{
+INT GetDeclaredResolution(const PDEV* pPdev) {
     const SHORT sDpi = pPdev->dm.dm.dmPrintQuality;
     if (sDpi == 300) {
         return 600;
@@ -60,8 +53,7 @@ INT GetDeclaredResolution(const PDEV* pPdev)
     return sDpi;
 }
 
-BOOL WriteJobHeader(PDEV* pPdev)
-{
+BOOL WriteJobHeader(PDEV* pPdev) {
     const DRVEXTRA& ext = pPdev->dm.ext;
     const MODELDATA* pModel = pPdev->pModelData;
 
@@ -103,8 +95,10 @@ BOOL WriteJobHeader(PDEV* pPdev)
     pPdev->bPjlText = FALSE;
 
     // From here on the bytes are the job body (and go into the store file).
-    SpoolPrintf(pPdev, "\x1B" "c1");
+    SpoolPrintf(pPdev, "\x1B"
+                       "c1");
     SpoolPrintf(pPdev, "\x1C&%d.", GetDeclaredResolution(pPdev));
-    SpoolPrintf(pPdev, "\x1C" "d240.");
+    SpoolPrintf(pPdev, "\x1C"
+                       "d240.");
     return TRUE;
 }

@@ -11,8 +11,7 @@ namespace {
 // Longest text a header value is made from: the document name (MAX_PATH units).
 constexpr DWORD kMaxValueUnits = MAX_PATH;
 
-BOOL InSingleRanges(const BYTE* pbRanges, BYTE b)
-{
+BOOL InSingleRanges(const BYTE* pbRanges, BYTE b) {
     for (; pbRanges != nullptr && pbRanges[0] != 0; pbRanges += 2) {
         if (b >= pbRanges[0] && b <= pbRanges[1]) {
             return TRUE;
@@ -21,8 +20,7 @@ BOOL InSingleRanges(const BYTE* pbRanges, BYTE b)
     return FALSE;
 }
 
-BOOL InDoubleRanges(const BYTE* pbRanges, WORD w)
-{
+BOOL InDoubleRanges(const BYTE* pbRanges, WORD w) {
     for (; pbRanges != nullptr && pbRanges[0] != 0; pbRanges += 4) {
         const WORD wStart = static_cast<WORD>((pbRanges[0] << 8) | pbRanges[1]);
         const WORD wEnd = static_cast<WORD>((pbRanges[2] << 8) | pbRanges[3]);
@@ -33,8 +31,7 @@ BOOL InDoubleRanges(const BYTE* pbRanges, WORD w)
     return FALSE;
 }
 
-BOOL InByteList(const BYTE* pbList, BYTE b)
-{
+BOOL InByteList(const BYTE* pbList, BYTE b) {
     for (; pbList != nullptr && *pbList != 0; ++pbList) {
         if (*pbList == b) {
             return TRUE;
@@ -43,8 +40,7 @@ BOOL InByteList(const BYTE* pbList, BYTE b)
     return FALSE;
 }
 
-BOOL InWordList(const WORD* pwList, WORD w)
-{
+BOOL InWordList(const WORD* pwList, WORD w) {
     for (; pwList != nullptr && *pwList != 0; ++pwList) {
         if (*pwList == w) {
             return TRUE;
@@ -53,19 +49,12 @@ BOOL InWordList(const WORD* pwList, WORD w)
     return FALSE;
 }
 
-BOOL IsWhiteSpaceByte(BYTE b)
-{
-    return b == ' ' || (b >= 0x09 && b <= 0x0D);
-}
+BOOL IsWhiteSpaceByte(BYTE b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
 // Bytes that would end a quoted value or a PJL line.
-BOOL IsUnsafePjlByte(BYTE b)
-{
-    return b < 0x20 || b == 0x7F || b == '"';
-}
+BOOL IsUnsafePjlByte(BYTE b) { return b < 0x20 || b == 0x7F || b == '"'; }
 
-void BlankUnsafeBytes(LPSTR psz)
-{
+void BlankUnsafeBytes(LPSTR psz) {
     for (; *psz != '\0'; ++psz) {
         if (IsUnsafePjlByte(static_cast<BYTE>(*psz))) {
             *psz = ' ';
@@ -80,13 +69,9 @@ const BYTE kNameForbidden[] = {'"', 0};
 
 }  // namespace
 
-BOOL IsShiftJisLeadByte(BYTE b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+BOOL IsShiftJisLeadByte(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-UINT GetAnsiCodePage(UINT uCodePage)
-{
+UINT GetAnsiCodePage(UINT uCodePage) {
     if (uCodePage == CP_UTF8) {
         return uCodePage;
     }
@@ -97,8 +82,7 @@ UINT GetAnsiCodePage(UINT uCodePage)
     return GetACP();
 }
 
-LPSTR ConvertToMultiByte(UINT uCodePage, LPCWSTR pszText)
-{
+LPSTR ConvertToMultiByte(UINT uCodePage, LPCWSTR pszText) {
     static const WCHAR kEmpty[] = u"";
     if (pszText == nullptr) {
         pszText = kEmpty;
@@ -119,8 +103,7 @@ LPSTR ConvertToMultiByte(UINT uCodePage, LPCWSTR pszText)
 }
 
 BOOL IsPjlStringValid(LPCWSTR pszText, const BYTE* pbSingleRanges, const BYTE* pbDoubleRanges,
-                      const BYTE* pbForbiddenSingle, const WORD* pwForbiddenDouble, DWORD dwFlags)
-{
+                      const BYTE* pbForbiddenSingle, const WORD* pwForbiddenDouble, DWORD dwFlags) {
     if (pszText == nullptr) {
         return FALSE;
     }
@@ -172,13 +155,11 @@ BOOL IsPjlStringValid(LPCWSTR pszText, const BYTE* pbSingleRanges, const BYTE* p
     return TRUE;
 }
 
-BOOL IsPjlNameValid(LPCWSTR pszText)
-{
+BOOL IsPjlNameValid(LPCWSTR pszText) {
     return IsPjlStringValid(pszText, kNameSingleRanges, kNameDoubleRanges, kNameForbidden, nullptr, 0);
 }
 
-LPSTR MakePjlValue(LPCWSTR pszText, DWORD cchField, INT cbMax)
-{
+LPSTR MakePjlValue(LPCWSTR pszText, DWORD cchField, INT cbMax) {
     // A devmode field may be full to its last unit: read it within its extent.
     WCHAR szField[kMaxValueUnits + 1];
     DWORD cch = 0;
@@ -203,8 +184,7 @@ LPSTR MakePjlValue(LPCWSTR pszText, DWORD cchField, INT cbMax)
     return psz;
 }
 
-LPSTR MakePjlValueA(LPCSTR pszText, DWORD cbField)
-{
+LPSTR MakePjlValueA(LPCSTR pszText, DWORD cbField) {
     DWORD cb = 0;
     while (pszText != nullptr && cb < cbField && pszText[cb] != '\0') {
         ++cb;

@@ -71,8 +71,7 @@ namespace {
 BOOL WriteWholeBlock(PDEV* pPdev, const BYTE* pb, DWORD cb) {
     while (cb > 0) {
         DWORD cbWritten = 0;
-        if (!WritePrinter(pPdev->hPrinter, const_cast<BYTE*>(pb), cb, &cbWritten) || cbWritten == 0 ||
-            cbWritten > cb) {
+        if (!WritePrinter(pPdev->hPrinter, const_cast<BYTE*>(pb), cb, &cbWritten) || cbWritten == 0 || cbWritten > cb) {
             pPdev->dwDevState |= PDEVSTATE_ABORTED;
             return FALSE;
         }

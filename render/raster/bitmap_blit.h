@@ -24,14 +24,14 @@ BOOL ClipSourceToBitmap(const SIZEL& sizlSrc, RECTL* prclDst, RECTL* prclSrc);
 
 // Each clip region of pco filled with the brush and the ROP4; the result of
 // the last fill (TRUE when nothing was filled).
-BOOL FillClipRectangles(PDEV* pPdev, SURFOBJ* psoDst, RECTL* prclDst, BRUSHOBJ* pbo, POINTL* pptlBrush,
-                        CLIPOBJ* pco, ROP4 rop4);
+BOOL FillClipRectangles(PDEV* pPdev, SURFOBJ* psoDst, RECTL* prclDst, BRUSHOBJ* pbo, POINTL* pptlBrush, CLIPOBJ* pco,
+                        ROP4 rop4);
 
 // The engine's halftoning of a source onto the device surface, with the
 // job's image colour adjustment; the engine hands the 1-bit result back
 // through DrvCopyBits. FALSE when refused (a nested call not allowed).
-BOOL HalftoneToShadow(PDEV* pPdev, SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                      XLATEOBJ* pxlo, POINTL* pptlHTOrg, RECTL* prclDst, RECTL* prclSrc, POINTL* pptlMask);
+BOOL HalftoneToShadow(PDEV* pPdev, SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      POINTL* pptlHTOrg, RECTL* prclDst, RECTL* prclSrc, POINTL* pptlMask);
 
 // The image writers: a black-and-white 1-bit source, one image per clip
 // region. prclDst is in page dots before the zoom. The unstretched writers
@@ -41,7 +41,6 @@ BOOL HalftoneToShadow(PDEV* pPdev, SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* ps
 // output was aborted, or a turned block cannot be had.
 BOOL WriteMonoImage(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst, const RECTL* prclSrc);
 BOOL WriteMonoImageRotated(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst, const RECTL* prclSrc);
-BOOL WriteStretchedMonoImage(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst,
-                             const RECTL* prclSrc);
+BOOL WriteStretchedMonoImage(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst, const RECTL* prclSrc);
 BOOL WriteStretchedMonoImageRotated(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst,
                                     const RECTL* prclSrc);

@@ -401,8 +401,7 @@ BOOL WriteMonoImageRotated(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const REC
     return WriteImageFamily(pPdev, psoSrc, pco, prclDst, prclSrc, WRITER_ROTATED);
 }
 
-BOOL WriteStretchedMonoImage(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst,
-                             const RECTL* prclSrc) {
+BOOL WriteStretchedMonoImage(PDEV* pPdev, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL* prclDst, const RECTL* prclSrc) {
     return WriteImageFamily(pPdev, psoSrc, pco, prclDst, prclSrc, WRITER_STRETCHED);
 }
 

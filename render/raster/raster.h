@@ -44,8 +44,7 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
 // One image inside the current N-up cell (sheets of two or more cells): the
 // y offset is its row in the cell when the cell stands as the page, the x
 // offset its column when the cell is turned. Rows as for WriteBandRaster.
-void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOffset, LPBYTE pBits,
-                      DWORD cbBits);
+void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOffset, LPBYTE pBits, DWORD cbBits);
 
 // Turns an image of cRows rows of cbStride bytes (cbStride x 8 pixels; cx is
 // the width the caller has, rounded up to whole bytes) by 90 degrees and
@@ -54,9 +53,9 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
 void RotateMonoBitmap(PDEV* pPdev, DWORD cx, DWORD cRows, LONG x, LONG y, DWORD cbStride, const BYTE* pBits);
 
 // Where ScanBandRows sends each image it cuts.
-#define BANDTARGET_PAGE 0     // WriteBandRaster: the sheet has one cell
-#define BANDTARGET_CELL 1     // WriteRasterImage: a cell standing as the page
-#define BANDTARGET_TURNED 2   // RotateMonoBitmap: a turned cell
+#define BANDTARGET_PAGE 0    // WriteBandRaster: the sheet has one cell
+#define BANDTARGET_CELL 1    // WriteRasterImage: a cell standing as the page
+#define BANDTARGET_TURNED 2  // RotateMonoBitmap: a turned cell
 
 // Cuts a top-down 1-bit bitmap (1 = white) of cRows rows of cbStride bytes
 // into images of at most one inch of rows (dmPrintQuality rows), skipping

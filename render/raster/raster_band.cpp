@@ -52,15 +52,9 @@ void ScanBandRows(PDEV* pPdev, LPBYTE pBits, DWORD cbStride, DWORD cRows, DWORD 
         while (n < R && y + n < cRows && !IsWhiteRow(pBits + static_cast<SIZE_T>(y + n) * cbStride, cbStride)) ++n;
         LPBYTE pFirst = pBits + static_cast<SIZE_T>(y) * cbStride;
         switch (dwTarget) {
-            case BANDTARGET_CELL:
-                WriteRasterImage(pPdev, cx, n, 0, static_cast<LONG>(y), pFirst, n * cbStride);
-                break;
-            case BANDTARGET_TURNED:
-                RotateMonoBitmap(pPdev, cx, n, 0, static_cast<LONG>(y), cbStride, pFirst);
-                break;
-            default:
-                WriteBandRaster(pPdev, cx, n, static_cast<LONG>(y), pFirst, n * cbStride);
-                break;
+        case BANDTARGET_CELL: WriteRasterImage(pPdev, cx, n, 0, static_cast<LONG>(y), pFirst, n * cbStride); break;
+        case BANDTARGET_TURNED: RotateMonoBitmap(pPdev, cx, n, 0, static_cast<LONG>(y), cbStride, pFirst); break;
+        default: WriteBandRaster(pPdev, cx, n, static_cast<LONG>(y), pFirst, n * cbStride); break;
         }
         y += n;
     }
@@ -78,7 +72,8 @@ BOOL WriteBandBitmap(PDEV* pPdev, SURFOBJ* psoBand) {
         // An N-up page enlarged into its cell: the rows go to the cell as they
         // are and the printer scales them.
         ScanBandRows(pPdev, static_cast<LPBYTE>(psoBand->pvScan0), static_cast<DWORD>(psoBand->lDelta),
-                     static_cast<DWORD>(psoBand->sizlBitmap.cy), IsTurnedPage(pPdev) ? BANDTARGET_TURNED : BANDTARGET_CELL);
+                     static_cast<DWORD>(psoBand->sizlBitmap.cy),
+                     IsTurnedPage(pPdev) ? BANDTARGET_TURNED : BANDTARGET_CELL);
         return TRUE;
     }
 
@@ -92,8 +87,8 @@ BOOL WriteBandBitmap(PDEV* pPdev, SURFOBJ* psoBand) {
     if (pBits == nullptr) return FALSE;
     for (SIZE_T i = 0; i < cbBits; ++i) pBits[i] = 0xFF;
     BOOL bOk = FALSE;
-    HBITMAP hbm = EngCreateBitmap(sizl, static_cast<LONG>(cbRow), BMF_1BPP, BMF_TOPDOWN | BMF_NOZEROINIT | BMF_USERMEM,
-                                  pBits);
+    HBITMAP hbm =
+        EngCreateBitmap(sizl, static_cast<LONG>(cbRow), BMF_1BPP, BMF_TOPDOWN | BMF_NOZEROINIT | BMF_USERMEM, pBits);
     SURFOBJ* pso = hbm != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(hbm)) : nullptr;
     if (pso != nullptr) {
         RECTL rclDst = {0, 0, sizl.cx, sizl.cy};

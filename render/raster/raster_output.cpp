@@ -72,8 +72,8 @@ void InvertBytes(LPBYTE pb, DWORD cb) {
 // written when the image lies outside the printable area, or when a size does
 // not fit the command's 16-bit fields (a wrapped size would draw the image
 // at a size nobody asked for).
-void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBits, DWORD cbBits, BYTE bCmd,
-               DWORD cxDst, DWORD cyDst) {
+void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBits, DWORD cbBits, BYTE bCmd, DWORD cxDst,
+               DWORD cyDst) {
     if (cx > 0xFFFF || cRows > 0xFFFF || cxDst > 0xFFFF || cyDst > 0xFFFF) return;
     LONG PW, PH;
     PrintableDots(pPdev, &PW, &PH);
@@ -93,8 +93,8 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
         pPdev->raster.cbCompressBuf = static_cast<DWORD>(cbWork);
         pPdev->raster.pSeedRow = static_cast<LPBYTE>(AllocListAlloc(pList, cbRow));
         if (pPdev->raster.pCompressBuf != nullptr && pPdev->raster.pSeedRow != nullptr) {
-            LPBYTE pEnd = CompressDeltaRows(pPdev->raster.pSeedRow, pBits, cRows, cbRow, pPdev->raster.pCompressBuf,
-                                            cbRow);
+            LPBYTE pEnd =
+                CompressDeltaRows(pPdev->raster.pSeedRow, pBits, cRows, cbRow, pPdev->raster.pCompressBuf, cbRow);
             if (pEnd != nullptr) {
                 bType = RASTER_DATA_DELTA;
                 pData = pPdev->raster.pCompressBuf;
@@ -103,8 +103,14 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
         }
     }
 
-    BYTE ab[12] = {bCmd, 0, 0, bType, static_cast<BYTE>(cx >> 8), static_cast<BYTE>(cx),
-                   static_cast<BYTE>(cRows >> 8), static_cast<BYTE>(cRows)};
+    BYTE ab[12] = {bCmd,
+                   0,
+                   0,
+                   bType,
+                   static_cast<BYTE>(cx >> 8),
+                   static_cast<BYTE>(cx),
+                   static_cast<BYTE>(cRows >> 8),
+                   static_cast<BYTE>(cRows)};
     DWORD cbHead = 8;
     if (bCmd == QRX_IMAGE_SCALED) {
         ab[8] = static_cast<BYTE>(cxDst >> 8);
@@ -127,8 +133,7 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
 
 // Destination of an image by zoom and doubling. bPerPixelDoubling: the cell
 // writer's form above 100 % (2 x W x Z / 100 instead of twice W x Z / 100).
-void ChooseForm(const PDEV* pPdev, DWORD cx, DWORD cRows, BOOL bCellForm, BYTE* pbCmd, DWORD* pcxDst,
-                DWORD* pcyDst) {
+void ChooseForm(const PDEV* pPdev, DWORD cx, DWORD cRows, BOOL bCellForm, BYTE* pbCmd, DWORD* pcxDst, DWORD* pcyDst) {
     const WORD Z = pPdev->wZoomPct;
     const BOOL bDoubled = (pPdev->dwDevState & PDEVSTATE_DOUBLED) != 0;
     if (Z <= 100) {
@@ -215,8 +220,7 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
     if (pCut != nullptr) AllocListFree(pPdev->pAllocList, pCut);
 }
 
-void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOffset, LPBYTE pBits,
-                      DWORD cbBits) {
+void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOffset, LPBYTE pBits, DWORD cbBits) {
     if (cRows == 0 || pBits == nullptr) return;
     const DWORD cbRow = cbBits / cRows;
     PrepareImage(pPdev);

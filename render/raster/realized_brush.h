@@ -9,13 +9,13 @@
 #include <cstddef>
 
 typedef struct _REALIZEDBRUSH {
-    SIZEL sizlPattern;   // pattern brushes only
-    ULONG iFormat;       // BMF_ of the pattern; pattern brushes only
-    ULONG flPattern;     // fjBitmap of the pattern (BMF_TOPDOWN); pattern brushes only
-    ULONG cColors;       // entries of the colour table
-    ULONG offColors;     // colour table from the block start: pattern bytes + 32
-    ULONG iHatch;        // HS_ style below HS_DDI_MAX, else a pattern brush
-    BYTE abPattern[4];   // the pattern's rows as the surface held them (any length)
+    SIZEL sizlPattern;  // pattern brushes only
+    ULONG iFormat;      // BMF_ of the pattern; pattern brushes only
+    ULONG flPattern;    // fjBitmap of the pattern (BMF_TOPDOWN); pattern brushes only
+    ULONG cColors;      // entries of the colour table
+    ULONG offColors;    // colour table from the block start: pattern bytes + 32
+    ULONG iHatch;       // HS_ style below HS_DDI_MAX, else a pattern brush
+    BYTE abPattern[4];  // the pattern's rows as the surface held them (any length)
 } REALIZEDBRUSH, *PREALIZEDBRUSH;
 
 // Offset of the pattern bits and of the colour table after an empty pattern.

@@ -7,12 +7,11 @@
 #include <windows.h>
 #include <winddi.h>
 
-
 typedef struct _PDEV PDEV;
 
 // Resource types and ids of the rendering module.
-#define RT_FONTMETRICS 200       // ids 1..29, one per device font (iFace = id)
-#define RT_DBCSGLYPHSET 260      // id 1: the double-byte FD_GLYPHSET
+#define RT_FONTMETRICS 200   // ids 1..29, one per device font (iFace = id)
+#define RT_DBCSGLYPHSET 260  // id 1: the double-byte FD_GLYPHSET
 #define IDR_DBCSGLYPHSET 1
 #define DEVICE_FONT_COUNT 29
 #define FONTMETRICS_VERSION 0x00010000
@@ -43,7 +42,7 @@ typedef struct _PDEV PDEV;
 // 8-aligned; its own offsets from its own start). cjThis ends with it.
 typedef struct _FONTMETRICSRES {
     ULONG cjThis;
-    ULONG ulVersion;       // FONTMETRICS_VERSION
+    ULONG ulVersion;  // FONTMETRICS_VERSION
     ULONG aulReserved[2];
     LONG alFontBox[5];     // left, top, right, bottom, reference height (1/1000 em)
     ULONG dpszFaceName;    // "Courier Bold"
@@ -51,8 +50,8 @@ typedef struct _FONTMETRICSRES {
     ULONG dpszFamilyName;  // "Courier"
     ULONG dpszSelectCode;  // eight characters, "06F1-002"
     ULONG cKernPairs;
-    ULONG dpKernPairs;     // equals dpWidths when there are no pairs
-    ULONG cGlyphs;         // 226 single-byte, 95 double-byte
+    ULONG dpKernPairs;  // equals dpWidths when there are no pairs
+    ULONG cGlyphs;      // 226 single-byte, 95 double-byte
     ULONG dpWidths;
     ULONG ulReserved;
     ULONG dpIfiMetrics;

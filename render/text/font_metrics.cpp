@@ -44,8 +44,9 @@ bool CheckFontMetrics(const BYTE* p, ULONG cb) {
     memcpy(&ifi, p + h.dpIfiMetrics, sizeof(ifi));
     if (ifi.cjThis < sizeof(IFIMETRICS) || static_cast<ULONGLONG>(h.dpIfiMetrics) + ifi.cjThis > cj) return false;
     const BYTE* pIfi = p + h.dpIfiMetrics;
-    return HasWideString(pIfi, ifi.cjThis, ifi.dpwszFamilyName) && HasWideString(pIfi, ifi.cjThis, ifi.dpwszStyleName) &&
-           HasWideString(pIfi, ifi.cjThis, ifi.dpwszFaceName) && HasWideString(pIfi, ifi.cjThis, ifi.dpwszUniqueName);
+    return HasWideString(pIfi, ifi.cjThis, ifi.dpwszFamilyName) &&
+           HasWideString(pIfi, ifi.cjThis, ifi.dpwszStyleName) && HasWideString(pIfi, ifi.cjThis, ifi.dpwszFaceName) &&
+           HasWideString(pIfi, ifi.cjThis, ifi.dpwszUniqueName);
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ LONG GetVectorLength(LONG x, LONG y) {
     if (ax == 0 || ay == 0) {
         len = ax + ay;
     } else {
-        const ULONGLONG sum = ax * ax + ay * ay;  // below 2^63
+        const ULONGLONG sum = ax * ax + ay * ay;         // below 2^63
         ULONGLONG lo = ax > ay ? ax : ay, hi = ax + ay;  // lo^2 <= sum <= hi^2
         while (lo < hi) {
             ULONGLONG mid = lo + (hi - lo) / 2;

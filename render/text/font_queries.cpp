@@ -158,16 +158,14 @@ PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULO
     const FONTMETRICSRES* pfm = CheckedFont(pPdev, iFace);
     if (!pfm) return nullptr;
     switch (iMode) {
-        case QFT_KERNPAIRS:
-            // A font without pairs answers null with no error.
-            if (pfm->cKernPairs == 0) return nullptr;
-            return const_cast<FD_KERNINGPAIR*>(FontKernPairs(pfm));
-        case QFT_GLYPHSET:
-            if (FontIfiMetrics(pfm)->jWinCharSet == SHIFTJIS_CHARSET) return GetDbcsGlyphSet(pPdev);
-            return pAnsiGlyphSet;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
+    case QFT_KERNPAIRS:
+        // A font without pairs answers null with no error.
+        if (pfm->cKernPairs == 0) return nullptr;
+        return const_cast<FD_KERNINGPAIR*>(FontKernPairs(pfm));
+    case QFT_GLYPHSET:
+        if (FontIfiMetrics(pfm)->jWinCharSet == SHIFTJIS_CHARSET) return GetDbcsGlyphSet(pPdev);
+        return pAnsiGlyphSet;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
     }
 }
 
@@ -188,18 +186,17 @@ LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH 
     XFORMOBJ_iGetFloatObjXform(pxo, &pPdev->text.xfText);
 
     switch (iMode) {
-        case QFD_MAXEXTENTS:
-            if (!pv) return sizeof(FD_DEVICEMETRICS);
-            if (cjSize < sizeof(FD_DEVICEMETRICS)) {
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                return FD_ERROR;
-            }
-            return QueryMaxExtents(pPdev, pfm, pxo, static_cast<FD_DEVICEMETRICS*>(pv));
-        case QFD_GLYPHANDBITMAP:
-            if (!pgd) return 0;
-            return QueryGlyph(pfm, pxo, hg, pgd);
-        default:
+    case QFD_MAXEXTENTS:
+        if (!pv) return sizeof(FD_DEVICEMETRICS);
+        if (cjSize < sizeof(FD_DEVICEMETRICS)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FD_ERROR;
+        }
+        return QueryMaxExtents(pPdev, pfm, pxo, static_cast<FD_DEVICEMETRICS*>(pv));
+    case QFD_GLYPHANDBITMAP:
+        if (!pgd) return 0;
+        return QueryGlyph(pfm, pxo, hg, pgd);
+    default: return FD_ERROR;
     }
 }
 

@@ -34,8 +34,7 @@ BOOL GetBit(const BYTE* pRow, LONG x) { return (pRow[x >> 3] & (0x80 >> (x & 7))
 
 }  // namespace
 
-LPBYTE CodeGlyphColumns(PDEV* pPdev, const BYTE* pBits, LONG cx, LONG cy, LONG cbRow, DWORD* pcb,
-                        DWORD* pcColumns) {
+LPBYTE CodeGlyphColumns(PDEV* pPdev, const BYTE* pBits, LONG cx, LONG cy, LONG cbRow, DWORD* pcb, DWORD* pcColumns) {
     if (cx < 1 || cy < 1 || cy > 0xFFFF || pBits == nullptr) return nullptr;
     const LONG b = (cx + 7) / 8, c = (b + 1) / 2, masks = (cy + 31) / 32;
     if (16 * c > 0xFFFF || b > cbRow) return nullptr;
@@ -107,8 +106,7 @@ LPBYTE DoubleGlyphBitmap(PDEV* pPdev, const BYTE* pBits, LONG cbRow, LONG cy) {
 }
 
 REPEATENTRY* BuildPixelRepeatMap(PDEV* pPdev, WORD wZoom, LONG lSource, LONG lTarget) {
-    if (wZoom == 0 || wZoom > 100 || lTarget < 1 || lSource < 1 || lTarget > 0xFFFF || lSource > 0xFFFF)
-        return nullptr;
+    if (wZoom == 0 || wZoom > 100 || lTarget < 1 || lSource < 1 || lTarget > 0xFFFF || lSource > 0xFFFF) return nullptr;
     REPEATENTRY* pMap = static_cast<REPEATENTRY*>(
         AllocListAlloc(pPdev->pAllocList, static_cast<DWORD>((lTarget + 1) * sizeof(REPEATENTRY))));
     if (pMap == nullptr) return nullptr;
@@ -130,8 +128,8 @@ REPEATENTRY* BuildPixelRepeatMap(PDEV* pPdev, WORD wZoom, LONG lSource, LONG lTa
     return pMap;
 }
 
-BOOL ScaleMonoBitmap(PDEV* pPdev, const BYTE* pSrc, LONG cbSrcRow, LONG cxSrc, LONG cySrc, LONG cxTarget,
-                     LONG cyTarget, BYTE* pTarget, const REPEATENTRY* pMapX, const REPEATENTRY* pMapY) {
+BOOL ScaleMonoBitmap(PDEV* pPdev, const BYTE* pSrc, LONG cbSrcRow, LONG cxSrc, LONG cySrc, LONG cxTarget, LONG cyTarget,
+                     BYTE* pTarget, const REPEATENTRY* pMapX, const REPEATENTRY* pMapY) {
     BYTE* pOr = static_cast<BYTE*>(AllocListAlloc(pPdev->pAllocList, static_cast<DWORD>(cbSrcRow)));
     if (pOr == nullptr) return FALSE;
     const LONG cbTarget = (cxTarget + 7) / 8;

@@ -11,7 +11,7 @@
 #include "pdev.h"
 #include "qrix_opcodes.h"
 
-#define GLYPH_NODE_COST 52       // printer memory a downloaded glyph takes beyond its coded bytes
+#define GLYPH_NODE_COST 52  // printer memory a downloaded glyph takes beyond its coded bytes
 #define GLYPH_DATA_RAW 0x00
 #define GLYPH_DATA_COLUMNS 0x10
 #define GLYPH_DATA_DELTAROWS 0x20
@@ -24,8 +24,8 @@
 // A downloaded glyph: a block of the PDEV's ALLOCLIST, chained in its bucket.
 typedef struct _GLYPHCACHENODE {
     GLYPHKEY key;
-    WORD wCode;        // character code in its download font
-    WORD wFontId;      // the download font that holds it
+    WORD wCode;    // character code in its download font
+    WORD wFontId;  // the download font that holds it
     struct _GLYPHCACHENODE* pNext;
 } GLYPHCACHENODE;
 
@@ -46,8 +46,8 @@ BOOL DrawHostScaledGlyph(PDEV* pPdev, GLYPHPOS* pgp, const POINTL* pptlAt, FONTO
 BOOL DrawPrinterScaledGlyph(PDEV* pPdev, GLYPHPOS* pgp, const POINTL* pptlAt, FONTOBJ* pfo);
 
 // F4 00 mode type sw sh dw dh len32 data.
-void WriteGlyphImage(PDEV* pPdev, BYTE bMode, BYTE bType, WORD wSrcW, WORD wSrcH, WORD wDstW, WORD wDstH,
-                     DWORD cbData, const BYTE* pData);
+void WriteGlyphImage(PDEV* pPdev, BYTE bMode, BYTE bType, WORD wSrcW, WORD wSrcH, WORD wDstW, WORD wDstH, DWORD cbData,
+                     const BYTE* pData);
 // Returns every node of every bucket to the ALLOCLIST; the caller clears the heads.
 void FreeGlyphCache(PDEV* pPdev);
 void FreeGlyphBucket(PDEV* pPdev, GLYPHCACHENODE* pNode);
@@ -56,8 +56,7 @@ void FreeGlyphBucket(PDEV* pPdev, GLYPHCACHENODE* pNode);
 
 // Column coding of a cx x cy bitmap with rows of cbRow bytes: a new ALLOCLIST
 // block of *pcb bytes (null when it cannot be had); *pcColumns the column count.
-LPBYTE CodeGlyphColumns(PDEV* pPdev, const BYTE* pBits, LONG cx, LONG cy, LONG cbRow, DWORD* pcb,
-                        DWORD* pcColumns);
+LPBYTE CodeGlyphColumns(PDEV* pPdev, const BYTE* pBits, LONG cx, LONG cy, LONG cbRow, DWORD* pcb, DWORD* pcColumns);
 // The bitmap with every pixel doubled in both directions (rows of 2 x cbRow
 // bytes, 2 x cy rows); a new ALLOCLIST block or null.
 LPBYTE DoubleGlyphBitmap(PDEV* pPdev, const BYTE* pBits, LONG cbRow, LONG cy);
@@ -66,8 +65,8 @@ LPBYTE DoubleGlyphBitmap(PDEV* pPdev, const BYTE* pBits, LONG cbRow, LONG cy);
 REPEATENTRY* BuildPixelRepeatMap(PDEV* pPdev, WORD wZoom, LONG lSource, LONG lTarget);
 // Scales a bitmap down by the two repeat maps into pTarget (rows of
 // ceil(cxTarget / 8) bytes, zero-filled by the caller).
-BOOL ScaleMonoBitmap(PDEV* pPdev, const BYTE* pSrc, LONG cbSrcRow, LONG cxSrc, LONG cySrc, LONG cxTarget,
-                     LONG cyTarget, BYTE* pTarget, const REPEATENTRY* pMapX, const REPEATENTRY* pMapY);
+BOOL ScaleMonoBitmap(PDEV* pPdev, const BYTE* pSrc, LONG cbSrcRow, LONG cxSrc, LONG cySrc, LONG cxTarget, LONG cyTarget,
+                     BYTE* pTarget, const REPEATENTRY* pMapX, const REPEATENTRY* pMapY);
 // The bitmap turned by 90 degrees for a turned cell: a new ALLOCLIST block of
 // ceil(cx / 8) x ceil(cy / 8) x 8 bytes, cy pixels wide, 8 ceil(cx / 8) high.
 LPBYTE TurnGlyphBitmap(PDEV* pPdev, const BYTE* pBits, LONG cx, LONG cy);

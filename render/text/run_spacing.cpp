@@ -15,7 +15,7 @@ namespace {
 
 struct SPACINGCLASS {
     BOOL bSeen;
-    LONG lRefX, lRefY;        // deviations of the first glyph of the class, 28.4
+    LONG lRefX, lRefY;  // deviations of the first glyph of the class, 28.4
     LONGLONG llSumX, llSumY;
     LONG n;
 };

@@ -74,8 +74,8 @@ BOOL WriteCharacters(PDEV* pPdev, STROBJ* pstro, FONTOBJ* pfo, TEXTCALL* ptc, XF
 
 }  // namespace
 
-BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                         RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
     if (pso == nullptr || pstro == nullptr || pfo == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

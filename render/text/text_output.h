@@ -9,7 +9,6 @@
 
 #include "qrix_opcodes.h"
 
-
 typedef struct _PDEV PDEV;
 typedef struct _FONTMETRICSRES FONTMETRICSRES;
 
@@ -37,11 +36,11 @@ typedef struct _FONTMETRICSRES FONTMETRICSRES;
 // The text call as DrvTextOut sees it, on its stack; the run writers and the
 // glyph writers read it.
 typedef struct _TEXTCALL {
-    FLONG flAccel;        // of the STROBJ (the single-byte writer may clear default placement)
-    ULONG iFont;          // device font index, 0 = none
-    BOOL bSubstituted;    // a TrueType font replaced by a device font
-    BOOL bDeviceFont;     // the characters go out in a device font
-    BOOL bEvenSpacing;    // result of AnalyzeRunSpacing
+    FLONG flAccel;      // of the STROBJ (the single-byte writer may clear default placement)
+    ULONG iFont;        // device font index, 0 = none
+    BOOL bSubstituted;  // a TrueType font replaced by a device font
+    BOOL bDeviceFont;   // the characters go out in a device font
+    BOOL bEvenSpacing;  // result of AnalyzeRunSpacing
     LONG lSpaceExtraX;
     LONG lSpaceExtraY;
     LONG lCharExtraX;
@@ -50,22 +49,22 @@ typedef struct _TEXTCALL {
 
 // One resident character of a run.
 typedef struct _CHARCELL {
-    WORD wCode;           // printer code (one byte or Shift-JIS)
-    POINTL ptl;           // printer position (already doubled under PDEVSTATE_DOUBLED)
-    signed char dx, dy;   // offset to the next character beyond the font's own advance
-    WORD bRelative;       // dx and dy are valid for a CD or CE run
-    BOOL bDoubleByte;     // the code has a lead byte
-    WORD wAttr;           // attribute word to send first, NO_CELL_VALUE = none
-    BOOL bVertical;       // the vertical attribute bit in force
-    WORD wRemaining;      // cells left to the end of the batch, 1 for the last
-    BOOL bSwapCell;       // send the double-byte sizes swapped first
-    WORD wAngle;          // angle of this character, NO_CELL_VALUE = the call's
+    WORD wCode;          // printer code (one byte or Shift-JIS)
+    POINTL ptl;          // printer position (already doubled under PDEVSTATE_DOUBLED)
+    signed char dx, dy;  // offset to the next character beyond the font's own advance
+    WORD bRelative;      // dx and dy are valid for a CD or CE run
+    BOOL bDoubleByte;    // the code has a lead byte
+    WORD wAttr;          // attribute word to send first, NO_CELL_VALUE = none
+    BOOL bVertical;      // the vertical attribute bit in force
+    WORD wRemaining;     // cells left to the end of the batch, 1 for the last
+    BOOL bSwapCell;      // send the double-byte sizes swapped first
+    WORD wAngle;         // angle of this character, NO_CELL_VALUE = the call's
 } CHARCELL, *PCHARCELL;
 
 // An entry of the glyph-name table of the single-byte fonts.
 typedef struct _GLYPHNAMEMAP {
     const char* pszName;
-    WORD wCode;           // printer code
+    WORD wCode;  // printer code
     WORD wUnicode;
 } GLYPHNAMEMAP;
 
@@ -124,8 +123,7 @@ LONG GetSideBearing(PDEV* pPdev, WORD wCode);
 // TRUE when a fixed-pitch run is evenly spaced; fills the extras of ptc.
 BOOL AnalyzeRunSpacing(PDEV* pPdev, FONTOBJ* pfo, STROBJ* pstro, TEXTCALL* ptc);
 // Draws one character through the glyph path (download or image).
-BOOL DrawGlyphPathChar(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* pwc, GLYPHPOS* pgp,
-                       const POINTL* pptlAt);
+BOOL DrawGlyphPathChar(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* pwc, GLYPHPOS* pgp, const POINTL* pptlAt);
 // C7 00 angle (through the turned-cell form when needed) unless LastSent has it.
 void SendTextAngle(PDEV* pPdev, WORD wAngle);
 // The device font selected for the call (null when none).

@@ -95,8 +95,8 @@ BOOL IsVerticalFont(const PDEV* pPdev) { return (pPdev->text.fsTextKind & TEXTKI
 // characters (bit 15 off) and full-width ones set in the column (bit 15 on).
 void SwitchVerticalRun(PDEV* pPdev, CHARCELL* pCell, BOOL bVertical) {
     WORD& wShadow = pPdev->cmd.LastSent.awLastCharAttr[CHARATTR_SHADOW];
-    wShadow = bVertical ? static_cast<WORD>(wShadow | CHARATTR_VERTICAL)
-                        : static_cast<WORD>(wShadow & ~CHARATTR_VERTICAL);
+    wShadow =
+        bVertical ? static_cast<WORD>(wShadow | CHARATTR_VERTICAL) : static_cast<WORD>(wShadow & ~CHARATTR_VERTICAL);
     pCell->wAttr = wShadow;
     pPdev->text.bVerticalRun = bVertical;
     pCell->bSwapCell = ToggleCellOrientation(pPdev);
@@ -157,16 +157,15 @@ BOOL IsGlyphPathDbcsCode(const PDEV* pPdev, BYTE lead, BYTE trail) {
         return TRUE;
     if (w == 0x8780 || w == 0x8781) return TRUE;
     if (IsVerticalFont(pPdev)) {
-        if (w == 0x814A || w == 0x814B || w == 0x8150 || w == 0x8151 || (w >= 0x8165 && w <= 0x8168) ||
-            w == 0x8181 || (w >= 0x818B && w <= 0x818D) || (w >= 0x81A8 && w <= 0x81AB))
+        if (w == 0x814A || w == 0x814B || w == 0x8150 || w == 0x8151 || (w >= 0x8165 && w <= 0x8168) || w == 0x8181 ||
+            (w >= 0x818B && w <= 0x818D) || (w >= 0x81A8 && w <= 0x81AB))
             return TRUE;
     }
     return FALSE;
 }
 
 // The step from one glyph's origin to the next under the placement flags.
-LONG PlacementStep(const STROBJ* pstro, const TEXTCALL* ptc, const GLYPHPOS* pgp, ULONG i, LONG lSbPrev,
-                   LONG lSbThis) {
+LONG PlacementStep(const STROBJ* pstro, const TEXTCALL* ptc, const GLYPHPOS* pgp, ULONG i, LONG lSbPrev, LONG lSbThis) {
     if (pstro->ulCharInc != 0) {
         LONG step = static_cast<LONG>(pstro->ulCharInc);
         if ((ptc->flAccel & SO_REVERSED) && !(ptc->flAccel & SO_FLAG_DEFAULT_PLACEMENT)) step = -step;
@@ -406,8 +405,7 @@ BOOL WriteSingleByteRun(PDEV* pPdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo,
             wCode = wc == 0x00A5 ? 0x5C : FindAsciiByUnicode(wc)->wCode;
         }
         const LONG lSbThis = GetSideBearing(pPdev, wCode);
-        NextOrigin(pPdev, pstro, ptc, pgp, i, bOwn, SideBearingOffset(pPdev, wCode), lSbPrev, lSbThis,
-                   pgp[0].ptl.y);
+        NextOrigin(pPdev, pstro, ptc, pgp, i, bOwn, SideBearingOffset(pPdev, wCode), lSbPrev, lSbThis, pgp[0].ptl.y);
         lSbPrev = lSbThis;
         bOwn = FALSE;
         if (!bResident) {

@@ -100,8 +100,11 @@ ULONG MatchDeviceFontFace(PDEV* pPdev, FONTOBJ* pfo) {
     static const struct {
         UINT id;
         ULONG iFont;
-    } kFaces[] = {{IDS_FACE_MINCHOU, 14}, {IDS_FACE_MINCHOU_V, 18}, {IDS_FACE_GOTHIC, 22},
-                  {IDS_FACE_GOTHIC_V, 26}, {IDS_FACE_OCRB, 1}};
+    } kFaces[] = {{IDS_FACE_MINCHOU, 14},
+                  {IDS_FACE_MINCHOU_V, 18},
+                  {IDS_FACE_GOTHIC, 22},
+                  {IDS_FACE_GOTHIC_V, 26},
+                  {IDS_FACE_OCRB, 1}};
     for (const auto& f : kFaces) {
         WCHAR sz[128] = {};
         if (LoadStringW(pPdev->hModule, f.id, sz, 128) > 0 && lstrcmpW(sz, pwszDevice) == 0)
@@ -212,9 +215,10 @@ BOOL SelectTextFont(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, TEXTCALL* ptc) {
     BOOL bVertical = FALSE;
     if (!t.bSingleByteFont) {
         const BYTE* pb = reinterpret_cast<const BYTE*>(pifiDev);
-        const WCHAR wcFirst = (pifiDev->dpwszStyleName > 0 && static_cast<ULONG>(pifiDev->dpwszStyleName) + 1 < pifiDev->cjThis)
-                                  ? static_cast<WCHAR>(pb[pifiDev->dpwszStyleName] | (pb[pifiDev->dpwszStyleName + 1] << 8))
-                                  : 0;
+        const WCHAR wcFirst =
+            (pifiDev->dpwszStyleName > 0 && static_cast<ULONG>(pifiDev->dpwszStyleName) + 1 < pifiDev->cjThis)
+                ? static_cast<WCHAR>(pb[pifiDev->dpwszStyleName] | (pb[pifiDev->dpwszStyleName + 1] << 8))
+                : 0;
         bVertical = wcFirst == u'@';
         t.fsTextKind = bVertical ? (TEXTKIND_DBCS | TEXTKIND_VERTICAL) : TEXTKIND_DBCS;
         if (bVertical) {

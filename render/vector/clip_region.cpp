@@ -144,8 +144,8 @@ DWORD NextClipRegion(PDEV* pPdev, CLIPOBJ* pco, RECTL* prclRegion, DWORD* pdwEnu
 
 BOOL IsClipRectUnchanged(PDEV* pPdev, const RECTL* prcl) {
     const RECTL& sent = pPdev->clip.rclClipSent;
-    const BOOL bSame = sent.left == prcl->left && sent.top == prcl->top && sent.right == prcl->right &&
-                       sent.bottom == prcl->bottom;
+    const BOOL bSame =
+        sent.left == prcl->left && sent.top == prcl->top && sent.right == prcl->right && sent.bottom == prcl->bottom;
     pPdev->clip.bClipChanged = !bSame;
     return bSame;
 }
@@ -221,8 +221,14 @@ void SetClipRectangle(PDEV* pPdev, RECTL* prcl) {
         we += bDoubled ? 2 : 1;
     }
     if (he > 255) {
-        const BYTE ab[] = {QRX_CLIP_RECT_LONG, 0, static_cast<BYTE>(he >> 8), static_cast<BYTE>(he), static_cast<BYTE>(we >> 8),
-                           static_cast<BYTE>(we), 0, 0};
+        const BYTE ab[] = {QRX_CLIP_RECT_LONG,
+                           0,
+                           static_cast<BYTE>(he >> 8),
+                           static_cast<BYTE>(he),
+                           static_cast<BYTE>(we >> 8),
+                           static_cast<BYTE>(we),
+                           0,
+                           0};
         WriteSpoolData(pPdev, ab, sizeof ab);
     } else {
         const BYTE ab[] = {QRX_CLIP_RECT, static_cast<BYTE>(he), static_cast<BYTE>(we >> 8), static_cast<BYTE>(we)};

@@ -54,8 +54,7 @@ void SelectMixRop(PDEV* pPdev, DWORD dwRop4);
 // psoTrg the target surface (both used only for colour pattern brushes).
 // FALSE when the realized brush cannot be had or a colour pattern cannot be
 // drawn.
-BOOL SelectBrush(PDEV* pPdev, DWORD dwMix, BRUSHOBJ* pbo, POINTL* pptlBrush, RECTL* prclTrg,
-                 SURFOBJ* psoTrg);
+BOOL SelectBrush(PDEV* pPdev, DWORD dwMix, BRUSHOBJ* pbo, POINTL* pptlBrush, RECTL* prclTrg, SURFOBJ* psoTrg);
 // The A0/A4 commands for the 8 x 8 pattern of a 1-bpp realized brush,
 // unless the printer holds that pattern.
 void SetPattern8x8(PDEV* pPdev, const REALIZEDBRUSH* prb);

@@ -31,9 +31,7 @@ BOOL IsTurnedPage(const PDEV* pPdev) {
     return pPdev->dm.ext.wNup != 1 && pPdev->wCurOrient != pPdev->dm.dm.dmOrientation;
 }
 
-BOOL IsTurnedCell(const PDEV* pPdev) {
-    return IsTurnedPage(pPdev) && !(pPdev->dwDevState & PDEVSTATE_BANDING);
-}
+BOOL IsTurnedCell(const PDEV* pPdev) { return IsTurnedPage(pPdev) && !(pPdev->dwDevState & PDEVSTATE_BANDING); }
 
 void TransformPagePoint(PDEV* pPdev, LONG* px, LONG* py, DWORD flXform, LONG dyTurned) {
     LONG x = *px, y = *py;
@@ -81,10 +79,6 @@ void EmitDevicePoint(PDEV* pPdev, SHORT x, SHORT y) {
     WriteSpoolData(pPdev, ab, sizeof ab);
 }
 
-void TransformDevicePoint(PDEV* pPdev, POINTL* pptl) {
-    TransformPagePoint(pPdev, &pptl->x, &pptl->y, 0, 0);
-}
+void TransformDevicePoint(PDEV* pPdev, POINTL* pptl) { TransformPagePoint(pPdev, &pptl->x, &pptl->y, 0, 0); }
 
-void TransformPenPosition(PDEV* pPdev) {
-    TransformPagePoint(pPdev, &pPdev->cmd.ptlPen.x, &pPdev->cmd.ptlPen.y, 0, 0);
-}
+void TransformPenPosition(PDEV* pPdev) { TransformPagePoint(pPdev, &pPdev->cmd.ptlPen.x, &pPdev->cmd.ptlPen.y, 0, 0); }

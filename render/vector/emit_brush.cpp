@@ -92,8 +92,8 @@ BOOL CaptureColorPattern(PDEV* pPdev, BRUSHOBJ* pbo, POINTL* pptlBrush, RECTL* p
         return FALSE;
     }
     RECTL rclTile = {0, 0, 24, 24};
-    BOOL bResult = EngBitBlt(pso, nullptr, nullptr, nullptr, nullptr, &rclTile, nullptr, nullptr, pbo, pptlBrush,
-                             0xF0F0);
+    BOOL bResult =
+        EngBitBlt(pso, nullptr, nullptr, nullptr, nullptr, &rclTile, nullptr, nullptr, pbo, pptlBrush, 0xF0F0);
     if (bResult) {
         RECTL rcl = prclTrg ? *prclTrg : RECTL{0, 0, 24, 24};
         if (rcl.right - rcl.left < 24) rcl.right = rcl.left + 24;

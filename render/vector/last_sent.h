@@ -9,15 +9,15 @@
 typedef struct _PDEV PDEV;
 
 // Values of the LastSent members that stand for "not known".
-#define LASTSENT_UNKNOWN_ROP 0x68     // both bytes of abLastRop after a reset
+#define LASTSENT_UNKNOWN_ROP 0x68  // both bytes of abLastRop after a reset
 #define LASTSENT_UNKNOWN_WORD 0xFFFF
 #define LASTSENT_UNKNOWN_BYTE 0xFF
 #define LASTSENT_CHARATTR_RESET 0x0F00
 
 // wLastBrushKind values.
 #define BRUSHKIND_SOLID 1
-#define BRUSHKIND_PATTERN8 0x100      // pattern 1 defined as 8 x 8
-#define BRUSHKIND_PATTERN24 0x101     // pattern 1 defined as 24 x 24
+#define BRUSHKIND_PATTERN8 0x100   // pattern 1 defined as 8 x 8
+#define BRUSHKIND_PATTERN24 0x101  // pattern 1 defined as 24 x 24
 
 // The second byte of the pen-gray command.
 #define PEN_BACK_GRAY 0x4F

@@ -47,15 +47,15 @@ void SelectVectorScale(PDEV* pPdev) {
     const char* psz = "SU1,600,0;IP0,0,608,608;";
     signed char mul = 1;
     switch (pPdev->dm.dm.dmPrintQuality) {
-        case 240: psz = "SU1,240,0;IP0,0,243,243;"; break;
-        case 400: psz = "SU1,400,0;IP0,0,405,405;"; break;
-        case 200:
-            psz = "SU1,400,0;IP0,0,405,405;";
-            mul = 2;
-            break;
-        case 1200: psz = "SU1,1200,0;IP0,0,1215,1215;"; break;
-        case 300: mul = 2; break;
-        default: break;
+    case 240: psz = "SU1,240,0;IP0,0,243,243;"; break;
+    case 400: psz = "SU1,400,0;IP0,0,405,405;"; break;
+    case 200:
+        psz = "SU1,400,0;IP0,0,405,405;";
+        mul = 2;
+        break;
+    case 1200: psz = "SU1,1200,0;IP0,0,1215,1215;"; break;
+    case 300: mul = 2; break;
+    default: break;
     }
     WriteMnemonic(pPdev, psz);
     pPdev->cCoordMul = mul;
@@ -63,9 +63,7 @@ void SelectVectorScale(PDEV* pPdev) {
     if (mul == 2) pPdev->dwDevState |= PDEVSTATE_DOUBLED;
 }
 
-void WriteMnemonic(PDEV* pPdev, const char* psz) {
-    WriteSpoolData(pPdev, psz, static_cast<DWORD>(strlen(psz)));
-}
+void WriteMnemonic(PDEV* pPdev, const char* psz) { WriteSpoolData(pPdev, psz, static_cast<DWORD>(strlen(psz))); }
 
 BOOL WriteDecimalList(PDEV* pPdev, const LONG* pl, DWORD c) {
     char ach[256];

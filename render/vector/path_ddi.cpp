@@ -79,8 +79,7 @@ int ForEachRegion(PDEV* pPdev, CLIPOBJ* pco, Draw draw) {
 
 }  // namespace
 
-BOOL SelectBrushAndFillRect(PDEV* pPdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix,
-                            RECTL* prcl) {
+BOOL SelectBrushAndFillRect(PDEV* pPdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix, RECTL* prcl) {
     if (!SelectBrush(pPdev, dwMix, pbo, pptlBrush, prcl, pso)) return FALSE;
     const DWORD dwState = pPdev->dwDevState;
     if (dwMix == 0xB8B8 || !(dwState & (PDEVSTATE_FILLRECT | PDEVSTATE_TEXTFILL))) return TRUE;

@@ -14,8 +14,7 @@ typedef struct _PDEV PDEV;
 // PDEVSTATE_TEXTFILL is set (and the value is not the ROP4 0xB8B8), it also
 // fills prcl (page dots, right and bottom exclusive), first cut to
 // rclClipBounds when PDEVSTATE_FILLONLY is set and no clip path is in force.
-BOOL SelectBrushAndFillRect(PDEV* pPdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix,
-                            RECTL* prcl);
+BOOL SelectBrushAndFillRect(PDEV* pPdev, SURFOBJ* pso, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD dwMix, RECTL* prcl);
 
 // Writes the path for the clip region in force, by path.iPathMode (1 stroke,
 // 2 fill, 3 fill and stroke; a stroke with closed figures becomes 4). FALSE

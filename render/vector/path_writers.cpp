@@ -242,12 +242,13 @@ BOOL WriteRectanglePath(PDEV* pPdev, PATHOBJ* ppo) {
         return TRUE;
     }
     if (pPdev->path.iPathMode == kFill) {
-        pPdev->path.rclPathRect = RECTL{rcl.left > bd.left ? rcl.left : bd.left, rcl.top > bd.top ? rcl.top : bd.top,
-                                        rcl.right < bd.right ? rcl.right : bd.right,
-                                        rcl.bottom < bd.bottom ? rcl.bottom : bd.bottom};
+        pPdev->path.rclPathRect =
+            RECTL{rcl.left > bd.left ? rcl.left : bd.left, rcl.top > bd.top ? rcl.top : bd.top,
+                  rcl.right < bd.right ? rcl.right : bd.right, rcl.bottom < bd.bottom ? rcl.bottom : bd.bottom};
     } else {
         pPdev->path.rclPathRect = rcl;
-        const BOOL bInside = rcl.left >= bd.left && rcl.top >= bd.top && rcl.right <= bd.right && rcl.bottom <= bd.bottom;
+        const BOOL bInside =
+            rcl.left >= bd.left && rcl.top >= bd.top && rcl.right <= bd.right && rcl.bottom <= bd.bottom;
         if (!bInside || pPdev->cmd.LastSent.wLastLineWidth != 1) {
             pPdev->path.bRectClipSet = 1;
             SetClipRectangle(pPdev, &pPdev->rclClipBounds);
@@ -282,7 +283,8 @@ BOOL WriteMultiPolygon(PDEV* pPdev, PATHOBJ* ppo, DWORD s, DWORD n, FLONG flOpti
         PathWalk w(ppo);
         while (w.Next()) {
             for (ULONG i = 0; i < w.pd.count; ++i) {
-                if (i == 0 && w.bNewSub) pb.pRec[r++] = PACKREC{0, static_cast<SHORT>(pCounts[w.cSub - 1]), PACKREC_HEADER};
+                if (i == 0 && w.bNewSub)
+                    pb.pRec[r++] = PACKREC{0, static_cast<SHORT>(pCounts[w.cSub - 1]), PACKREC_HEADER};
                 const BOOL bFirst = i == 0 && w.bNewSub;
                 pb.pRec[r++] = Rec(DevicePoint(pPdev, w.pd.pptfx[i]), bFirst ? PACKREC_FIRST : PACKREC_POINT);
             }
@@ -400,10 +402,10 @@ BOOL WriteMultiPolyline(PDEV* pPdev, PATHOBJ* ppo, DWORD s, DWORD n) {
 BYTE PathModeByte(const PDEV* pPdev, FLONG flOptions) {
     const BYTE bWinding = (flOptions & FP_WINDINGMODE) ? 0x10 : 0x00;
     switch (pPdev->path.iPathMode) {
-        case kClosedStroke: return 0x10;
-        case kFill: return static_cast<BYTE>(0x02 | bWinding);
-        case kFillStroke: return static_cast<BYTE>(0x01 | bWinding);
-        default: return 0x00;
+    case kClosedStroke: return 0x10;
+    case kFill: return static_cast<BYTE>(0x02 | bWinding);
+    case kFillStroke: return static_cast<BYTE>(0x01 | bWinding);
+    default: return 0x00;
     }
 }
 
@@ -428,7 +430,8 @@ Written WriteBezierPath(PDEV* pPdev, PATHOBJ* ppo, DWORD s, FLONG flOptions) {
         while (w.Next()) {
             if (w.pd.count == 0 || w.cSub == 0 || w.cSub > s) continue;
             const DWORD k = w.bNewSub ? w.pd.count - 1 : w.pd.count;
-            pCounts[w.cSub - 1] = static_cast<WORD>(pCounts[w.cSub - 1] + (w.bNewSub ? 1 : 0) + k * (w.Curves() ? 1 : 3));
+            pCounts[w.cSub - 1] =
+                static_cast<WORD>(pCounts[w.cSub - 1] + (w.bNewSub ? 1 : 0) + k * (w.Curves() ? 1 : 3));
         }
     }
     ClearRegionBits(pPdev);

@@ -61,21 +61,17 @@ DWORD PackPathPoints(PDEV* pPdev, DWORD cRecords) {
         const PACKREC& r = pc->pPackRec[i];
         const POINTL ptl = {r.x, r.y};
         switch (r.bFlag) {
-            case PACKREC_FIRST:
-                cBits += PackPointDelta(pPdev, ptl, ptlZero);
-                ptlCur = ptl;
-                break;
-            case PACKREC_HEADER:
-            case PACKREC_HEADER2:
-                cBits += PackPointDelta(pPdev, ptl, ptlZero);
-                break;
-            case PACKREC_END:
-                cBits += PackPointDelta(pPdev, ptlZero, ptlZero);
-                break;
-            default:
-                cBits += PackPointDelta(pPdev, ptl, ptlCur);
-                ptlCur = ptl;
-                break;
+        case PACKREC_FIRST:
+            cBits += PackPointDelta(pPdev, ptl, ptlZero);
+            ptlCur = ptl;
+            break;
+        case PACKREC_HEADER:
+        case PACKREC_HEADER2: cBits += PackPointDelta(pPdev, ptl, ptlZero); break;
+        case PACKREC_END: cBits += PackPointDelta(pPdev, ptlZero, ptlZero); break;
+        default:
+            cBits += PackPointDelta(pPdev, ptl, ptlCur);
+            ptlCur = ptl;
+            break;
         }
     }
     pPdev->cmd.ptlPen = ptlCur;

@@ -59,10 +59,18 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"helv", "Helv", "6-9", {105, 101, 98, 99}, {{0, "space", 278}, {0, "exclam", 278}, {0, "quotedbl", 355}},
+    {"helv",
+     "Helv",
+     "6-9",
+     {105, 101, 98, 99},
+     {{0, "space", 278}, {0, "exclam", 278}, {0, "quotedbl", 355}},
      {{0, "A", "y", -18}}},
-    {"tmsrmn", "TmsRmn", "10-13", {113, 124, 120, 108},
-     {{0, "space", 300}, {0, "exclam", 350}, {0, "quotedbl", 400}}, {}},
+    {"tmsrmn",
+     "TmsRmn",
+     "10-13",
+     {113, 124, 120, 108},
+     {{0, "space", 300}, {0, "exclam", 350}, {0, "quotedbl", 400}},
+     {}},
 };
 
 bool ReadAfm(const char* path, Afm* afm) {

@@ -56,8 +56,8 @@ enum Kind { kOcrB, kCourierFamily, kHelvFamily, kTmsRmnFamily, kDbcsFamily };
 // italic) except OCR-B, which has the regular one only.
 struct FamilyDef {
     Kind kind;
-    const char* face;         // header face name of the regular variant
-    const char* family;       // header family name
+    const char* face;    // header face name of the regular variant
+    const char* family;  // header family name
     const char* selectCode;
     const char16_t* ifiName;  // IFIMETRICS family, style and face name
     BYTE pitchAndFamily;
@@ -233,11 +233,11 @@ std::vector<BYTE> MakeIfiMetrics(const FamilyDef& fam, int v, const std::string&
 
 const Metrics& MetricsOf(Kind kind, int v) {
     switch (kind) {
-        case kOcrB: return kCourier;
-        case kCourierFamily: return (v == 1 || v == 3) ? kCourierBold : kCourier;
-        case kHelvFamily: return kHelv[v];
-        case kTmsRmnFamily: return kTmsRmn[v];
-        case kDbcsFamily: break;
+    case kOcrB: return kCourier;
+    case kCourierFamily: return (v == 1 || v == 3) ? kCourierBold : kCourier;
+    case kHelvFamily: return kHelv[v];
+    case kTmsRmnFamily: return kTmsRmn[v];
+    case kDbcsFamily: break;
     }
     return kDbcs;
 }
@@ -325,7 +325,8 @@ int main(int argc, char** argv) {
             char path[4096];
             snprintf(path, sizeof(path), "%s/fontmetrics_%02d.bin", argv[3], id);
             FILE* f = fopen(path, "wb");
-            if (!f || fwrite(res.data(), 1, res.size(), f) != res.size() || fclose(f) != 0) Fail("cannot write %s", path);
+            if (!f || fwrite(res.data(), 1, res.size(), f) != res.size() || fclose(f) != 0)
+                Fail("cannot write %s", path);
         }
     }
     if (id - 1 != DEVICE_FONT_COUNT) Fail("%d fonts written, %d expected", id - 1, DEVICE_FONT_COUNT);

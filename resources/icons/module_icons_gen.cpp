@@ -45,20 +45,17 @@ struct Canvas {
     Canvas(int w, int h, double scale) : cx(w), cy(h), s(scale), px(static_cast<size_t>(w) * h, kClear) {}
 
     int P(double u) const { return static_cast<int>(std::lround(u * s)); }
-    void Put(int x, int y, int c)
-    {
+    void Put(int x, int y, int c) {
         if (x >= 0 && y >= 0 && x < cx && y < cy) px[static_cast<size_t>(y) * cx + x] = static_cast<int8_t>(c);
     }
     int At(int x, int y) const { return px[static_cast<size_t>(y) * cx + x]; }
 
-    void Fill(double x0, double y0, double x1, double y1, int c)
-    {
+    void Fill(double x0, double y0, double x1, double y1, int c) {
         for (int y = P(y0); y < P(y1); ++y)
             for (int x = P(x0); x < P(x1); ++x) Put(x, y, c);
     }
     // A one-pixel border inside the rectangle.
-    void Frame(double x0, double y0, double x1, double y1, int c)
-    {
+    void Frame(double x0, double y0, double x1, double y1, int c) {
         const int X0 = P(x0), Y0 = P(y0), X1 = P(x1) - 1, Y1 = P(y1) - 1;
         for (int x = X0; x <= X1; ++x) {
             Put(x, Y0, c);
@@ -69,14 +66,12 @@ struct Canvas {
             Put(X1, y, c);
         }
     }
-    void Box(double x0, double y0, double x1, double y1, int fill, int edge = kBlack)
-    {
+    void Box(double x0, double y0, double x1, double y1, int fill, int edge = kBlack) {
         Fill(x0, y0, x1, y1, fill);
         Frame(x0, y0, x1, y1, edge);
     }
     // A straight stroke w units wide (at least one pixel).
-    void Line(double x0, double y0, double x1, double y1, int c, double w = 2)
-    {
+    void Line(double x0, double y0, double x1, double y1, int c, double w = 2) {
         const double half = std::max(1.0, w * s) / 2;
         const double ax = x0 * s + 0.01, ay = y0 * s + 0.01, bx = x1 * s + 0.01, by = y1 * s + 0.01;
         const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -91,8 +86,7 @@ struct Canvas {
     }
     void Disc(double x, double y, double r, int c) { Ring(x, y, r, 2 * r, c); }
     // The upper half of a ring.
-    void Arch(double x, double y, double r, double w, int c)
-    {
+    void Arch(double x, double y, double r, double w, int c) {
         const double R = r * s, in = R - std::max(1.0, w * s);
         for (int j = 0; j < P(y); ++j)
             for (int i = 0; i < cx; ++i) {
@@ -101,15 +95,13 @@ struct Canvas {
             }
     }
     // The left half of a disc.
-    void HalfDisc(double x, double y, double r, int c)
-    {
+    void HalfDisc(double x, double y, double r, int c) {
         for (int j = 0; j < cy; ++j)
             for (int i = 0; i < P(x); ++i)
                 if (std::hypot(i + 0.5 - x * s, j + 0.5 - y * s) <= r * s) Put(i, j, c);
     }
     // The band w units wide just inside radius r.
-    void Ring(double x, double y, double r, double w, int c)
-    {
+    void Ring(double x, double y, double r, double w, int c) {
         const double R = r * s, in = R - std::max(1.0, w * s);
         for (int j = 0; j < cy; ++j)
             for (int i = 0; i < cx; ++i) {
@@ -117,8 +109,7 @@ struct Canvas {
                 if (d <= R && d > in) Put(i, j, c);
             }
     }
-    void Poly(std::vector<Pt> v, int c)
-    {
+    void Poly(std::vector<Pt> v, int c) {
         for (int j = 0; j < cy; ++j)
             for (int i = 0; i < cx; ++i) {
                 const double x = (i + 0.5) / s, y = (j + 0.5) / s;
@@ -131,8 +122,7 @@ struct Canvas {
             }
     }
     // Half-toned fill: every other pixel in a checker.
-    void Checker(double x0, double y0, double x1, double y1, int c)
-    {
+    void Checker(double x0, double y0, double x1, double y1, int c) {
         for (int y = P(y0); y < P(y1); ++y)
             for (int x = P(x0); x < P(x1); ++x)
                 if ((x + y) % 2 == 0) Put(x, y, c);
@@ -140,8 +130,7 @@ struct Canvas {
 };
 
 // A 3 x 5 font for the few letters the icons carry.
-const char* Glyph(char ch)
-{
+const char* Glyph(char ch) {
     switch (ch) {
     case '1': return "010110010010111";
     case '2': return "111001111100111";
@@ -151,8 +140,7 @@ const char* Glyph(char ch)
 }
 
 // Text with each font pixel u x u units, its top left at (x, y).
-void Text(Canvas& c, const std::string& t, double x, double y, double u, int col)
-{
+void Text(Canvas& c, const std::string& t, double x, double y, double u, int col) {
     for (size_t k = 0; k < t.size(); ++k) {
         const char* g = Glyph(t[k]);
         for (int r = 0; r < 5; ++r)
@@ -167,8 +155,7 @@ void Text(Canvas& c, const std::string& t, double x, double y, double u, int col
 // ---- The shapes the icons are made of -------------------------------------
 
 // A white sheet with a black edge and, when folded, a turned-down corner.
-void Sheet(Canvas& c, double x0, double y0, double x1, double y1, bool folded = true, int fill = kWhite)
-{
+void Sheet(Canvas& c, double x0, double y0, double x1, double y1, bool folded = true, int fill = kWhite) {
     c.Box(x0, y0, x1, y1, fill);
     if (!folded) return;
     const int k = std::max(3, c.P(6));
@@ -181,8 +168,7 @@ void Sheet(Canvas& c, double x0, double y0, double x1, double y1, bool folded = 
 }
 
 // Grey lines of text across a sheet, one every four units.
-void TextLines(Canvas& c, double x0, double y0, double x1, double y1)
-{
+void TextLines(Canvas& c, double x0, double y0, double x1, double y1) {
     for (double y = y0; y < y1; y += 4) c.Fill(x0, y, x1, y + 1 / c.s, kGrey);
 }
 
@@ -191,8 +177,7 @@ void PortraitSheet(Canvas& c) { Sheet(c, 6, 2, 26, 30); }
 void LandscapeSheet(Canvas& c) { Sheet(c, 2, 6, 30, 26); }
 
 // A sheet with a large letter A, upright or turned: what the page looks like.
-void OrientedPage(Canvas& c, bool landscape, bool turned)
-{
+void OrientedPage(Canvas& c, bool landscape, bool turned) {
     if (landscape) {
         LandscapeSheet(c);
     } else {
@@ -205,8 +190,7 @@ void OrientedPage(Canvas& c, bool landscape, bool turned)
 }
 
 // Sheets piled with a small offset, the top one in front.
-void Stack(Canvas& c, int n, double x0, double y0, double x1, double y1, int topFill = kWhite)
-{
+void Stack(Canvas& c, int n, double x0, double y0, double x1, double y1, int topFill = kWhite) {
     const double span = 3 * (n - 1);
     for (int i = n - 1; i >= 0; --i) {
         const double d = 3 * i;  // the back sheets sit up and to the right
@@ -215,8 +199,7 @@ void Stack(Canvas& c, int n, double x0, double y0, double x1, double y1, int top
 }
 
 // A sheet divided into cols x rows pages.
-void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int rows)
-{
+void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int rows) {
     Sheet(c, x0, y0, x1, y1, false);
     const double cw = (x1 - x0 - 2) / cols, ch = (y1 - y0 - 2) / rows;
     for (int r = 0; r < rows; ++r)
@@ -227,8 +210,7 @@ void Grid(Canvas& c, double x0, double y0, double x1, double y1, int cols, int r
 }
 
 // A paper tray seen from the front, a sheet's edge showing above it.
-void Tray(Canvas& c, double x0, double y0, double x1, double y1)
-{
+void Tray(Canvas& c, double x0, double y0, double x1, double y1) {
     c.Fill(x0 + 3, y0, x1 - 3, y0 + 4, kWhite);
     c.Frame(x0 + 3, y0, x1 - 3, y0 + 5, kBlack);
     c.Box(x0, y0 + 4, x1, y1, kSilver);
@@ -236,19 +218,18 @@ void Tray(Canvas& c, double x0, double y0, double x1, double y1)
 }
 
 // An arrow from (x0, y0) to (x1, y1) with its head at the end.
-void Arrow(Canvas& c, double x0, double y0, double x1, double y1, int col = kAccent, double w = 2)
-{
+void Arrow(Canvas& c, double x0, double y0, double x1, double y1, int col = kAccent, double w = 2) {
     const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
     const double ux = dx / len, uy = dy / len, h = 6;
     c.Line(x0, y0, x1 - ux * h * 0.6, y1 - uy * h * 0.6, col, w);
-    c.Poly({{x1, y1}, {x1 - ux * h - uy * h * 0.6, y1 - uy * h + ux * h * 0.6},
+    c.Poly({{x1, y1},
+            {x1 - ux * h - uy * h * 0.6, y1 - uy * h + ux * h * 0.6},
             {x1 - ux * h + uy * h * 0.6, y1 - uy * h - ux * h * 0.6}},
            col);
 }
 
 // A round-shouldered printer: body, paper slot, output sheet on top.
-void Printer(Canvas& c, double x0, double y0, double x1, double y1)
-{
+void Printer(Canvas& c, double x0, double y0, double x1, double y1) {
     const double h = y1 - y0;
     Sheet(c, x0 + 7, y0, x1 - 7, y0 + h * 0.45, false);
     c.Box(x0, y0 + h * 0.35, x1, y1, kSilver);
@@ -257,8 +238,7 @@ void Printer(Canvas& c, double x0, double y0, double x1, double y1)
 }
 
 // A padlock, shut or open (the shackle lifted out on one side), in the box.
-void Lock(Canvas& c, double x0, double y0, double x1, double y1, bool shut = true)
-{
+void Lock(Canvas& c, double x0, double y0, double x1, double y1, bool shut = true) {
     const double w = x1 - x0, h = y1 - y0, mx = (x0 + x1) / 2;
     const double r = w * 0.32, body = y0 + h * 0.45, lift = shut ? 0 : h * 0.15;
     const double arch = y0 + r + 1 - lift, t = 3;  // t: the shackle's thickness
@@ -270,8 +250,7 @@ void Lock(Canvas& c, double x0, double y0, double x1, double y1, bool shut = tru
 }
 
 // A round mark in the colour with a white i.
-void InfoMark(Canvas& c, int col)
-{
+void InfoMark(Canvas& c, int col) {
     c.Disc(16, 16, 15, col);
     c.Ring(16, 16, 15, 1, kBlack);
     c.Fill(14, 6, 18, 10, kWhite);
@@ -282,13 +261,11 @@ void InfoMark(Canvas& c, int col)
 void Staple(Canvas& c, double x0, double y0, double x1, double y1) { c.Line(x0, y0, x1, y1, kAccent, 3); }
 
 // Punched holes down a sheet's left side.
-void Holes(Canvas& c, double x, double y0, double y1, int n)
-{
+void Holes(Canvas& c, double x, double y0, double y1, int n) {
     for (int i = 0; i < n; ++i) c.Disc(x, y0 + (y1 - y0) * i / std::max(1, n - 1), 2.5, kAccent);
 }
 
-void Star(Canvas& c, double cx, double cy, double r, int col)
-{
+void Star(Canvas& c, double cx, double cy, double r, int col) {
     std::vector<Pt> v;
     for (int i = 0; i < 10; ++i) {
         const double a = -M_PI / 2 + i * M_PI / 5, rr = i % 2 ? r * 0.45 : r;
@@ -299,8 +276,7 @@ void Star(Canvas& c, double cx, double cy, double r, int col)
 
 // A curved arrow round (cx, cy), from angle a0 to a1 (degrees, clockwise
 // from the right); its head at a1.
-void TurnArrow(Canvas& c, double cx, double cy, double r, double a0, double a1, int col = kAccent)
-{
+void TurnArrow(Canvas& c, double cx, double cy, double r, double a0, double a1, int col = kAccent) {
     const int steps = 16;
     double px0 = 0, py0 = 0;
     for (int i = 0; i <= steps; ++i) {
@@ -316,10 +292,11 @@ void TurnArrow(Canvas& c, double cx, double cy, double r, double a0, double a1, 
     }
 }
 
-void Person(Canvas& c, double cx, double top, double r, int col)
-{
+void Person(Canvas& c, double cx, double top, double r, int col) {
     c.Disc(cx, top + r, r, col);
-    c.Poly({{cx - 2 * r, top + 5 * r}, {cx - 1.5 * r, top + 2.4 * r}, {cx + 1.5 * r, top + 2.4 * r},
+    c.Poly({{cx - 2 * r, top + 5 * r},
+            {cx - 1.5 * r, top + 2.4 * r},
+            {cx + 1.5 * r, top + 2.4 * r},
             {cx + 2 * r, top + 5 * r}},
            col);
 }
@@ -332,14 +309,13 @@ struct IconDef {
     std::function<void(Canvas&)> draw;
 };
 
-void NupSheet(Canvas& c, int pages, bool landscapeDoc)
-{
+void NupSheet(Canvas& c, int pages, bool landscapeDoc) {
     // The sheet is turned so that the pages on it keep the document's form.
     struct Layout {
         int pages, cols, rows;
         bool wideSheet;
     };
-    static const Layout kLayouts[] = {{1, 1, 1, false}, {2, 2, 1, true}, {4, 2, 2, false}, {6, 3, 2, true},
+    static const Layout kLayouts[] = {{1, 1, 1, false}, {2, 2, 1, true},  {4, 2, 2, false}, {6, 3, 2, true},
                                       {8, 4, 2, true},  {9, 3, 3, false}, {16, 4, 4, false}};
     for (const Layout& l : kLayouts) {
         if (l.pages != pages) continue;
@@ -355,8 +331,7 @@ void NupSheet(Canvas& c, int pages, bool landscapeDoc)
 
 // Two portrait sheets, the back one shifted, bound on the long edge (left)
 // or the short edge (top).
-void BoundPair(Canvas& c, bool longEdge)
-{
+void BoundPair(Canvas& c, bool longEdge) {
     Sheet(c, 8, 8, 24, 30, false, kSilver);
     Sheet(c, 2, 2, 18, 24, false);
     TextLines(c, 5, 6, 15, 23);
@@ -369,14 +344,16 @@ void BoundPair(Canvas& c, bool longEdge)
     }
 }
 
-std::vector<IconDef> Icons()
-{
+std::vector<IconDef> Icons() {
     std::vector<IconDef> v;
     auto add = [&](int id, const char* shows, std::function<void(Canvas&)> f) { v.push_back({id, shows, f}); };
 
     // Large images of the sheet's pages and subjects.
     add(600, "printer", [](Canvas& c) { Printer(c, 1, 4, 31, 28); });
-    add(601, "document settings", [](Canvas& c) { PortraitSheet(c); TextLines(c, 10, 10, 22, 27); });
+    add(601, "document settings", [](Canvas& c) {
+        PortraitSheet(c);
+        TextLines(c, 10, 10, 22, 27);
+    });
     add(602, "paper", [](Canvas& c) { Tray(c, 2, 10, 30, 28); });
     add(603, "image adjustment", [](Canvas& c) {
         c.Disc(16, 16, 14, kWhite);
@@ -387,7 +364,11 @@ std::vector<IconDef> Icons()
         PortraitSheet(c);
         c.Frame(10, 8, 22, 26, kAccent);
     });
-    add(605, "finishing", [](Canvas& c) { PortraitSheet(c); Staple(c, 9, 9, 14, 5); TextLines(c, 10, 12, 22, 27); });
+    add(605, "finishing", [](Canvas& c) {
+        PortraitSheet(c);
+        Staple(c, 9, 9, 14, 5);
+        TextLines(c, 10, 12, 22, 27);
+    });
     add(606, "stamp", [](Canvas& c) {
         c.Box(12, 2, 20, 14, kGrey);
         c.Box(5, 14, 27, 22, kSilver);
@@ -446,7 +427,10 @@ std::vector<IconDef> Icons()
     add(620, "locked (overlay)", [](Canvas& c) { Lock(c, 1, 15, 13, 31); });
 
     // Marks, pages and settings at 16 x 16 (and system size).
-    add(700, "document", [](Canvas& c) { PortraitSheet(c); TextLines(c, 10, 10, 22, 27); });
+    add(700, "document", [](Canvas& c) {
+        PortraitSheet(c);
+        TextLines(c, 10, 10, 22, 27);
+    });
     add(701, "printer", [](Canvas& c) { Printer(c, 1, 4, 31, 28); });
     add(702, "basic settings", [](Canvas& c) {
         PortraitSheet(c);
@@ -481,8 +465,15 @@ std::vector<IconDef> Icons()
         Sheet(c, 17, 10, 30, 28, false);
         Text(c, "2", 21, 14, 2, kBlack);
     });
-    add(711, "staple", [](Canvas& c) { PortraitSheet(c); Staple(c, 9, 9, 14, 5); TextLines(c, 10, 14, 22, 27); });
-    add(712, "punch", [](Canvas& c) { PortraitSheet(c); Holes(c, 10, 9, 23, 2); });
+    add(711, "staple", [](Canvas& c) {
+        PortraitSheet(c);
+        Staple(c, 9, 9, 14, 5);
+        TextLines(c, 10, 14, 22, 27);
+    });
+    add(712, "punch", [](Canvas& c) {
+        PortraitSheet(c);
+        Holes(c, 10, 9, 23, 2);
+    });
     add(713, "two-sided", [](Canvas& c) { BoundPair(c, true); });
     add(714, "booklet", [](Canvas& c) {
         c.Poly({{2, 6}, {16, 9}, {16, 29}, {2, 26}}, kWhite);
@@ -496,8 +487,8 @@ std::vector<IconDef> Icons()
         c.Line(16, 9, 16, 29, kAccent, 2);
     });
     const int kNupPages[] = {1, 2, 4, 6, 8, 9, 16};
-    static const char* const kNupNames[] = {"one page per sheet",  "two pages per sheet",   "four pages per sheet",
-                                            "six pages per sheet", "eight pages per sheet", "nine pages per sheet",
+    static const char* const kNupNames[] = {"one page per sheet",     "two pages per sheet",   "four pages per sheet",
+                                            "six pages per sheet",    "eight pages per sheet", "nine pages per sheet",
                                             "sixteen pages per sheet"};
     for (int i = 0; i < 7; ++i) {
         const int n = kNupPages[i];
@@ -545,7 +536,10 @@ std::vector<IconDef> Icons()
         Sheet(c, 5, 6, 27, 26, false, kSilver);
         Sheet(c, 8, 2, 30, 22, false);
     });
-    add(739, "face-up output", [](Canvas& c) { c.Box(2, 20, 30, 28, kSilver); Sheet(c, 6, 12, 26, 20, false); });
+    add(739, "face-up output", [](Canvas& c) {
+        c.Box(2, 20, 30, 28, kSilver);
+        Sheet(c, 6, 12, 26, 20, false);
+    });
     add(740, "stamp", [](Canvas& c) {
         c.Box(12, 2, 20, 14, kGrey);
         c.Box(5, 14, 27, 22, kSilver);
@@ -581,7 +575,10 @@ std::vector<IconDef> Icons()
         c.Disc(23, 10, 8, kAccent);
         c.Box(4, 18, 28, 30, kSilver);
     });
-    add(747, "held job", [](Canvas& c) { Sheet(c, 2, 2, 22, 28); Lock(c, 16, 14, 30, 31); });
+    add(747, "held job", [](Canvas& c) {
+        Sheet(c, 2, 2, 22, 28);
+        Lock(c, 16, 14, 30, 31);
+    });
     add(748, "user", [](Canvas& c) { Person(c, 16, 3, 5, kGrey); });
     add(749, "key", [](Canvas& c) {
         c.Ring(9, 16, 7, 4, kGrey);
@@ -614,7 +611,10 @@ std::vector<IconDef> Icons()
         Sheet(c, 11, 6, 31, 16, false);
         Sheet(c, 1, 18, 21, 28, false);
     });
-    add(757, "long paper", [](Canvas& c) { Sheet(c, 10, 0, 22, 32, false); TextLines(c, 13, 4, 19, 30); });
+    add(757, "long paper", [](Canvas& c) {
+        Sheet(c, 10, 0, 22, 32, false);
+        TextLines(c, 13, 4, 19, 30);
+    });
     add(758, "envelope", [](Canvas& c) {
         c.Box(1, 7, 31, 25, kWhite);
         c.Line(1, 7, 16, 18, kBlack);
@@ -681,7 +681,7 @@ std::vector<IconDef> Icons()
     // the text from half an icon's width on); then the stamp's slant.
     for (int d = 0; d < 6; ++d) {
         static const char* const kDensity[] = {"density: lightest", "density: very light", "density: light",
-                                               "density: medium", "density: dark", "density: darkest"};
+                                               "density: medium",   "density: dark",       "density: darkest"};
         add(789 + d, kDensity[d], [d](Canvas& c) {
             c.Box(2, 2, 14, 12, kWhite);
             if (d == 1) c.Checker(3, 3, 13, 11, kSilver);
@@ -726,8 +726,7 @@ struct Out {
 
 // One 4-bit image: header (height counting the mask), palette, colour rows
 // and mask rows, bottom-up. Clear pixels are black under a set mask bit.
-std::vector<uint8_t> IconImage(const Canvas& c)
-{
+std::vector<uint8_t> IconImage(const Canvas& c) {
     const uint32_t xorStride = (c.cx * 4 + 31) / 32 * 4, andStride = (c.cx + 31) / 32 * 4;
     Out o;
     o.D(40);
@@ -761,8 +760,7 @@ std::vector<uint8_t> IconImage(const Canvas& c)
     return o.v;
 }
 
-bool WriteIco(const std::string& path, const std::vector<Canvas>& images)
-{
+bool WriteIco(const std::string& path, const std::vector<Canvas>& images) {
     Out o;
     o.W(0);
     o.W(1);
@@ -790,8 +788,7 @@ bool WriteIco(const std::string& path, const std::vector<Canvas>& images)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: module_icons_gen OUTDIR\n");
         return 2;

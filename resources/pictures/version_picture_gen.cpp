@@ -19,14 +19,12 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-Rgb Mix(Rgb a, Rgb b, int num, int den)
-{
+Rgb Mix(Rgb a, Rgb b, int num, int den) {
     auto m = [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * num / den); };
     return Rgb{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-Rgb PixelAt(int x, int y)
-{
+Rgb PixelAt(int x, int y) {
     const Rgb paper{250, 251, 253};
     const Rgb mist{218, 228, 240};
     const Rgb navy{22, 44, 86};
@@ -42,8 +40,7 @@ Rgb PixelAt(int x, int y)
     return Mix(paper, mist, x + y, kWidth + kHeight);
 }
 
-void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
+void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
@@ -51,8 +48,7 @@ void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: version_picture_gen OUT.bmp\n");
         return 2;

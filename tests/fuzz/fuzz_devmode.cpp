@@ -24,8 +24,7 @@ const char16_t kModelText[] =
     u"*MinForm 75000 148000\r\n*DefaultForm \"A4\" 210000 297000 4233 4233 205767 292767\r\n"
     u"*FormPort \"A4\" 210000 297000 4233 4233 205767 292767\r\n";
 
-const MODELDATA* Model()
-{
+const MODELDATA* Model() {
     static MODELDATA* model = [] {
         std::vector<BYTE> bytes = {0xFF, 0xFE};
         for (const char16_t* p = kModelText; *p; ++p) {
@@ -37,8 +36,7 @@ const MODELDATA* Model()
     return model;
 }
 
-void Check(bool ok)
-{
+void Check(bool ok) {
     if (!ok) {
         __builtin_trap();
     }
@@ -46,8 +44,7 @@ void Check(bool ok)
 
 bool Terminated(const WCHAR* s, size_t cch) { return s[cch - 1] == 0; }
 
-void CheckRecord(const DRVDEVMODE& dm)
-{
+void CheckRecord(const DRVDEVMODE& dm) {
     Check(dm.dm.dmSize == sizeof(DEVMODEW) && dm.dm.dmDriverExtra == DRVEXTRA_SIZE);
     Check(dm.dm.dmCopies >= 1 && dm.dm.dmCopies <= DRV_MAX_COPIES);
     const WORD n = dm.ext.wNup;
@@ -61,8 +58,7 @@ void CheckRecord(const DRVDEVMODE& dm)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || Model() == nullptr) {
         return 0;
     }

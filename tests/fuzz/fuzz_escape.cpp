@@ -28,9 +28,9 @@ void Check(bool ok) {
 
 // The escapes an application may send; the device-context escape, whose
 // input is a handle of this process, is left out.
-const ULONG kEscapes[] = {QUERYESCSUPPORT,    GETTECHNOLOGY,           SETCOPYCOUNT,         PASSTHROUGH,
-                          DRVESC_GETSTAMP,    DRVESC_GETSTAMPBAND,     DRVESC_GETPAGELABEL,  DRVESC_GETPAGELABELBAND,
-                          DRVESC_SETJOBACCOUNT, DRVESC_SETHOSTINFO,    DRVESC_SETLAYOUT,     9002};
+const ULONG kEscapes[] = {QUERYESCSUPPORT,      GETTECHNOLOGY,       SETCOPYCOUNT,        PASSTHROUGH,
+                          DRVESC_GETSTAMP,      DRVESC_GETSTAMPBAND, DRVESC_GETPAGELABEL, DRVESC_GETPAGELABELBAND,
+                          DRVESC_SETJOBACCOUNT, DRVESC_SETHOSTINFO,  DRVESC_SETLAYOUT,    9002};
 
 struct Env {
     HANDLE hPrinter = nullptr;
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GDIINFO gi = {};
     DEVINFO devinfo = {};
     WCHAR device[] = u"ZEV Quillstream";
-    PDEV* pPdev = reinterpret_cast<PDEV*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gi,
-                                                        reinterpret_cast<ULONG*>(&gi), sizeof devinfo, &devinfo,
-                                                        nullptr, device, env.hPrinter));
+    PDEV* pPdev =
+        reinterpret_cast<PDEV*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gi, reinterpret_cast<ULONG*>(&gi),
+                                              sizeof devinfo, &devinfo, nullptr, device, env.hPrinter));
     if (pPdev != nullptr) {
         SURFOBJ so = {};
         so.dhpdev = reinterpret_cast<DHPDEV>(pPdev);

@@ -27,14 +27,12 @@ const char16_t kModelText[] =
     u"*FormPort \"A3\" 297000 420000 4233 4233 292767 415767\r\n"
     u"*FormPort \"はがき\" 100000 148000 4233 4233 95767 143767\r\n";
 
-std::string& RootPath()
-{
+std::string& RootPath() {
     static std::string path;
     return path;
 }
 
-void RemoveRoot()
-{
+void RemoveRoot() {
     std::error_code ec;
     if (!RootPath().empty()) {
         std::filesystem::remove_all(RootPath(), ec);
@@ -44,8 +42,7 @@ void RemoveRoot()
 struct Setup {
     MODELDATA* model = nullptr;
     std::string formsDir;
-    Setup()
-    {
+    Setup() {
         std::vector<BYTE> bytes = {0xFF, 0xFE};
         for (const char16_t* p = kModelText; *p; ++p) {
             bytes.push_back(static_cast<BYTE>(*p & 0xFF));
@@ -66,14 +63,12 @@ struct Setup {
     }
 };
 
-const Setup& Env()
-{
+const Setup& Env() {
     static Setup setup;
     return setup;
 }
 
-void Check(bool ok)
-{
+void Check(bool ok) {
     if (!ok) {
         __builtin_trap();
     }
@@ -81,8 +76,7 @@ void Check(bool ok)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Setup& env = Env();
     if (size < 2 || env.model == nullptr) {
         return 0;

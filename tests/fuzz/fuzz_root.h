@@ -26,7 +26,8 @@ inline void RemoveFuzzRoot() {
 
 // Makes and selects the root; aborts when it cannot.
 inline const std::string& MakeFuzzRoot(const char* tag) {
-    std::string root = (std::filesystem::temp_directory_path() / (std::string("quill-fuzz-") + tag + "-XXXXXX")).string();
+    std::string root =
+        (std::filesystem::temp_directory_path() / (std::string("quill-fuzz-") + tag + "-XXXXXX")).string();
     if (mkdtemp(root.data()) == nullptr) abort();
     FuzzRootPath() = root;  // before atexit, so the path outlives RemoveFuzzRoot
     atexit(RemoveFuzzRoot);

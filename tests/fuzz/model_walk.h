@@ -20,8 +20,10 @@ inline size_t WalkModel(const MODELDATA* m) {
         const MODELRESOLUTION* r = GetModelResolution(m, i);
         sum += WalkString(ModelString(m, r->offPattern)) + WalkString(ModelString(m, r->offPatternXp)) + r->dwGammaXp;
     }
-    for (MODELTABLE t : {MT_SUPPORTFEATURE, MT_INPUTSLOT, MT_INPUTDEVICE, MT_OPTIONDEVICE, MT_FORMDEVICE, MT_APPLICATION})
-        for (DWORD i = 0; i < ModelTableCount(m, t); i++) sum += WalkString(ModelString(m, GetModelWord(m, t, i)->offName));
+    for (MODELTABLE t :
+         {MT_SUPPORTFEATURE, MT_INPUTSLOT, MT_INPUTDEVICE, MT_OPTIONDEVICE, MT_FORMDEVICE, MT_APPLICATION})
+        for (DWORD i = 0; i < ModelTableCount(m, t); i++)
+            sum += WalkString(ModelString(m, GetModelWord(m, t, i)->offName));
     for (MODELTABLE t : {MT_FORMPORT, MT_FORMLAND, MT_FORMPORTCOMPATIBLE, MT_FORMLANDCOMPATIBLE})
         for (DWORD i = 0; i < ModelTableCount(m, t); i++) {
             const MODELFORM* f = GetModelForm(m, t, i);

@@ -97,7 +97,11 @@ TEST_F(CryptTest, DamagedBlocksAndWrongEntropyFail) {
     struct Case {
         const char* what;
         size_t offset;  // byte flipped; npos: truncated by one byte
-    } cases[] = {{"magic", 0}, {"version", 4}, {"nonce", 20}, {"sealed data", 45}, {"last byte", bytes.size() - 1},
+    } cases[] = {{"magic", 0},
+                 {"version", 4},
+                 {"nonce", 20},
+                 {"sealed data", 45},
+                 {"last byte", bytes.size() - 1},
                  {"truncated", std::string::npos}};
     for (const Case& c : cases) {
         std::string bad = bytes;

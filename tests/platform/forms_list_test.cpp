@@ -82,7 +82,8 @@ TEST_F(SpoolerTest, BuiltinFormsSitAtTheirPaperCodes) {
         EXPECT_EQ(f.ImageableArea.bottom, c.cy) << "imageable area at position " << c.position;
     }
     // Every built-in name is found once, by GetFormW too.
-    DWORD need = SizeOf([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetFormW(h, const_cast<LPWSTR>(u"A4 横"), 1, b, cb, n); });
+    DWORD need =
+        SizeOf([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetFormW(h, const_cast<LPWSTR>(u"A4 横"), 1, b, cb, n); });
     std::vector<BYTE> one(need);
     ASSERT_TRUE(GetFormW(h, const_cast<LPWSTR>(u"a4 横"), 1, one.data(), need, &need));
     EXPECT_EQ(reinterpret_cast<FORM_INFO_1W*>(one.data())->Size.cx, 297000);
@@ -160,7 +161,8 @@ TEST_F(SpoolerTest, FormChangesAreCheckedAndNeedAdministerRights) {
     ASSERT_TRUE(AddFormW(admin, 1, reinterpret_cast<LPBYTE>(&f)));
     FORM_INFO_1W bigger = Form(u"Mine", 120000, 160000);
     ASSERT_TRUE(SetFormW(admin, const_cast<LPWSTR>(u"Mine"), 1, reinterpret_cast<LPBYTE>(&bigger)));
-    DWORD need = SizeOf([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetFormW(admin, const_cast<LPWSTR>(u"Mine"), 1, b, cb, n); });
+    DWORD need = SizeOf(
+        [&](LPBYTE b, DWORD cb, LPDWORD n) { return GetFormW(admin, const_cast<LPWSTR>(u"Mine"), 1, b, cb, n); });
     std::vector<BYTE> buf(need);
     ASSERT_TRUE(GetFormW(user, const_cast<LPWSTR>(u"Mine"), 1, buf.data(), need, &need));
     EXPECT_EQ(reinterpret_cast<FORM_INFO_1W*>(buf.data())->Size.cx, 120000);

@@ -298,7 +298,9 @@ TEST(GdiAppMemDc, VerticalFaceTurnsWideCharactersOnly) {
         const char16_t* face;
         const char16_t* text;
         bool tall;
-    } cases[] = {{u"ＭＳ 明朝", u"一", false}, {u"@ＭＳ 明朝", u"一", true}, {u"@ＭＳ 明朝", u"l", true},
+    } cases[] = {{u"ＭＳ 明朝", u"一", false},
+                 {u"@ＭＳ 明朝", u"一", true},
+                 {u"@ＭＳ 明朝", u"l", true},
                  {u"ＭＳ 明朝", u"l", true}};
     for (const Case& k : cases) {
         Canvas c(100, 100);
@@ -317,7 +319,8 @@ TEST(GdiAppMemDc, VerticalFaceTurnsWideCharactersOnly) {
 
 TEST(GdiAppMemDc, FixedPitchFaceMeasuresFullWidthAsTwoHalves) {
     Canvas c(10, 10);
-    HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, u"ＭＳ ゴシック");
+    HFONT font =
+        CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, u"ＭＳ ゴシック");
     SelectObject(c.dc, font);
     SIZE a, ab, kanji;
     GetTextExtentPoint32W(c.dc, u"a", 1, &a);
@@ -378,8 +381,8 @@ TEST(GdiAppMemDc, BitBltCombinesPixelsWithSrcAndAndSrcPaint) {
         Quadrants(dst, d[0], d[1], d[2], d[3]);
         ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, k.rop)) << k.name;
         for (int i = 0; i < 4; ++i) {
-            COLORREF want = k.rop == SRCAND     ? (s[i] & d[i])
-                            : k.rop == SRCPAINT ? (s[i] | d[i])
+            COLORREF want = k.rop == SRCAND      ? (s[i] & d[i])
+                            : k.rop == SRCPAINT  ? (s[i] | d[i])
                             : k.rop == SRCINVERT ? (s[i] ^ d[i])
                                                  : s[i];
             EXPECT_EQ(dst.At((i % 2) * 4 + 1, (i / 2) * 4 + 1), want) << k.name << " quadrant " << i;
@@ -520,8 +523,11 @@ TEST(GdiAppMemDc, CombineRgnModes) {
         int mode;
         int kind;
         int area;
-    } cases[] = {{RGN_AND, SIMPLEREGION, 25}, {RGN_OR, COMPLEXREGION, 175},
-                 {RGN_XOR, COMPLEXREGION, 150}, {RGN_DIFF, COMPLEXREGION, 75}, {RGN_COPY, SIMPLEREGION, 100}};
+    } cases[] = {{RGN_AND, SIMPLEREGION, 25},
+                 {RGN_OR, COMPLEXREGION, 175},
+                 {RGN_XOR, COMPLEXREGION, 150},
+                 {RGN_DIFF, COMPLEXREGION, 75},
+                 {RGN_COPY, SIMPLEREGION, 100}};
     for (const Case& k : cases) {
         HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), out = CreateRectRgn(0, 0, 0, 0);
         EXPECT_EQ(CombineRgn(out, a, b, k.mode), k.kind) << "mode " << k.mode;
@@ -669,24 +675,26 @@ TEST(GdiAppMemDc, FontEnumerationAndExtentFit) {
         int n = 0;
         DWORD type = 0;
     } found;
-    EnumFontFamiliesExW(c.dc, &lf,
-                        [](const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
-                            ((Found*)p)->n++;
-                            ((Found*)p)->type = type;
-                            return 1;
-                        },
-                        (LPARAM)&found, 0);
+    EnumFontFamiliesExW(
+        c.dc, &lf,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+            ((Found*)p)->n++;
+            ((Found*)p)->type = type;
+            return 1;
+        },
+        (LPARAM)&found, 0);
     EXPECT_EQ(found.n, 1);
     EXPECT_EQ(found.type, (DWORD)TRUETYPE_FONTTYPE);
     // EnumFontsW gives the full name of each face (ENUMLOGFONTW).
     std::vector<std::u16string> full;
-    EnumFontsW(c.dc, nullptr,
-               [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
-                   if ((type & TRUETYPE_FONTTYPE) && (lf->lfPitchAndFamily & 0x03) == FIXED_PITCH)
-                       ((std::vector<std::u16string>*)p)->push_back(((const ENUMLOGFONTW*)lf)->elfFullName);
-                   return 1;
-               },
-               (LPARAM)&full);
+    EnumFontsW(
+        c.dc, nullptr,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+            if ((type & TRUETYPE_FONTTYPE) && (lf->lfPitchAndFamily & 0x03) == FIXED_PITCH)
+                ((std::vector<std::u16string>*)p)->push_back(((const ENUMLOGFONTW*)lf)->elfFullName);
+            return 1;
+        },
+        (LPARAM)&full);
     EXPECT_NE(std::find(full.begin(), full.end(), u"ＭＳ ゴシック"), full.end());
     EXPECT_NE(std::find(full.begin(), full.end(), u"@ＭＳ 明朝"), full.end());
     EXPECT_EQ(std::find(full.begin(), full.end(), u"ＭＳ Ｐゴシック"), full.end()) << "proportional";

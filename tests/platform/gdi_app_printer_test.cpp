@@ -148,11 +148,10 @@ TEST_F(GdiAppPrinterTest, VectorDocumentOfTwoPagesCallsTheDriverInOrder) {
     ASSERT_GT(EndDoc(dc), 0);
     ASSERT_TRUE(DeleteDC(dc));
     const std::vector<std::string> want = {
-        "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface",
-        "DrvStartDoc",     "DrvStartPage",  "DrvStrokePath",   "DrvStrokeAndFillPath",
-        "DrvTextOut",      "DrvSendPage",   "DrvStartPage",    "DrvStrokePath",
-        "DrvStrokeAndFillPath", "DrvTextOut", "DrvSendPage",   "DrvEndDoc",
-        "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"};
+        "DrvEnableDriver", "DrvEnablePDEV",     "DrvCompletePDEV",      "DrvEnableSurface", "DrvStartDoc",
+        "DrvStartPage",    "DrvStrokePath",     "DrvStrokeAndFillPath", "DrvTextOut",       "DrvSendPage",
+        "DrvStartPage",    "DrvStrokePath",     "DrvStrokeAndFillPath", "DrvTextOut",       "DrvSendPage",
+        "DrvEndDoc",       "DrvDisableSurface", "DrvDisablePDEV",       "DrvDisableDriver"};
     EXPECT_EQ(Calls(), want) << Joined();
     std::vector<std::string> lines = Lines();
     EXPECT_EQ(lines[0], "DrvEnableDriver version=0x20000");
@@ -185,9 +184,9 @@ TEST_F(GdiAppPrinterTest, BandedPageIsPlayedIntoEveryBandWithItsOffset) {
     std::vector<std::string> bands;
     for (const std::string& l : Lines())
         if (l.rfind("DrvNextBand", 0) == 0) bands.push_back(l);
-    const std::vector<std::string> want = {
-        "DrvNextBand band=0 ink=5600",   "DrvNextBand band=128 ink=14400", "DrvNextBand band=256 ink=0",
-        "DrvNextBand band=0 ink=5600",   "DrvNextBand band=128 ink=14400", "DrvNextBand band=256 ink=0"};
+    const std::vector<std::string> want = {"DrvNextBand band=0 ink=5600",    "DrvNextBand band=128 ink=14400",
+                                           "DrvNextBand band=256 ink=0",     "DrvNextBand band=0 ink=5600",
+                                           "DrvNextBand band=128 ink=14400", "DrvNextBand band=256 ink=0"};
     EXPECT_EQ(bands, want) << Joined();
     // Each page: start banding, a blit per band, the bands, then the page is sent.
     std::string calls = Joined();
@@ -208,16 +207,17 @@ TEST_F(GdiAppPrinterTest, TextAndShapesOnABandedPageAreDrawnByTheEngineIntoTheBa
     HFONT f = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"ＭＳ 明朝");
     SelectObject(dc, f);
     SetBkMode(dc, TRANSPARENT);
-    ASSERT_TRUE(TextOutW(dc, 10, 20, u"印刷", 2));     // in the first band only
+    ASSERT_TRUE(TextOutW(dc, 10, 20, u"印刷", 2));  // in the first band only
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    ASSERT_TRUE(Ellipse(dc, 20, 200, 120, 280));       // in the second and third bands
+    ASSERT_TRUE(Ellipse(dc, 20, 200, 120, 280));  // in the second and third bands
     ASSERT_GT(EndPage(dc), 0);
     EndDoc(dc);
     SelectObject(dc, GetStockObject(DEVICE_DEFAULT_FONT));
     DeleteObject(f);
     DeleteDC(dc);
     std::vector<long> ink;
-    for (const std::string& l : Starting(Lines(), "DrvNextBand")) ink.push_back(std::stol(l.substr(l.find("ink=") + 4)));
+    for (const std::string& l : Starting(Lines(), "DrvNextBand"))
+        ink.push_back(std::stol(l.substr(l.find("ink=") + 4)));
     ASSERT_EQ(ink.size(), 3u) << Joined();
     EXPECT_GT(ink[0], 200) << "the glyphs of the text";
     EXPECT_GT(ink[1], 1000) << "the top of the ellipse";
@@ -295,10 +295,9 @@ TEST_F(GdiAppPrinterTest, ResetDcBetweenPagesMovesTheJobToANewPdev) {
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    const std::vector<std::string> want = {"DrvEnablePDEV",     "DrvCompletePDEV", "DrvResetPDEV",
-                                           "DrvDisableSurface", "DrvDisablePDEV",  "DrvEnableSurface",
-                                           "DrvStartPage",      "DrvSendPage",     "DrvEndDoc",
-                                           "DrvDisableSurface", "DrvDisablePDEV",  "DrvDisableDriver"};
+    const std::vector<std::string> want = {"DrvEnablePDEV",  "DrvCompletePDEV",   "DrvResetPDEV",   "DrvDisableSurface",
+                                           "DrvDisablePDEV", "DrvEnableSurface",  "DrvStartPage",   "DrvSendPage",
+                                           "DrvEndDoc",      "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"};
     EXPECT_EQ(Calls(), want) << Joined();
     std::vector<std::string> lines = Lines();
     EXPECT_NE(lines[0].find("orientation=2"), std::string::npos) << lines[0];
@@ -312,10 +311,9 @@ TEST_F(GdiAppPrinterTest, DeviceCapsComeFromGdiInfo) {
     struct Case {
         int index;
         int value;
-    } cases[] = {{TECHNOLOGY, DT_RASPRINTER}, {HORZRES, 200},        {VERTRES, 300},
-                 {LOGPIXELSX, 100},           {LOGPIXELSY, 100},     {BITSPIXEL, 24},
-                 {PHYSICALOFFSETX, 10},       {PHYSICALOFFSETY, 20}, {PHYSICALWIDTH, 220},
-                 {PHYSICALHEIGHT, 340},       {HORZSIZE, 50},        {NUMFONTS, 0}};
+    } cases[] = {{TECHNOLOGY, DT_RASPRINTER}, {HORZRES, 200},        {VERTRES, 300},        {LOGPIXELSX, 100},
+                 {LOGPIXELSY, 100},           {BITSPIXEL, 24},       {PHYSICALOFFSETX, 10}, {PHYSICALOFFSETY, 20},
+                 {PHYSICALWIDTH, 220},        {PHYSICALHEIGHT, 340}, {HORZSIZE, 50},        {NUMFONTS, 0}};
     for (const Case& k : cases) EXPECT_EQ(GetDeviceCaps(dc, k.index), k.value) << "index " << k.index;
     EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_BANDING, 0);
     DeleteDC(dc);
@@ -429,16 +427,16 @@ TEST_F(GdiAppPrinterTest, ClipAndColourReachTheDriverAsGdiBuildsThem) {
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     SelectObject(dc, red);
     POINT pts[2] = {{0, 0}, {50, 50}};
-    Polyline(dc, pts, 2);                 // no clip: trivial
+    Polyline(dc, pts, 2);  // no clip: trivial
     IntersectClipRect(dc, 10, 10, 100, 100);
-    Polyline(dc, pts, 2);                 // one rectangle
+    Polyline(dc, pts, 2);  // one rectangle
     HRGN a = CreateRectRgn(0, 0, 20, 20), b = CreateRectRgn(30, 30, 60, 60);
     CombineRgn(a, a, b, RGN_OR);
     SelectClipRgn(dc, a);
-    Polyline(dc, pts, 2);                 // two rectangles
+    Polyline(dc, pts, 2);  // two rectangles
     HRGN far = CreateRectRgn(500, 500, 600, 600);
     SelectClipRgn(dc, far);
-    Polyline(dc, pts, 2);                 // outside the page: nothing to draw
+    Polyline(dc, pts, 2);  // outside the page: nothing to draw
     SelectClipRgn(dc, nullptr);
     SetPolyFillMode(dc, WINDING);
     SelectObject(dc, GetStockObject(NULL_PEN));
@@ -457,13 +455,14 @@ TEST_F(GdiAppPrinterTest, ClipAndColourReachTheDriverAsGdiBuildsThem) {
                                            "DrvStrokePath curves=0 color=0x0000ff clip=rect mix=0x0d0d",
                                            "DrvStrokePath curves=0 color=0x0000ff clip=complex mix=0x0d0d"};
     EXPECT_EQ(Starting(Lines(), "DrvStrokePath"), want) << Joined();
-    EXPECT_EQ(Starting(Lines(), "DrvFillPath"), std::vector<std::string>{"DrvFillPath winding color=0x000000 clip=trivial"});
+    EXPECT_EQ(Starting(Lines(), "DrvFillPath"),
+              std::vector<std::string>{"DrvFillPath winding color=0x000000 clip=trivial"});
 }
 
 TEST_F(GdiAppPrinterTest, StretchDibitsOfAPageImageReachesDrvStretchBltOrTheBands) {
     // A 2x3 white image with one black pixel, stretched over the page.
-    BYTE bits[3][8] = {{0, 0, 0, 255, 255, 255, 0, 0}, {255, 255, 255, 255, 255, 255, 0, 0},
-                       {255, 255, 255, 255, 255, 255, 0, 0}};
+    BYTE bits[3][8] = {
+        {0, 0, 0, 255, 255, 255, 0, 0}, {255, 255, 255, 255, 255, 255, 0, 0}, {255, 255, 255, 255, 255, 255, 0, 0}};
     BITMAPINFO bmi{};
     bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -3, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     for (BOOL banding : {FALSE, TRUE}) {
@@ -539,12 +538,13 @@ TEST_F(GdiAppPrinterTest, DeviceFontIsMeasuredAndDrawnByTheDriver) {
     LOGFONTW all{};
     all.lfCharSet = DEFAULT_CHARSET;
     std::vector<std::pair<std::u16string, DWORD>> faces;
-    EnumFontFamiliesExW(dc, &all,
-                        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
-                            ((std::vector<std::pair<std::u16string, DWORD>>*)p)->emplace_back(lf->lfFaceName, type);
-                            return 1;
-                        },
-                        (LPARAM)&faces, 0);
+    EnumFontFamiliesExW(
+        dc, &all,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+            ((std::vector<std::pair<std::u16string, DWORD>>*)p)->emplace_back(lf->lfFaceName, type);
+            return 1;
+        },
+        (LPARAM)&faces, 0);
     bool device = false, truetype = false;
     for (auto& f : faces) {
         device = device || (f.first == u"RecMincho" && f.second == DEVICE_FONTTYPE);
@@ -646,8 +646,8 @@ TEST_F(GdiAppPrinterTest, TraceLogsEachDdiCallToStderr) {
     DeleteDC(dc);
     std::string err = ::testing::internal::GetCapturedStderr();
     QuillGdiTrace(false);
-    for (const char* want : {"gdi: DrvEnablePDEV", "gdi: DrvStartDoc", "gdi: DrvStartPage", "gdi: DrvBitBlt rop4=0x0000",
-                             "gdi: DrvSendPage", "gdi: DrvEndDoc", "gdi: DrvDisablePDEV"})
+    for (const char* want : {"gdi: DrvEnablePDEV", "gdi: DrvStartDoc", "gdi: DrvStartPage",
+                             "gdi: DrvBitBlt rop4=0x0000", "gdi: DrvSendPage", "gdi: DrvEndDoc", "gdi: DrvDisablePDEV"})
         EXPECT_NE(err.find(want), std::string::npos) << want << " in:\n" << err;
 }
 

@@ -31,7 +31,8 @@ TEST_F(GdiEngineBlt, BitmapLayoutsFollowTheFlags) {
     EXPECT_EQ(a->iType, STYPE_BITMAP);
     EXPECT_EQ(a->fjBitmap & BMF_TOPDOWN, BMF_TOPDOWN);
     EXPECT_EQ(b->fjBitmap & BMF_TOPDOWN, 0);
-    for (ULONG i = 0; i < a->cjBits; ++i) ASSERT_EQ(((BYTE*)a->pvBits)[i], 0) << "bits are zeroed by default, byte " << i;
+    for (ULONG i = 0; i < a->cjBits; ++i)
+        ASSERT_EQ(((BYTE*)a->pvBits)[i], 0) << "bits are zeroed by default, byte " << i;
 
     // Pixel (0, 0) lands in the first or the last row in memory.
     RECTL px{0, 0, 1, 1};
@@ -139,10 +140,10 @@ TEST_F(GdiEngineBlt, MaskedRop4UsesTheMaskBitPerPixel) {
         ROP4 rop4;
         std::function<int(int, int, int)> rule;  // (s, d, m)
     } cases[] = {
-        {0xAACC, [](int s, int d, int m) { return m ? s : d; }},          // copy through the mask
-        {0xCCAA, [](int s, int d, int m) { return m ? d : s; }},          // copy where the mask is 0
-        {0x33CC, [](int s, int, int m) { return m ? s : !s; }},           // inverted source outside the mask
-        {0x0055, [](int, int d, int m) { return m ? !d : 0; }},          // invert inside, black outside
+        {0xAACC, [](int s, int d, int m) { return m ? s : d; }},  // copy through the mask
+        {0xCCAA, [](int s, int d, int m) { return m ? d : s; }},  // copy where the mask is 0
+        {0x33CC, [](int s, int, int m) { return m ? s : !s; }},   // inverted source outside the mask
+        {0x0055, [](int, int d, int m) { return m ? !d : 0; }},   // invert inside, black outside
     };
     for (const Case& c : cases) {
         Bitmap src(16, 1, BMF_1BPP), dst(16, 1, BMF_1BPP), mask(16, 1, BMF_1BPP);
@@ -151,8 +152,8 @@ TEST_F(GdiEngineBlt, MaskedRop4UsesTheMaskBitPerPixel) {
         mask.SetRows({M});
         RECTL trg{0, 0, 16, 1};
         POINTL zero{0, 0};
-        ASSERT_TRUE(EngBitBlt(dst.pso, src.pso, mask.pso, nullptr, nullptr, &trg, &zero, &zero, nullptr, nullptr,
-                              c.rop4));
+        ASSERT_TRUE(
+            EngBitBlt(dst.pso, src.pso, mask.pso, nullptr, nullptr, &trg, &zero, &zero, nullptr, nullptr, c.rop4));
         std::string want;
         for (int x = 0; x < 16; ++x) want += c.rule(S[x] == '#', D[x] == '#', M[x] == '#') ? '#' : '.';
         EXPECT_EQ(dst.Rows(), want + "\n") << "ROP4 0x" << std::hex << c.rop4;
@@ -263,11 +264,10 @@ TEST_F(GdiEngineBlt, ComplexClipLimitsTheBlit) {
     CLIPOBJ* pco = eng::CreateClipFromRects(rects, 2);
     ASSERT_EQ(pco->iDComplexity, DC_COMPLEX);
     ASSERT_TRUE(EngBitBlt(b.pso, nullptr, nullptr, pco, nullptr, &all, nullptr, nullptr, nullptr, nullptr, 0x0000));
-    EXPECT_EQ(b.Rows(),
-              "#..#####\n"
-              "#..##..#\n"
-              "#####..#\n"
-              "#####..#\n");
+    EXPECT_EQ(b.Rows(), "#..#####\n"
+                        "#..##..#\n"
+                        "#####..#\n"
+                        "#####..#\n");
     eng::DeleteClip(pco);
 }
 

@@ -182,7 +182,8 @@ TEST_F(GdiEngineFont, TextHandedBackToADeviceArrivesAsOneImage) {
     STROBJ* pstro = eng::CreateString(pfo, hg, at, u"一二", 2, bk, SO_HORIZONTAL);
     BRUSHOBJ* black = eng::CreateSolidBrush(0x000000, RGB(0, 0, 0));
     RECTL underline[2] = {{10, 54, 74, 56}, {0, 0, 0, 0}};
-    ASSERT_TRUE(EngTextOut(dev.Surface(), pstro, pfo, nullptr, underline, nullptr, black, nullptr, nullptr, R2_COPYPEN));
+    ASSERT_TRUE(
+        EngTextOut(dev.Surface(), pstro, pfo, nullptr, underline, nullptr, black, nullptr, nullptr, R2_COPYPEN));
     ASSERT_EQ(engtest::RecordingDevice::Calls().size(), 1u);
     const auto& c = engtest::RecordingDevice::Calls()[0];
     EXPECT_EQ(c.srcFormat, (ULONG)BMF_1BPP);
@@ -210,9 +211,10 @@ TEST_F(GdiEngineFont, FontFilesStayOpenForTheProcessWithinABound) {
     EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(second, nullptr), bytes) << "the file was read again";
     eng::DeleteFont(second);
     // Many other files later it has made way for them.
-    const char* const others[] = {"C059-Bold", "C059-Italic", "C059-Roman", "D050000L", "NimbusMonoPS-Bold",
-                                  "NimbusMonoPS-Regular", "NimbusRoman-Bold", "NimbusRoman-Regular",
-                                  "NimbusSans-Bold", "NimbusSans-Regular", "P052-Roman", "URWBookman-Light"};
+    const char* const others[] = {"C059-Bold",          "C059-Italic",         "C059-Roman",
+                                  "D050000L",           "NimbusMonoPS-Bold",   "NimbusMonoPS-Regular",
+                                  "NimbusRoman-Bold",   "NimbusRoman-Regular", "NimbusSans-Bold",
+                                  "NimbusSans-Regular", "P052-Roman",          "URWBookman-Light"};
     int opened = 0;
     for (const char* name : others) {
         eng::TrueTypeFontSetup st;

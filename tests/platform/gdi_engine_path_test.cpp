@@ -82,8 +82,8 @@ TEST_F(GdiEnginePath, FillRulesOnABitmap) {
         BRUSHOBJ* black = eng::CreateSolidBrush(0, RGB(0, 0, 0));
         ASSERT_TRUE(EngFillPath(b.pso, ppo, nullptr, black, nullptr, R2_COPYPEN | (R2_COPYPEN << 8), mode));
         std::string hole = mode == FP_ALTERNATEMODE ? "..####.." : "........";
-        std::string want = "........\n........\n" + hole + "\n" + hole + "\n" + hole + "\n" + hole +
-                           "\n........\n........\n";
+        std::string want =
+            "........\n........\n" + hole + "\n" + hole + "\n" + hole + "\n" + hole + "\n........\n........\n";
         EXPECT_EQ(b.Rows(), want) << (mode == FP_ALTERNATEMODE ? "alternate" : "winding");
         EngDeletePath(ppo);
         eng::DeleteBrush(black);
@@ -143,11 +143,10 @@ TEST_F(GdiEnginePath, DashedWideStrokeLeavesGaps) {
     la.cstyle = 2;
     la.pstyle = style;
     ASSERT_TRUE(EngStrokePath(b.pso, ppo, nullptr, nullptr, black, nullptr, &la, R2_COPYPEN));
-    EXPECT_EQ(b.Rows(),
-              "########################\n"
-              "....##....##....##....##\n"
-              "....##....##....##....##\n"
-              "########################\n");
+    EXPECT_EQ(b.Rows(), "########################\n"
+                        "....##....##....##....##\n"
+                        "....##....##....##....##\n"
+                        "########################\n");
     EngDeletePath(ppo);
     eng::DeleteBrush(black);
 }
@@ -197,8 +196,8 @@ TEST_F(GdiEnginePath, StrokeAndFillHandsBackOneImage) {
     PATHOBJ* ppo = eng::CreatePath(pts, t, 4);
     BRUSHOBJ* black = eng::CreateSolidBrush(0x000000, RGB(0, 0, 0));
     BRUSHOBJ* white = eng::CreateSolidBrush(0xFFFFFF, RGB(255, 255, 255));
-    ASSERT_TRUE(EngStrokeAndFillPath(dev.Surface(), ppo, nullptr, nullptr, black, nullptr, white, nullptr,
-                                     R2_COPYPEN, FP_ALTERNATEMODE));
+    ASSERT_TRUE(EngStrokeAndFillPath(dev.Surface(), ppo, nullptr, nullptr, black, nullptr, white, nullptr, R2_COPYPEN,
+                                     FP_ALTERNATEMODE));
     ASSERT_EQ(RecordingDevice::Calls().size(), 1u) << "fill and outline travel together";
     const auto& c = RecordingDevice::Calls()[0];
     LONG ox = 4 - c.dest.left, oy = 4 - c.dest.top;

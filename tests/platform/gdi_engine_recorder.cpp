@@ -8,33 +8,34 @@ static BYTE* RowPtr(SURFOBJ* pso, LONG y) { return (BYTE*)pso->pvScan0 + (ptrdif
 ULONG Bitmap::Get(LONG x, LONG y) const {
     const BYTE* r = RowPtr(pso, y);
     switch (pso->iBitmapFormat) {
-        case BMF_1BPP: return (r[x / 8] >> (7 - x % 8)) & 1;
-        case BMF_4BPP: return (x & 1) ? (r[x / 2] & 15) : (r[x / 2] >> 4);
-        case BMF_8BPP: return r[x];
-        case BMF_24BPP: return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-        case BMF_32BPP: return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16) | ((ULONG)r[4 * x + 3] << 24);
-        default: return 0;
+    case BMF_1BPP: return (r[x / 8] >> (7 - x % 8)) & 1;
+    case BMF_4BPP: return (x & 1) ? (r[x / 2] & 15) : (r[x / 2] >> 4);
+    case BMF_8BPP: return r[x];
+    case BMF_24BPP: return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
+    case BMF_32BPP: return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16) | ((ULONG)r[4 * x + 3] << 24);
+    default: return 0;
     }
 }
 
 void Bitmap::Set(LONG x, LONG y, ULONG v) {
     BYTE* r = RowPtr(pso, y);
     switch (pso->iBitmapFormat) {
-        case BMF_1BPP:
-            if (v & 1)
-                r[x / 8] |= (BYTE)(0x80 >> (x % 8));
-            else
-                r[x / 8] &= (BYTE)~(0x80 >> (x % 8));
-            break;
-        case BMF_4BPP: r[x / 2] = (x & 1) ? (BYTE)((r[x / 2] & 0xF0) | (v & 15)) : (BYTE)((r[x / 2] & 15) | (v << 4)); break;
-        case BMF_8BPP: r[x] = (BYTE)v; break;
-        case BMF_24BPP:
-            r[3 * x] = (BYTE)v, r[3 * x + 1] = (BYTE)(v >> 8), r[3 * x + 2] = (BYTE)(v >> 16);
-            break;
-        case BMF_32BPP:
-            r[4 * x] = (BYTE)v, r[4 * x + 1] = (BYTE)(v >> 8), r[4 * x + 2] = (BYTE)(v >> 16), r[4 * x + 3] = (BYTE)(v >> 24);
-            break;
-        default: break;
+    case BMF_1BPP:
+        if (v & 1)
+            r[x / 8] |= (BYTE)(0x80 >> (x % 8));
+        else
+            r[x / 8] &= (BYTE) ~(0x80 >> (x % 8));
+        break;
+    case BMF_4BPP:
+        r[x / 2] = (x & 1) ? (BYTE)((r[x / 2] & 0xF0) | (v & 15)) : (BYTE)((r[x / 2] & 15) | (v << 4));
+        break;
+    case BMF_8BPP: r[x] = (BYTE)v; break;
+    case BMF_24BPP: r[3 * x] = (BYTE)v, r[3 * x + 1] = (BYTE)(v >> 8), r[3 * x + 2] = (BYTE)(v >> 16); break;
+    case BMF_32BPP:
+        r[4 * x] = (BYTE)v, r[4 * x + 1] = (BYTE)(v >> 8), r[4 * x + 2] = (BYTE)(v >> 16),
+              r[4 * x + 3] = (BYTE)(v >> 24);
+        break;
+    default: break;
     }
 }
 
@@ -87,7 +88,8 @@ static BOOL APIENTRY RecordCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XL
 RecordingDevice::RecordingDevice(LONG cx, LONG cy, ULONG htPatternSize, bool mono) {
     Calls().clear();
     ULONG monoColors[2] = {0x000000, 0xFFFFFF};
-    m_pal = mono ? EngCreatePalette(PAL_INDEXED, 2, monoColors, 0, 0, 0) : EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+    m_pal =
+        mono ? EngCreatePalette(PAL_INDEXED, 2, monoColors, 0, 0, 0) : EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
     PFN fns[INDEX_LAST + 1] = {};
     fns[INDEX_DrvCopyBits] = (PFN)(void*)&RecordCopyBits;
     GDIINFO gi{};

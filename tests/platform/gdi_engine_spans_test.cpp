@@ -64,18 +64,18 @@ const SourceKind kSources[] = {{"1 bpp", BMF_1BPP},   {"4 bpp", BMF_4BPP},   {"8
 
 HPALETTE SourcePalette(ULONG format, uint32_t seed) {
     switch (format) {
-        case BMF_1BPP: {
-            ULONG c[2] = {0xFFFFFF, 0x000000};  // inverted: index 0 is white
-            return EngCreatePalette(PAL_INDEXED, 2, c, 0, 0, 0);
-        }
-        case BMF_4BPP:
-        case BMF_8BPP: {
-            std::vector<ULONG> c(format == BMF_4BPP ? 16 : 256);
-            for (ULONG& v : c) v = Next(&seed) & 0xFFFFFF;
-            return EngCreatePalette(PAL_INDEXED, static_cast<ULONG>(c.size()), c.data(), 0, 0, 0);
-        }
-        case BMF_16BPP: return EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
-        default: return EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    case BMF_1BPP: {
+        ULONG c[2] = {0xFFFFFF, 0x000000};  // inverted: index 0 is white
+        return EngCreatePalette(PAL_INDEXED, 2, c, 0, 0, 0);
+    }
+    case BMF_4BPP:
+    case BMF_8BPP: {
+        std::vector<ULONG> c(format == BMF_4BPP ? 16 : 256);
+        for (ULONG& v : c) v = Next(&seed) & 0xFFFFFF;
+        return EngCreatePalette(PAL_INDEXED, static_cast<ULONG>(c.size()), c.data(), 0, 0, 0);
+    }
+    case BMF_16BPP: return EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
+    default: return EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
     }
 }
 
@@ -111,13 +111,13 @@ TEST_F(GdiEngineSpans, BlitsOntoOneBitMatchThePixelPath) {
                 FillRandom(fast.pso, seed);
                 FillRandom(slow.pso, seed++);
                 eng::SetSpanPaths(true);
-                ASSERT_TRUE(EngBitBlt(fast.pso, src.pso, nullptr, pco, xlo, &trg, &ptSrc, nullptr, brush, nullptr,
-                                      rop.rop4));
+                ASSERT_TRUE(
+                    EngBitBlt(fast.pso, src.pso, nullptr, pco, xlo, &trg, &ptSrc, nullptr, brush, nullptr, rop.rop4));
                 eng::SetSpanPaths(false);
-                ASSERT_TRUE(EngBitBlt(slow.pso, src.pso, nullptr, pco, xlo, &trg, &ptSrc, nullptr, brush, nullptr,
-                                      rop.rop4));
-                EXPECT_EQ(Bits(fast), Bits(slow)) << sk.name << " rop4 0x" << std::hex << rop.rop4 << std::dec
-                                                  << " variant " << variant;
+                ASSERT_TRUE(
+                    EngBitBlt(slow.pso, src.pso, nullptr, pco, xlo, &trg, &ptSrc, nullptr, brush, nullptr, rop.rop4));
+                EXPECT_EQ(Bits(fast), Bits(slow))
+                    << sk.name << " rop4 0x" << std::hex << rop.rop4 << std::dec << " variant " << variant;
                 if (brush) eng::DeleteBrush(brush);
             }
         }
@@ -135,12 +135,9 @@ struct Geometry {
     RECTL dst, src;
 };
 const Geometry kGeometries[] = {
-    {"1:1", {3, 2, 60, 37}, {4, 5, 61, 40}},
-    {"1:1 mirrored", {60, 2, 3, 37}, {4, 5, 61, 40}},
-    {"enlarged", {0, 0, 70, 45}, {10, 10, 33, 27}},
-    {"reduced", {2, 3, 25, 17}, {0, 0, 83, 47}},
-    {"reduced far", {2, 3, 9, 8}, {0, 0, 83, 47}},
-    {"reaching outside", {1, 1, 64, 40}, {-6, -4, 57, 35}},
+    {"1:1", {3, 2, 60, 37}, {4, 5, 61, 40}},        {"1:1 mirrored", {60, 2, 3, 37}, {4, 5, 61, 40}},
+    {"enlarged", {0, 0, 70, 45}, {10, 10, 33, 27}}, {"reduced", {2, 3, 25, 17}, {0, 0, 83, 47}},
+    {"reduced far", {2, 3, 9, 8}, {0, 0, 83, 47}},  {"reaching outside", {1, 1, 64, 40}, {-6, -4, 57, 35}},
 };
 const ULONG kModes[] = {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK, HALFTONE};
 
@@ -194,12 +191,18 @@ TEST_F(GdiEngineSpans, StretchesOntoOneBitMatchThePixelPath) {
 TEST_F(GdiEngineSpans, FillsAndStrokesOntoOneBitMatchThePixelPath) {
     // A star and a box (two figures, crossing edges) filled and stroked with
     // every mix, in black and in white, whole and clipped.
-    const POINTFIX pts[] = {{16 * 10, 16 * 2},  {16 * 60, 16 * 30}, {16 * 2, 16 * 12},
-                            {16 * 65, 16 * 9},  {16 * 20, 16 * 38}, {16 * 30 + 5, 16 * 5 + 9},
-                            {16 * 50, 16 * 5},  {16 * 50, 16 * 25}, {16 * 30, 16 * 25}};
-    const BYTE types[] = {eng::kPtMoveTo, eng::kPtLineTo, eng::kPtLineTo, eng::kPtLineTo,
+    const POINTFIX pts[] = {{16 * 10, 16 * 2}, {16 * 60, 16 * 30}, {16 * 2, 16 * 12},
+                            {16 * 65, 16 * 9}, {16 * 20, 16 * 38}, {16 * 30 + 5, 16 * 5 + 9},
+                            {16 * 50, 16 * 5}, {16 * 50, 16 * 25}, {16 * 30, 16 * 25}};
+    const BYTE types[] = {eng::kPtMoveTo,
+                          eng::kPtLineTo,
+                          eng::kPtLineTo,
+                          eng::kPtLineTo,
                           eng::kPtLineTo | eng::kPtCloseFigure,
-                          eng::kPtMoveTo, eng::kPtLineTo, eng::kPtLineTo, eng::kPtLineTo | eng::kPtCloseFigure};
+                          eng::kPtMoveTo,
+                          eng::kPtLineTo,
+                          eng::kPtLineTo,
+                          eng::kPtLineTo | eng::kPtCloseFigure};
     const RECTL clipRects[] = {{0, 0, 33, 18}, {12, 18, 70, 36}};
     CLIPOBJ* clip = eng::CreateClipFromRects(clipRects, 2);
     uint32_t seed = 31;

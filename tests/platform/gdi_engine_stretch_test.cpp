@@ -21,8 +21,8 @@ TEST_F(GdiEngineStretch, ColorOnColorTakesThePixelUnderEachCentre) {
     for (LONG y = 0; y < 8; ++y)
         for (LONG x = 0; x < 8; ++x) src.Set(x, y, (ULONG)(y * 16 + x));
     RECTL d{0, 0, 4, 2}, s{0, 0, 8, 8};
-    ASSERT_TRUE(EngStretchBlt(dst.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
-                              COLORONCOLOR));
+    ASSERT_TRUE(
+        EngStretchBlt(dst.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
     for (LONG y = 0; y < 2; ++y)
         for (LONG x = 0; x < 4; ++x)
             EXPECT_EQ(dst.Get(x, y), (ULONG)((4 * y + 2) * 16 + 2 * x + 1)) << "destination pixel " << x << "," << y;
@@ -34,10 +34,10 @@ TEST_F(GdiEngineStretch, ColorOnColorDropsThinLinesThatBlackOnWhiteKeeps) {
     src.SetRows({".###.###.###.###"});
     RECTL d{0, 0, 4, 1}, s{0, 0, 16, 1};
     Bitmap coc(4, 1, BMF_1BPP), bow(4, 1, BMF_1BPP);
-    ASSERT_TRUE(EngStretchBlt(coc.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
-                              COLORONCOLOR));
-    ASSERT_TRUE(EngStretchBlt(bow.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
-                              BLACKONWHITE));
+    ASSERT_TRUE(
+        EngStretchBlt(coc.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
+    ASSERT_TRUE(
+        EngStretchBlt(bow.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, BLACKONWHITE));
     EXPECT_EQ(coc.Rows(), "####\n") << "the centres (columns 2, 6, 10, 14) are all white";
     EXPECT_EQ(bow.Rows(), "....\n") << "BLACKONWHITE keeps any black pixel";
 }
@@ -46,8 +46,8 @@ TEST_F(GdiEngineStretch, AReversedRectangleMirrors) {
     Bitmap src(4, 1, BMF_8BPP), dst(4, 1, BMF_8BPP);
     for (LONG x = 0; x < 4; ++x) src.Set(x, 0, (ULONG)(10 + x));
     RECTL d{4, 0, 0, 1}, s{0, 0, 4, 1};
-    ASSERT_TRUE(EngStretchBlt(dst.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
-                              COLORONCOLOR));
+    ASSERT_TRUE(
+        EngStretchBlt(dst.pso, src.pso, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
     for (LONG x = 0; x < 4; ++x) EXPECT_EQ(dst.Get(x, 0), (ULONG)(13 - x));
 }
 
@@ -69,8 +69,8 @@ static std::vector<std::string> HalftoneRamp(const COLORADJUSTMENT* pca, ULONG p
     XLATEOBJ* x = eng::CreatePaletteXlate(bgr, dev.Palette());
     RECTL d{100, 8, 356, 24}, s{0, 0, 256, 16};
     POINTL org{0, 0};
-    EXPECT_TRUE(EngStretchBlt(dev.Surface(), ramp.pso, nullptr, nullptr, x, const_cast<COLORADJUSTMENT*>(pca), &org,
-                              &d, &s, nullptr, HALFTONE));
+    EXPECT_TRUE(EngStretchBlt(dev.Surface(), ramp.pso, nullptr, nullptr, x, const_cast<COLORADJUSTMENT*>(pca), &org, &d,
+                              &s, nullptr, HALFTONE));
     eng::DeleteXlate(x);
     EngDeletePalette(bgr);
     EXPECT_EQ(RecordingDevice::Calls().size(), 1u);
@@ -125,7 +125,8 @@ TEST_F(GdiEngineStretch, HalftoneHonoursTheColorAdjustment) {
 
 TEST_F(GdiEngineStretch, HalftoneCellFollowsTheDevicePatternSize) {
     // A flat mid grey repeats with the pattern's side and inks half a cell.
-    for (auto [patSize, side] : {std::pair<ULONG, size_t>{HT_PATSIZE_4x4, 4}, {HT_PATSIZE_8x8_M, 8}, {HT_PATSIZE_6x6, 6}}) {
+    for (auto [patSize, side] :
+         {std::pair<ULONG, size_t>{HT_PATSIZE_4x4, 4}, {HT_PATSIZE_8x8_M, 8}, {HT_PATSIZE_6x6, 6}}) {
         RecordingDevice dev(64, 64, patSize);
         Bitmap grey(24, 24, BMF_24BPP);
         for (LONG y = 0; y < 24; ++y)
@@ -133,8 +134,8 @@ TEST_F(GdiEngineStretch, HalftoneCellFollowsTheDevicePatternSize) {
         HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
         XLATEOBJ* x = eng::CreatePaletteXlate(bgr, dev.Palette());
         RECTL d{0, 0, 24, 24}, s{0, 0, 24, 24};
-        ASSERT_TRUE(EngStretchBlt(dev.Surface(), grey.pso, nullptr, nullptr, x, nullptr, nullptr, &d, &s, nullptr,
-                                  HALFTONE));
+        ASSERT_TRUE(
+            EngStretchBlt(dev.Surface(), grey.pso, nullptr, nullptr, x, nullptr, nullptr, &d, &s, nullptr, HALFTONE));
         ASSERT_EQ(RecordingDevice::Calls().size(), 1u);
         const auto& rows = RecordingDevice::Calls()[0].rows;
         for (size_t yy = 0; yy + side < 24; ++yy)

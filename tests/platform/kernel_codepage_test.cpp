@@ -15,9 +15,11 @@ class KernelCodePageTest : public SystemRootTest {};
 
 std::string ToAnsi(UINT cp, const std::u16string& text, DWORD flags = 0, BOOL* usedDefault = nullptr,
                    const char* defChar = nullptr) {
-    int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, defChar, usedDefault);
+    int n =
+        WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, defChar, usedDefault);
     std::string out(n, '\0');
-    if (n) WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n, defChar, usedDefault);
+    if (n)
+        WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n, defChar, usedDefault);
     return out;
 }
 
@@ -47,7 +49,8 @@ TEST_F(KernelCodePageTest, Cp932RoundTripsJapaneseText) {
     } cases[] = {
         {u"日本語", "\x93\xFA\x96\x7B\x8C\xEA"},
         {u"ｱｲｳﾃｽﾄ", "\xB1\xB2\xB3\xC3\xBD\xC4"},  // half-width katakana: one byte each
-        {u"あA1", "\x82\xA0" "A1"},
+        {u"あA1", "\x82\xA0"
+                  "A1"},
         {u"①～", "\x87\x40\x81\x60"},  // NEC row 13 and the wave dash of Windows' table
         {u"警告", "\x8C\x78\x8D\x90"},
     };
@@ -173,7 +176,8 @@ TEST_F(KernelCodePageTest, LeadBytesOf932) {
 }
 
 TEST_F(KernelCodePageTest, CharNextAndCharPrevStepOverDoubleByteCharacters) {
-    const char s[] = "a\x93\xFA" "b";
+    const char s[] = "a\x93\xFA"
+                     "b";
     EXPECT_EQ(CharNextA(s), s + 1);
     EXPECT_EQ(CharNextA(s + 1), s + 3);
     EXPECT_EQ(CharNextA(s + 4), s + 4) << "CharNextA moved past the terminator";
@@ -181,7 +185,8 @@ TEST_F(KernelCodePageTest, CharNextAndCharPrevStepOverDoubleByteCharacters) {
     EXPECT_EQ(CharPrevA(s, s + 1), s);
     EXPECT_EQ(CharPrevA(s, s), s);
     // 0x81 is a lead byte by value, but here it is the trail of 0x93 0x81.
-    const char t[] = "\x93\x81" "A";
+    const char t[] = "\x93\x81"
+                     "A";
     EXPECT_EQ(CharPrevA(t, t + 2), t);
     // A dangling lead byte before the terminator is one character.
     const char u[] = "\x93";

@@ -100,13 +100,13 @@ TEST_F(KernelFilesTest, ShareModes) {
         bool secondOpens;
     } cases[] = {
         {R, SR, R, SR, true},
-        {R, SR, W, SR | SW, false},        // the first handle does not share writing
-        {W, 0, R, SR | SW, false},         // exclusive
+        {R, SR, W, SR | SW, false},  // the first handle does not share writing
+        {W, 0, R, SR | SW, false},   // exclusive
         {R, SR | SW, W, SR, true},
-        {W, SR | SW, R, SR, false},        // the second does not let the first keep writing
+        {W, SR | SW, R, SR, false},  // the second does not let the first keep writing
         {RW, SR | SW, RW, SR | SW, true},
-        {0, 0, RW, 0, true},               // an attribute-only open takes no part
-        {DELETE, SR, R, SR, false},        // the second does not share deletion
+        {0, 0, RW, 0, true},         // an attribute-only open takes no part
+        {DELETE, SR, R, SR, false},  // the second does not share deletion
         {DELETE, SR, R, SR | SD, true},
     };
     for (const Case& c : cases) {

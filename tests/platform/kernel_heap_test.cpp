@@ -129,11 +129,14 @@ TEST_F(KernelHeapTest, MoveableBlocksCountLocks) {
 TEST_F(KernelHeapTest, LastErrorIsPerThread) {
     SetLastError(1234);
     DWORD other = 0;
-    HANDLE t = CreateThread(nullptr, 0, [](LPVOID out) -> DWORD {
-        *static_cast<DWORD*>(out) = GetLastError();
-        SetLastError(99);
-        return 0;
-    }, &other, 0, nullptr);
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID out) -> DWORD {
+            *static_cast<DWORD*>(out) = GetLastError();
+            SetLastError(99);
+            return 0;
+        },
+        &other, 0, nullptr);
     ASSERT_NE(t, nullptr);
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
@@ -144,9 +147,7 @@ TEST_F(KernelHeapTest, LastErrorIsPerThread) {
 #ifdef QUILL_TEST_LSAN
 namespace {
 // A block whose only plain pointer is gone: the caller keeps it disguised.
-__attribute__((noinline)) uintptr_t LoseABlock() {
-    return ~reinterpret_cast<uintptr_t>(GlobalAlloc(GPTR, 333));
-}
+__attribute__((noinline)) uintptr_t LoseABlock() { return ~reinterpret_cast<uintptr_t>(GlobalAlloc(GPTR, 333)); }
 }  // namespace
 
 TEST_F(KernelHeapTest, ABlockItsOwnerLostIsALeakForTheLeakChecker) {

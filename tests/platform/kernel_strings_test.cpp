@@ -105,18 +105,17 @@ TEST_F(KernelStringsTest, MulDivRoundsHalfAwayFromZero) {
     struct Case {
         int a, b, c, expected;
     } cases[] = {
-        {10, 3, 4, 8},        // 7.5
-        {-10, 3, 4, -8},      // -7.5
-        {5, 1, 2, 3},         // 2.5
-        {7, 1, 3, 2},         // 2.33
-        {300, 600, 72, 2500}, // dots from points
-        {1, 1, 0, -1},        // no denominator
+        {10, 3, 4, 8},         // 7.5
+        {-10, 3, 4, -8},       // -7.5
+        {5, 1, 2, 3},          // 2.5
+        {7, 1, 3, 2},          // 2.33
+        {300, 600, 72, 2500},  // dots from points
+        {1, 1, 0, -1},         // no denominator
         {0x7FFFFFFF, 2, 1, -1},
-        {0x40000000, 4, 2, -1},  // 2^31 overflows
+        {0x40000000, 4, 2, -1},                            // 2^31 overflows
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},  // 64-bit product
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST_F(KernelStringsTest, StrSafeFunctions) {

@@ -105,7 +105,8 @@ TEST_F(KernelSysinfoTest, FoldersEnvironmentAndLanguage) {
     ASSERT_TRUE(SetEnvironmentVariableW(u"Quill_Var", u"v"));
     EXPECT_EQ(GetEnvironmentVariableW(u"QUILL_VAR", buf, MAX_PATH), 1u);
     QuillSetUserName(u"taro");
-    EXPECT_EQ(ExpandEnvironmentStringsW(u"%SystemRoot%\\x;%USERPROFILE%;%NOPE%;50%", buf, MAX_PATH), 38u) << "size with the terminator";
+    EXPECT_EQ(ExpandEnvironmentStringsW(u"%SystemRoot%\\x;%USERPROFILE%;%NOPE%;50%", buf, MAX_PATH), 38u)
+        << "size with the terminator";
     EXPECT_EQ(std::u16string(buf), u"C:\\Windows\\x;C:\\Users\\taro;%NOPE%;50%");
 
     EXPECT_EQ(GetUserDefaultLangID(), 0x0411);

@@ -110,11 +110,10 @@ TEST_F(RcTest, DefinesIncludePathsAndTheDependencyList) {
     std::filesystem::create_directories(m_dir + "/inc");
     Write("inc/ids.h", "#pragma once\n#define IDS_X 5\nint NotAResource(void);\n");
     Write("data.bin", "xyz");
-    Write("script.rc",
-          "#include \"ids.h\"\n"
-          "#ifdef WITH_DATA\n"
-          "IDS_X RCDATA \"data.bin\"\n"
-          "#endif\n");
+    Write("script.rc", "#include \"ids.h\"\n"
+                       "#ifdef WITH_DATA\n"
+                       "IDS_X RCDATA \"data.bin\"\n"
+                       "#endif\n");
     std::string err;
     ASSERT_EQ(Run({"-I", m_dir + "/inc", "-DWITH_DATA", "--depfile", m_dir + "/out.d"}, &err), 0) << err;
     std::string cpp = Read(Out());

@@ -103,8 +103,7 @@ TEST_F(RegistryTest, SizeQueryThenReadAndMoreDataWithTheSizeNeeded) {
 
     WCHAR buf[6];
     DWORD bufSize = sizeof(buf);
-    ASSERT_EQ(RegQueryValueExW(h, u"Greeting", nullptr, &type, reinterpret_cast<BYTE*>(buf), &bufSize),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(h, u"Greeting", nullptr, &type, reinterpret_cast<BYTE*>(buf), &bufSize), ERROR_SUCCESS);
     EXPECT_EQ(bufSize, 12u);
     EXPECT_EQ(std::u16string(buf), u"Hello");
 
@@ -137,8 +136,7 @@ TEST_F(RegistryTest, MissingKeyIsToldApartFromMissingValue) {
     DWORD v = 0, cb = sizeof(v);
     EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZEV\\Nowhere", u"x", RRF_RT_ANY, nullptr, &v, &cb),
               ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZEV\\customCommunity", u"x", RRF_RT_ANY, nullptr, &v,
-                           &cb),
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZEV\\customCommunity", u"x", RRF_RT_ANY, nullptr, &v, &cb),
               ERROR_FILE_NOT_FOUND);
 }
 
@@ -155,8 +153,7 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheCaseFirstWritten) {
     ASSERT_EQ(SetDword(b, u"dat_qka_type", 7), ERROR_SUCCESS);
 
     DWORD v = 0, cb = sizeof(v);
-    ASSERT_EQ(RegQueryValueExW(a, u"DAT_QKA_TYPE", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(a, u"DAT_QKA_TYPE", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb), ERROR_SUCCESS);
     EXPECT_EQ(v, 7u) << "one value, whatever the case of its name";
 
     WCHAR name[64];
@@ -190,12 +187,9 @@ TEST_F(RegistryTest, TypedValuesComeBackAsWritten) {
         const void* data;
         DWORD size;
     } cases[] = {
-        {u"Dword", REG_DWORD, &dword, sizeof(dword)},
-        {u"Qword", REG_QWORD, &qword, sizeof(qword)},
-        {u"Binary", REG_BINARY, binary, sizeof(binary)},
-        {u"EmptyBinary", REG_BINARY, nullptr, 0},
-        {u"Multi", REG_MULTI_SZ, multi, sizeof(multi)},
-        {u"Expand", REG_EXPAND_SZ, expand, sizeof(expand)},
+        {u"Dword", REG_DWORD, &dword, sizeof(dword)},    {u"Qword", REG_QWORD, &qword, sizeof(qword)},
+        {u"Binary", REG_BINARY, binary, sizeof(binary)}, {u"EmptyBinary", REG_BINARY, nullptr, 0},
+        {u"Multi", REG_MULTI_SZ, multi, sizeof(multi)},  {u"Expand", REG_EXPAND_SZ, expand, sizeof(expand)},
         {u"printMediaReady", REG_MULTI_SZ, u"\0", 4},
     };
     for (const Case& c : cases) {

@@ -124,7 +124,9 @@ TEST_F(ResourceTest, StringsAreCutAtTheBufferAndTerminated) {
     EXPECT_EQ(LoadStringW(m_mod, 42, buf, 64), 12);
     EXPECT_EQ(std::u16string(buf), u"first branch") << "macro with parameters and #if branches";
     EXPECT_EQ(LoadStringW(m_mod, 43, buf, 64), 10);
-    EXPECT_EQ(std::u16string(buf), u"tab\there" u"AA") << "escapes: \\t, \\x41, \\101";
+    EXPECT_EQ(std::u16string(buf), u"tab\there"
+                                   u"AA")
+        << "escapes: \\t, \\x41, \\101";
 }
 
 TEST_F(ResourceTest, AZeroBufferSizeAnswersAReadOnlyPointer) {
@@ -375,8 +377,8 @@ TEST_F(ResourceTest, VersionInformationReadsBack) {
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation),
-                               &len));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &len));
     ASSERT_EQ(len, 4u) << "one language and code page pair, in bytes";
     EXPECT_EQ(translation[0], 0x0411);
     EXPECT_EQ(translation[1], 1200);
@@ -386,8 +388,8 @@ TEST_F(ResourceTest, VersionInformationReadsBack) {
                                reinterpret_cast<LPVOID*>(&text), &len));
     EXPECT_EQ(len, 15u) << "characters, terminator included";
     EXPECT_EQ(std::u16string(text), u"Quillstream 試験");
-    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\041104B0\\Missing",
-                                reinterpret_cast<LPVOID*>(&text), &len));
+    EXPECT_FALSE(
+        VerQueryValueW(block.data(), u"\\StringFileInfo\\041104B0\\Missing", reinterpret_cast<LPVOID*>(&text), &len));
 
     // A copy cut short stays readable only as far as it goes.
     std::vector<BYTE> cut(40);

@@ -51,7 +51,8 @@ TEST_F(SpoolerTest, PrinterDataRoundTripsEveryTypeWithTheSizeQuery) {
             << what;
         EXPECT_EQ(need, c.data.size()) << what;
         std::vector<BYTE> buf(need);
-        EXPECT_EQ(GetPrinterDataExW(h, c.key, c.name, &type, buf.data(), need, &need), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(GetPrinterDataExW(h, c.key, c.name, &type, buf.data(), need, &need),
+                  static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(type, c.type) << what;
         EXPECT_EQ(buf, c.data) << what;
     }
@@ -78,7 +79,8 @@ TEST_F(SpoolerTest, MissingAndShortReadsAndDeletion) {
     DWORD v = 7;
     ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"VOXAInfo"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4),
               static_cast<DWORD>(ERROR_SUCCESS));
-    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"VOXAInfo"), &type, small, 2, &need), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"VOXAInfo"), &type, small, 2, &need),
+              static_cast<DWORD>(ERROR_MORE_DATA));
     EXPECT_EQ(need, 4u);
     EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"VOXAInfo")), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"VOXAInfo")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -92,7 +94,8 @@ TEST_F(SpoolerTest, EnumPrinterDataExListsAKeyInWriteOrder) {
     DWORD need = 0, count = 0;
     EXPECT_EQ(EnumPrinterDataExW(h, u"DsDriver", nullptr, 0, &need, &count), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     for (const DataCase& c : Cases()) {
-        SetPrinterDataExW(h, c.key, c.name, c.type, const_cast<BYTE*>(c.data.data()), static_cast<DWORD>(c.data.size()));
+        SetPrinterDataExW(h, c.key, c.name, c.type, const_cast<BYTE*>(c.data.data()),
+                          static_cast<DWORD>(c.data.size()));
     }
     EXPECT_EQ(EnumPrinterDataExW(h, u"DsDriver", nullptr, 0, &need, &count), static_cast<DWORD>(ERROR_MORE_DATA));
     std::vector<BYTE> buf(need);
@@ -116,8 +119,9 @@ TEST_F(SpoolerTest, EnumPrinterDataExListsAKeyInWriteOrder) {
 TEST_F(SpoolerTest, PrinterDataIsSharedWithAnotherProcess) {
     HANDLE h = AddTestPrinter(u"Shared");
     DWORD fromParent = 0x1234;
-    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"FromParent"), REG_DWORD, reinterpret_cast<LPBYTE>(&fromParent), 4),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        SetPrinterDataW(h, const_cast<LPWSTR>(u"FromParent"), REG_DWORD, reinterpret_cast<LPBYTE>(&fromParent), 4),
+        static_cast<DWORD>(ERROR_SUCCESS));
     // Drop this process's database connection so the child opens its own.
     QuillSetSystemRoot(RootPath().c_str());
     pid_t pid = fork();
@@ -127,15 +131,16 @@ TEST_F(SpoolerTest, PrinterDataIsSharedWithAnotherProcess) {
         HANDLE c = nullptr;
         PRINTER_DEFAULTSW def = {nullptr, nullptr, PRINTER_ALL_ACCESS};
         DWORD type = 0, value = 0, need = 0;
-        if (!OpenPrinterW(const_cast<LPWSTR>(u"Shared"), &c, &def)) rc = 10;
-        else if (GetPrinterDataW(c, const_cast<LPWSTR>(u"FromParent"), &type, reinterpret_cast<LPBYTE>(&value), 4, &need) !=
-                     ERROR_SUCCESS ||
+        if (!OpenPrinterW(const_cast<LPWSTR>(u"Shared"), &c, &def))
+            rc = 10;
+        else if (GetPrinterDataW(c, const_cast<LPWSTR>(u"FromParent"), &type, reinterpret_cast<LPBYTE>(&value), 4,
+                                 &need) != ERROR_SUCCESS ||
                  value != 0x1234)
             rc = 11;
         else {
             DWORD fromChild = 0x5678;
-            if (SetPrinterDataW(c, const_cast<LPWSTR>(u"FromChild"), REG_DWORD, reinterpret_cast<LPBYTE>(&fromChild), 4) !=
-                ERROR_SUCCESS)
+            if (SetPrinterDataW(c, const_cast<LPWSTR>(u"FromChild"), REG_DWORD, reinterpret_cast<LPBYTE>(&fromChild),
+                                4) != ERROR_SUCCESS)
                 rc = 12;
             ClosePrinter(c);
         }

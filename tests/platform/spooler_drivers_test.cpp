@@ -54,7 +54,8 @@ TEST_F(SpoolerTest, AddPrinterDriverNeedsItsModulesInPlace) {
 }
 
 TEST_F(SpoolerTest, DriverDirectoryIsSizedByAFirstCallAndExists) {
-    DWORD need = SizeOf([](LPBYTE b, DWORD cb, LPDWORD n) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, b, cb, n); });
+    DWORD need =
+        SizeOf([](LPBYTE b, DWORD cb, LPDWORD n) { return GetPrinterDriverDirectoryW(nullptr, nullptr, 1, b, cb, n); });
     std::u16string expect = u"C:\\Windows\\System32\\spool\\drivers\\x64";
     EXPECT_EQ(need, (expect.size() + 1) * 2) << "bytes with the terminator";
     std::vector<BYTE> buf(need);

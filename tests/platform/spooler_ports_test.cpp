@@ -26,10 +26,11 @@ TEST_F(SpoolerTest, EnumPortsListsEachPrintersTcpPortWithItsMonitor) {
 TEST_F(SpoolerTest, TcpPortsAreAlsoInTheMonitorsRegistryKey) {
     ClosePrinter(AddTestPrinter(u"A", u"10.0.0.7"));
     HKEY hk = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_10.0.0.7",
-                            0, KEY_READ, &hk),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_10.0.0.7",
+                      0, KEY_READ, &hk),
+        ERROR_SUCCESS);
     char16_t host[64] = {};
     DWORD type = 0, cb = sizeof host;
     EXPECT_EQ(RegQueryValueExW(hk, u"HostName", nullptr, &type, reinterpret_cast<BYTE*>(host), &cb), ERROR_SUCCESS);

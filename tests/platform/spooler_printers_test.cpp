@@ -122,7 +122,8 @@ TEST_F(SpoolerTest, AddPrinterRefusesWhatItCannotUse) {
         pi.pDatatype = const_cast<LPWSTR>(c.datatype);
         pi.Attributes = c.attributes;
         SetLastError(0);
-        EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr) << "printer '" << QuillUtf16ToUtf8(c.name) << "'";
+        EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr)
+            << "printer '" << QuillUtf16ToUtf8(c.name) << "'";
         EXPECT_EQ(GetLastError(), c.error) << "printer '" << QuillUtf16ToUtf8(c.name) << "'";
     }
     ClosePrinter(first);
@@ -138,12 +139,14 @@ TEST_F(SpoolerTest, HandleWithoutAdministerRightsChangesNothing) {
     for (DWORD access : {0u, static_cast<DWORD>(PRINTER_ACCESS_USE), static_cast<DWORD>(PRINTER_READ)}) {
         HANDLE user = Open(u"Shared", access);
         DWORD two = 2;
-        EXPECT_EQ(SetPrinterDataW(user, const_cast<LPWSTR>(u"DAT_Tray500"), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
-                  static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        EXPECT_EQ(
+            SetPrinterDataW(user, const_cast<LPWSTR>(u"DAT_Tray500"), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED))
             << "access " << access;
         EXPECT_EQ(SetPrinterDataExW(user, u"DsDriver", u"printColor", REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
                   static_cast<DWORD>(ERROR_ACCESS_DENIED));
-        EXPECT_EQ(DeletePrinterDataW(user, const_cast<LPWSTR>(u"DAT_Tray500")), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(DeletePrinterDataW(user, const_cast<LPWSTR>(u"DAT_Tray500")),
+                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
         std::vector<BYTE> b2 = GetPrinterLevel(user, 2);
         auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(b2.data());
@@ -206,14 +209,14 @@ TEST_F(SpoolerTest, AStoredDevmodeIsHandedOutOnlyWhenItHoldsWhatItsHeaderClaims)
         WORD size, extra;
         size_t handedOut;  // 0: no devmode
     } cases[] = {
-        {4572, 0xFFFF, 0xFFFF, 0},                         // claims far more than it holds
-        {300, sizeof(DEVMODEW), 200, 0},                    // a private part cut short
-        {sizeof(DEVMODEW) + 7, sizeof(DEVMODEW), 8, 0},     // one byte short
-        {60, sizeof(DEVMODEW), 0, 0},                       // shorter than the header itself
-        {100, 10, 0, 0},                                    // a header Windows does not know
+        {4572, 0xFFFF, 0xFFFF, 0},                       // claims far more than it holds
+        {300, sizeof(DEVMODEW), 200, 0},                 // a private part cut short
+        {sizeof(DEVMODEW) + 7, sizeof(DEVMODEW), 8, 0},  // one byte short
+        {60, sizeof(DEVMODEW), 0, 0},                    // shorter than the header itself
+        {100, 10, 0, 0},                                 // a header Windows does not know
         {sizeof(DEVMODEW) + 8, sizeof(DEVMODEW), 8, sizeof(DEVMODEW) + 8},
         {sizeof(DEVMODEW) + 20, sizeof(DEVMODEW), 8, sizeof(DEVMODEW) + 8},  // bytes past it dropped
-        {188, 188, 0, 188},                                 // an older, smaller devmode
+        {188, 188, 0, 188},                                                  // an older, smaller devmode
     };
     HANDLE h = AddTestPrinter(u"P");
     for (const Case& c : cases) {

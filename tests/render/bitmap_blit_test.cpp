@@ -131,7 +131,8 @@ TEST_F(BitmapTest, TheBlackEntryDecidesWhetherBytesAreInverted) {
 
 TEST_F(BitmapTest, ABottomUpSourceIsReadFromItsLastRowInMemory) {
     // Row 0 of the picture black, the rest white; stored bottom-up.
-    MonoSource src(16, 8, [](LONG, LONG y) { return y == 0; }, 0);
+    MonoSource src(
+        16, 8, [](LONG, LONG y) { return y == 0; }, 0);
     TableXlate x(kBlack, kWhite);
     ASSERT_TRUE(Blt(src.pso, &x.xo, RECTL{0, 0, 16, 8}, POINTL{0, 0}, 0xCCCC));
     const QrixStream s = Decode();
@@ -148,14 +149,14 @@ TEST_F(BitmapTest, ASourceRectangleOverhangingItsBitmapReadsNothingOutsideIt) {
     TableXlate x(kBlack, kWhite);
     struct Case {
         POINTL src;
-        LONG w, h;      // the image sent
-        LONG sx, sy;    // its first source pixel
+        LONG w, h;    // the image sent
+        LONG sx, sy;  // its first source pixel
     } cases[] = {{{8, 8}, 8, 8, 8, 8}, {{-4, -6}, 16, 16, 0, 0}, {{12, 0}, 4, 16, 12, 0}};
     for (const Case& c : cases) {
         Clear();
         ASSERT_TRUE(Blt(src.pso, &x.xo, RECTL{100, 100, 132, 132}, c.src, 0xCCCC));
         const QrixStream s = Decode();
-    const auto im = Images(s);
+        const auto im = Images(s);
         ASSERT_EQ(im.size(), 1u) << c.src.x << ", " << c.src.y;
         EXPECT_EQ(im[0]->Int(1), c.w);
         EXPECT_EQ(im[0]->Int(2), c.h);
@@ -217,12 +218,11 @@ TEST_F(BitmapTest, CodedWhenWideTallAndAlignedElseRaw) {
         Clear();
         ASSERT_TRUE(Blt(src.pso, &x.xo, RECTL{0, 0, c.cx, c.cy}, POINTL{c.srcX, 0}, 0xCCCC));
         const QrixStream s = Decode();
-    const auto im = Images(s);
+        const auto im = Images(s);
         ASSERT_EQ(im.size(), 1u);
         EXPECT_EQ(im[0]->Int(0), c.type) << c.cx << " x " << c.cy << " from " << c.srcX;
         for (int y = 0; y < c.cy; ++y)
-            for (int xx = 0; xx < c.cx; ++xx)
-                ASSERT_EQ(im[0]->bitmap.Get(xx, y), Stripes(c.srcX + xx, y));
+            for (int xx = 0; xx < c.cx; ++xx) ASSERT_EQ(im[0]->bitmap.Get(xx, y), Stripes(c.srcX + xx, y));
     }
 }
 
@@ -238,10 +238,9 @@ TEST_F(BitmapTest, TheRop4Classes) {
         const char* drawn;  // the stream's drawing command, or "" for none
         bool engine;        // the engine drew into the target
     } cases[] = {
-        {0xAAAA, false, "", false},         {0x5A5A, false, "FillRect", false},
-        {0xCCCC, false, "Image", false},    {0x8888, false, "Image", false},
-        {0xB8B8, false, "Image", false},    {0x7777, false, "", true},
-        {0xCCAA, true, "", true},           {0xAACC, true, "", true},
+        {0xAAAA, false, "", false},      {0x5A5A, false, "FillRect", false}, {0xCCCC, false, "Image", false},
+        {0x8888, false, "Image", false}, {0xB8B8, false, "Image", false},    {0x7777, false, "", true},
+        {0xCCAA, true, "", true},        {0xAACC, true, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.rop4);
@@ -249,8 +248,8 @@ TEST_F(BitmapTest, TheRop4Classes) {
         memset(pso_->pvBits, 0xFF, pso_->cjBits);
         ResetPrinterStateCache(pdev);
         pdev->bDownloadReset = TRUE;
-        EXPECT_TRUE(Blt(src.pso, &x.xo, RECTL{10, 10, 26, 26}, POINTL{0, 0}, c.rop4, nullptr,
-                        c.withMask ? mask.pso : nullptr));
+        EXPECT_TRUE(
+            Blt(src.pso, &x.xo, RECTL{10, 10, 26, 26}, POINTL{0, 0}, c.rop4, nullptr, c.withMask ? mask.pso : nullptr));
         const QrixStream s = Decode();
         if (*c.drawn) {
             EXPECT_GT(s.Count(c.drawn), 0u);
@@ -267,8 +266,8 @@ TEST_F(BitmapTest, TheZoomGate) {
         WORD zoom;
         LONG cx, cy;
         bool image;
-    } cases[] = {{100, 80, 8, true}, {95, 8, 8, false}, {70, 64, 64, true}, {70, 65, 10, false},
-                 {40, 8, 8, false},  {150, 80, 8, true}};
+    } cases[] = {{100, 80, 8, true},  {95, 8, 8, false}, {70, 64, 64, true},
+                 {70, 65, 10, false}, {40, 8, 8, false}, {150, 80, 8, true}};
     TableXlate x(kBlack, kWhite);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << " % " << c.cx << " x " << c.cy);
@@ -278,7 +277,7 @@ TEST_F(BitmapTest, TheZoomGate) {
         pdev->wZoomPct = c.zoom;
         EXPECT_TRUE(Blt(src.pso, &x.xo, RECTL{0, 0, c.cx, c.cy}, POINTL{0, 0}, 0xCCCC));
         const QrixStream s = Decode();
-    const auto im = Images(s);
+        const auto im = Images(s);
         EXPECT_EQ(!im.empty(), c.image);
         if (!im.empty() && c.zoom != 100) {
             EXPECT_EQ(im[0]->opcode, 0xF4);

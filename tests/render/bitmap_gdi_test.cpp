@@ -61,12 +61,12 @@ struct BlitCase {
 };
 
 const BlitCase kCases[] = {
-    {"SRCCOPY", SRCCOPY, false, true},         {"SRCPAINT", SRCPAINT, false, true},
-    {"SRCAND", SRCAND, false, true},           {"SRCINVERT", SRCINVERT, false, true},
-    {"NOTSRCCOPY", NOTSRCCOPY, false, true},   {"SRCERASE", SRCERASE, false, true},
-    {"MERGEPAINT", MERGEPAINT, false, true},   {"NOTSRCERASE", NOTSRCERASE, false, true},
-    {"DSTINVERT", DSTINVERT, false, true},     {"BLACKNESS", BLACKNESS, false, false},
-    {"masked SRCCOPY", SRCCOPY, true, false},  {"masked NOTSRCCOPY", NOTSRCCOPY, true, false},
+    {"SRCCOPY", SRCCOPY, false, true},        {"SRCPAINT", SRCPAINT, false, true},
+    {"SRCAND", SRCAND, false, true},          {"SRCINVERT", SRCINVERT, false, true},
+    {"NOTSRCCOPY", NOTSRCCOPY, false, true},  {"SRCERASE", SRCERASE, false, true},
+    {"MERGEPAINT", MERGEPAINT, false, true},  {"NOTSRCERASE", NOTSRCERASE, false, true},
+    {"DSTINVERT", DSTINVERT, false, true},    {"BLACKNESS", BLACKNESS, false, false},
+    {"masked SRCCOPY", SRCCOPY, true, false}, {"masked NOTSRCCOPY", NOTSRCCOPY, true, false},
 };
 constexpr int kCaseCount = static_cast<int>(sizeof kCases / sizeof kCases[0]);
 

@@ -88,8 +88,13 @@ TEST_F(ClipTest, TheIteratorGivesEachRegionAndSendsItsClip) {
          {{10, 10, 51, 21}, {60, 10, 91, 21}, {10, 30, 91, 41}},
          {{10, 10, 41, 11}, {60, 10, 31, 11}, {10, 30, 81, 11}},
          0},
-        {"a clip path at the limit", {{10, 10, 50, 20}, {60, 10, 90, 20}, {10, 30, 90, 40}}, true, 16,
-         {{10, 10, 91, 41}}, {}, 1},
+        {"a clip path at the limit",
+         {{10, 10, 50, 20}, {60, 10, 90, 20}, {10, 30, 90, 40}},
+         true,
+         16,
+         {{10, 10, 91, 41}},
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,8 +109,8 @@ TEST_F(ClipTest, TheIteratorGivesEachRegionAndSendsItsClip) {
         std::vector<RECTL> got = Regions(pco);
         ASSERT_EQ(got.size(), c.regions.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(Same(got[i], c.regions[i])) << "region " << i << ": " << got[i].left << "," << got[i].top
-                                                    << "," << got[i].right << "," << got[i].bottom;
+            EXPECT_TRUE(Same(got[i], c.regions[i])) << "region " << i << ": " << got[i].left << "," << got[i].top << ","
+                                                    << got[i].right << "," << got[i].bottom;
         QrixStream s = Decode();
         EXPECT_EQ(Show(ClipBoxes(s)), Show(c.clips));
         EXPECT_EQ(s.Count("ClipPath"), c.clipPaths);
@@ -249,12 +254,8 @@ TEST_F(ClipTest, PackedSteps) {
         DWORD bits;
     };
     const std::vector<Case> cases = {
-        {{3, -2}, {0, 0}, "3A", 8},
-        {{20, 0}, {0, 0}, "61 40", 16},
-        {{-300, 5}, {0, 0}, "F0 12 C5 50", 28},
-        {{0, 3}, {0, 0}, "03", 8},
-        {{110, 100}, {100, 100}, "5A 00", 12},
-        {{0, 0}, {0, 0}, "00", 8},
+        {{3, -2}, {0, 0}, "3A", 8}, {{20, 0}, {0, 0}, "61 40", 16},        {{-300, 5}, {0, 0}, "F0 12 C5 50", 28},
+        {{0, 3}, {0, 0}, "03", 8},  {{110, 100}, {100, 100}, "5A 00", 12}, {{0, 0}, {0, 0}, "00", 8},
     };
     for (const Case& c : cases) {
         BYTE ab[8] = {};
@@ -273,9 +274,9 @@ TEST_F(ClipTest, PackedSteps) {
 // Steps of 16-bit size wrap as the printer adds them; a step of -32768 is
 // coded with the four-nibble form and decodes back.
 TEST_F(ClipTest, PackedPathsDecodeBackToTheirPoints) {
-    const std::vector<PACKREC> recs = {{0, 3, PACKREC_HEADER},   {100, 100, PACKREC_FIRST}, {-32668, 100, PACKREC_POINT},
-                                       {30000, 100, PACKREC_POINT}, {0, 1, PACKREC_HEADER},  {5, 5, PACKREC_FIRST},
-                                       {0, 0, PACKREC_END}};
+    const std::vector<PACKREC> recs = {
+        {0, 3, PACKREC_HEADER}, {100, 100, PACKREC_FIRST}, {-32668, 100, PACKREC_POINT}, {30000, 100, PACKREC_POINT},
+        {0, 1, PACKREC_HEADER}, {5, 5, PACKREC_FIRST},     {0, 0, PACKREC_END}};
     std::vector<PACKREC> r = recs;
     BYTE ab[64] = {};
     pdev->clip.pPackRec = r.data();
@@ -285,7 +286,8 @@ TEST_F(ClipTest, PackedPathsDecodeBackToTheirPoints) {
     EXPECT_EQ(pdev->cmd.ptlPen.x, 5);
     EXPECT_EQ(pdev->cmd.ptlPen.y, 5);
     ByteList cmd(ab, ab + PackedBytes(bits));
-    const BYTE abHead[] = {0xB5, 0x04, 0x00, static_cast<BYTE>(r.size()), 0, 0, 0, static_cast<BYTE>(PackedBytes(bits))};
+    const BYTE abHead[] = {0xB5, 0x04, 0x00, static_cast<BYTE>(r.size()),
+                           0,    0,    0,    static_cast<BYTE>(PackedBytes(bits))};
     cmd.insert(cmd.begin(), abHead, abHead + sizeof abHead);
     QrixStream s = QrixDecode(cmd);
     ASSERT_TRUE(s.ok()) << s.ErrorText();

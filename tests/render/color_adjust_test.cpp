@@ -66,8 +66,7 @@ TEST(BuildColorMatrix, OffsetsAndIdentity) {
         {100, 0, 0, 3276800},   // +50
         {0, 0, -100, 5013504},  // C = 0.7: +76.5
         {0, 0, 150, -5013504},  // clamped to 100
-        {-150, 0, 0, -3276800},
-        {0, 0, 0, 0},
+        {-150, 0, 0, -3276800}, {0, 0, 0, 0},
     };
     for (const MatrixCase& c : cases) {
         COLORMATRIX m;
@@ -89,10 +88,10 @@ struct ApplyCase {
 
 TEST(ApplyColorMatrix, GraysUnderBrightnessAndContrast) {
     const ApplyCase cases[] = {
-        {0, 100, 128, 90},  {0, 100, 0, 0},     {0, 100, 255, 255}, {100, 0, 0, 50},    {100, 0, 128, 178},
-        {100, 0, 255, 255}, {0, -100, 0, 76},   {0, -100, 128, 165}, {0, -100, 255, 255}, {0, 0, 0, 0},
-        {0, 0, 1, 1},       {0, 0, 128, 128},   {0, 0, 254, 254},   {0, 0, 255, 255},   {-100, 0, 30, 0},
-        {-100, 0, 255, 205},
+        {0, 100, 128, 90},   {0, 100, 0, 0},     {0, 100, 255, 255}, {100, 0, 0, 50},
+        {100, 0, 128, 178},  {100, 0, 255, 255}, {0, -100, 0, 76},   {0, -100, 128, 165},
+        {0, -100, 255, 255}, {0, 0, 0, 0},       {0, 0, 1, 1},       {0, 0, 128, 128},
+        {0, 0, 254, 254},    {0, 0, 255, 255},   {-100, 0, 30, 0},   {-100, 0, 255, 205},
     };
     for (const ApplyCase& c : cases) {
         COLORMATRIX m;
@@ -138,7 +137,7 @@ TEST(ApplyColorMatrix, WithoutAMatrixCopiesAndWithoutBuffersDoesNothing) {
 
 struct ClassCase {
     COLORSETTINGS cs;
-    COLORREF color;  // 0x00BBGGRR gray
+    COLORREF color;           // 0x00BBGGRR gray
     BYTE text, brush, image;  // red channel out of each class
     const char* what;
 };

@@ -297,8 +297,10 @@ TEST_F(DocControlTest, NupTwoAndFourDrawFramesAndEndPartlyFilledSheetsInTheTrail
         ASSERT_NE(pen, nullptr);
         EXPECT_EQ(pen->Int(0), 0x10) << "the frame's pen";
         // The trailer's sheet end stands before its paper command.
-        const size_t iLastFf = s.commands.size() - 1 - (std::find_if(s.commands.rbegin(), s.commands.rend(),
-                                   [](const QrixCommand& k) { return k.Is("FormFeed"); }) - s.commands.rbegin());
+        const size_t iLastFf = s.commands.size() - 1 -
+                               (std::find_if(s.commands.rbegin(), s.commands.rend(),
+                                             [](const QrixCommand& k) { return k.Is("FormFeed"); }) -
+                                s.commands.rbegin());
         EXPECT_NE(s.IndexOf("PaperSelect", iLastFf), std::string::npos);
     }
 }

@@ -15,13 +15,13 @@ TEST_F(DriverEntryTest, EnableDriverHandsGdiThe28FunctionsInOrder) {
     EXPECT_EQ(ded.iDriverVersion, 0x20000u);
     ASSERT_EQ(ded.c, 28u);
     const ULONG aIndex[28] = {
-        INDEX_DrvEnablePDEV,   INDEX_DrvResetPDEV,     INDEX_DrvCompletePDEV,    INDEX_DrvDisablePDEV,
-        INDEX_DrvEnableSurface, INDEX_DrvDisableSurface, INDEX_DrvGetGlyphMode,  INDEX_DrvTextOut,
-        INDEX_DrvQueryFont,    INDEX_DrvQueryFontTree, INDEX_DrvQueryFontData,   INDEX_DrvQueryAdvanceWidths,
-        INDEX_DrvBitBlt,       INDEX_DrvStretchBlt,    INDEX_DrvCopyBits,        INDEX_DrvStartDoc,
-        INDEX_DrvStartPage,    INDEX_DrvSendPage,      INDEX_DrvEndDoc,          INDEX_DrvStrokePath,
-        INDEX_DrvFillPath,     INDEX_DrvStrokeAndFillPath, INDEX_DrvPaint,       INDEX_DrvRealizeBrush,
-        INDEX_DrvEscape,       INDEX_DrvDitherColor,   INDEX_DrvStartBanding,    INDEX_DrvNextBand,
+        INDEX_DrvEnablePDEV,    INDEX_DrvResetPDEV,         INDEX_DrvCompletePDEV,  INDEX_DrvDisablePDEV,
+        INDEX_DrvEnableSurface, INDEX_DrvDisableSurface,    INDEX_DrvGetGlyphMode,  INDEX_DrvTextOut,
+        INDEX_DrvQueryFont,     INDEX_DrvQueryFontTree,     INDEX_DrvQueryFontData, INDEX_DrvQueryAdvanceWidths,
+        INDEX_DrvBitBlt,        INDEX_DrvStretchBlt,        INDEX_DrvCopyBits,      INDEX_DrvStartDoc,
+        INDEX_DrvStartPage,     INDEX_DrvSendPage,          INDEX_DrvEndDoc,        INDEX_DrvStrokePath,
+        INDEX_DrvFillPath,      INDEX_DrvStrokeAndFillPath, INDEX_DrvPaint,         INDEX_DrvRealizeBrush,
+        INDEX_DrvEscape,        INDEX_DrvDitherColor,       INDEX_DrvStartBanding,  INDEX_DrvNextBand,
     };
     for (ULONG i = 0; i < 28; ++i) {
         EXPECT_EQ(ded.pdrvfn[i].iFunc, aIndex[i]) << "table entry " << i + 1;

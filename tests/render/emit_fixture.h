@@ -68,5 +68,4 @@ protected:
     PDEV* pdev = nullptr;
 };
 
-#define EXPECT_BYTES(expected, actual) \
-    EXPECT_EQ(EmitterTest::Hex(expected), EmitterTest::Hex(actual))
+#define EXPECT_BYTES(expected, actual) EXPECT_EQ(EmitterTest::Hex(expected), EmitterTest::Hex(actual))

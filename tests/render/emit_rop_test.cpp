@@ -15,14 +15,12 @@ struct RopCase {
 
 TEST(PrinterRopCode, IsTheBitReversedComplement) {
     const RopCase cases[] = {
-        {0xCC, 0xCC, "SRCCOPY"},   {0xF0, 0xF0, "PATCOPY"},    {0x88, 0xEE, "SRCAND"},
-        {0x00, 0xFF, "BLACKNESS"}, {0xFF, 0x00, "WHITENESS"},  {0xEE, 0x88, "SRCPAINT"},
-        {0x66, 0x99, "SRCINVERT"}, {0x33, 0x33, "NOTSRCCOPY"}, {0x55, 0x55, "DSTINVERT"},
-        {0x5A, 0xA5, "PATINVERT"}, {0xC0, 0xFC, "MERGECOPY"},  {0xAA, 0xAA, "destination"},
-        {0x01, 0x7F, "bit 0"},     {0x80, 0xFE, "bit 7"},      {0xB8, 0xE2, "0xB8"},
+        {0xCC, 0xCC, "SRCCOPY"},   {0xF0, 0xF0, "PATCOPY"},   {0x88, 0xEE, "SRCAND"},    {0x00, 0xFF, "BLACKNESS"},
+        {0xFF, 0x00, "WHITENESS"}, {0xEE, 0x88, "SRCPAINT"},  {0x66, 0x99, "SRCINVERT"}, {0x33, 0x33, "NOTSRCCOPY"},
+        {0x55, 0x55, "DSTINVERT"}, {0x5A, 0xA5, "PATINVERT"}, {0xC0, 0xFC, "MERGECOPY"}, {0xAA, 0xAA, "destination"},
+        {0x01, 0x7F, "bit 0"},     {0x80, 0xFE, "bit 7"},     {0xB8, 0xE2, "0xB8"},
     };
-    for (const RopCase& c : cases)
-        EXPECT_EQ(PrinterRopCode(c.rop3), c.code) << c.name;
+    for (const RopCase& c : cases) EXPECT_EQ(PrinterRopCode(c.rop3), c.code) << c.name;
 }
 
 TEST(PrinterRop2Code, FollowsTheTableAndTheRuleForTheMixesRop3) {
@@ -72,7 +70,7 @@ struct GrayCase {
 
 TEST_F(RopTest, GrayLevelsWeighRedGreenBlue) {
     const GrayCase cases[] = {
-        {255, 255, 255, 63}, {0, 0, 0, 0},     {255, 0, 0, 18},     {0, 255, 0, 37},
+        {255, 255, 255, 63}, {0, 0, 0, 0},        {255, 0, 0, 18},  {0, 255, 0, 37},
         {0, 0, 255, 6},      {128, 128, 128, 31}, {81, 81, 81, 20}, {254, 254, 254, 62},
     };
     for (const GrayCase& c : cases) {

@@ -48,8 +48,8 @@ protected:
         if (banding) pPdev->dwDevState |= PDEVSTATE_BANDING;
         pPdev->cDevFonts = banding ? 0 : DEVICE_FONT_COUNT;
         if (loadFonts && pPdev->cDevFonts) {
-            pPdev->apFontMetrics = static_cast<FONTMETRICSRES**>(
-                AllocListAlloc(pList, (pPdev->cDevFonts + 1) * sizeof(FONTMETRICSRES*)));
+            pPdev->apFontMetrics =
+                static_cast<FONTMETRICSRES**>(AllocListAlloc(pList, (pPdev->cDevFonts + 1) * sizeof(FONTMETRICSRES*)));
             if (!pPdev->apFontMetrics) return pPdev;
             for (ULONG id = 1; id <= pPdev->cDevFonts; ++id) {
                 pPdev->apFontMetrics[id - 1] = LoadFontMetrics(pPdev, id);

@@ -201,8 +201,9 @@ TEST_F(FontQueryTest, QueryFontAnswersTheIfiMetricsOfTheCopy) {
     PIFIMETRICS pMin = DrvQueryFont(Dh(), 0, kMinchou, &id);
     ASSERT_NE(pMin, nullptr);
     EXPECT_EQ(pMin->jWinCharSet, SHIFTJIS_CHARSET);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(pMin) + pMin->dpwszFaceName)),
-              u"明朝");
+    EXPECT_EQ(
+        std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(pMin) + pMin->dpwszFaceName)),
+        u"明朝");
 }
 
 TEST_F(FontQueryTest, BadFontIndexesAndPdevs) {
@@ -365,10 +366,10 @@ TEST_F(FontQueryTest, GlyphMetricsOfCourierAndMinchou) {
         LONG inkTop, inkBottom;
     };
     const Case cases[] = {
-        {kCourier, 0x41, 2304, 3053, -1114},  // 600; box 795 / -290
-        {kCourier, 0x86, 2304, 3053, -1114},  // a code not in the list: still 600
-        {kMinchou, 0x41, 1920, 3264, -576},   // half width 500; box 850 / -150
-        {kMinchou, 0x88A0, 3840, 3264, -576}, // full width 1000
+        {kCourier, 0x41, 2304, 3053, -1114},   // 600; box 795 / -290
+        {kCourier, 0x86, 2304, 3053, -1114},   // a code not in the list: still 600
+        {kMinchou, 0x41, 1920, 3264, -576},    // half width 500; box 850 / -150
+        {kMinchou, 0x88A0, 3840, 3264, -576},  // full width 1000
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("font " + std::to_string(c.iFace) + " glyph 0x" + std::to_string(c.hg));
@@ -411,11 +412,11 @@ TEST_F(FontQueryTest, AdvanceWidths) {
         USHORT width;  // 12.4
     };
     const Case cases[] = {
-        {kMinchou, 0x41, 1920},   // 500 / 1000 em
-        {kMinchou, 0x88A0, 3840}, // 1000 / 1000 em
-        {kCourier, 0x41, 2304},   // 600
-        {kHelv, 0x20, 1068},      // space 278: 1067.52
-        {kTmsRmn, 0x21, 1344},    // exclam 350
+        {kMinchou, 0x41, 1920},    // 500 / 1000 em
+        {kMinchou, 0x88A0, 3840},  // 1000 / 1000 em
+        {kCourier, 0x41, 2304},    // 600
+        {kHelv, 0x20, 1068},       // space 278: 1067.52
+        {kTmsRmn, 0x21, 1344},     // exclam 350
     };
     for (const Case& c : cases) {
         FONTOBJ* pfo = Font(c.iFace);
@@ -450,8 +451,14 @@ TEST(FontHelpers, GetVectorLength) {
         LONG x, y, length;
     };
     const Case cases[] = {
-        {3, 4, 5},       {0, -7, 7},   {-7, 0, 7},     {100, 100, 142}, {-3, -4, 5},
-        {0, 0, 0},       {1, 1, 2},    {1600, 0, 1600},
+        {3, 4, 5},
+        {0, -7, 7},
+        {-7, 0, 7},
+        {100, 100, 142},
+        {-3, -4, 5},
+        {0, 0, 0},
+        {1, 1, 2},
+        {1600, 0, 1600},
         {0x40000000, 0x40000000, 1518500250},  // no stepping from the longer side
         {INT_MAX, INT_MAX, INT_MAX},           // longer than a LONG holds
         {INT_MIN, 0, INT_MAX},

@@ -46,8 +46,8 @@ protected:
     void PutDword(const std::u16string& name, DWORD v) { ASSERT_TRUE(PutPrinterData(name, REG_DWORD, &v, 4)); }
     HKEY UserKey() {
         HKEY hKey = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEV\\STAMP\\ZEV Quillstream K4A20 QRIX", 0, nullptr,
-                                  0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEV\\STAMP\\ZEV Quillstream K4A20 QRIX", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
                   ERROR_SUCCESS);
         return hKey;
     }

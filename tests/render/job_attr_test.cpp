@@ -15,8 +15,7 @@ namespace {
 
 class JobAttrTest : public JobStreamTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         JobStreamTest::SetUp();
         DRVEXTRA& ext = pdev->dm.ext;
         ext.dwFeatures = 0;
@@ -30,30 +29,26 @@ protected:
         QuillSetTestLocalTime(&st);
     }
 
-    QrixStream Attributes()
-    {
+    QrixStream Attributes() {
         WriteJobAttributes(pdev);
         return DecodeOutput();
     }
 
-    static size_t Position(const std::vector<std::string>& lines, const std::string& line)
-    {
+    static size_t Position(const std::vector<std::string>& lines, const std::string& line) {
         return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
     }
 
-    static std::string Ansi(const std::u16string& text)
-    {
+    static std::string Ansi(const std::u16string& text) {
         char buf[1024];
         const int cb = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), buf, sizeof(buf),
                                            nullptr, nullptr);
         return std::string(buf, cb > 0 ? static_cast<size_t>(cb) : 0);
     }
 
-    void SetClientId(const std::u16string& id)
-    {
+    void SetClientId(const std::u16string& id) {
         HKEY hKey = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, QUILL_JOBCLIENT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &hKey, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, QUILL_JOBCLIENT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                                  nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExW(hKey, QUILL_JOBCLIENT_ID, 0, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()),
                                  static_cast<DWORD>((id.size() + 1) * sizeof(char16_t))),
@@ -61,11 +56,10 @@ protected:
         RegCloseKey(hKey);
     }
 
-    void SetClientResult(DWORD result)
-    {
+    void SetClientResult(DWORD result) {
         HKEY hKey = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, QUILL_JOBCLIENT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &hKey, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, QUILL_JOBCLIENT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                                  nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExW(hKey, QUILL_JOBCLIENT_RESULT, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&result),
                                  sizeof(result)),
@@ -74,8 +68,7 @@ protected:
     }
 };
 
-TEST_F(JobAttrTest, CopiesAndQuantity)
-{
+TEST_F(JobAttrTest, CopiesAndQuantity) {
     struct Case {
         SHORT copies;
         BOOL collate;
@@ -85,10 +78,10 @@ TEST_F(JobAttrTest, CopiesAndQuantity)
         SHORT written;
     };
     const Case cases[] = {
-        {0, FALSE, 0, FALSE, 1, 1, 1},      {-5, TRUE, 0, FALSE, 1, 1, 1},     {1, TRUE, 0, FALSE, 1, 1, 1},
-        {3, FALSE, 0, FALSE, 3, 1, 3},      {3, TRUE, 0, FALSE, 1, 3, 3},      {1500, FALSE, 0, FALSE, 999, 1, 999},
-        {1500, TRUE, 0, FALSE, 1, 999, 999}, {5, TRUE, 0, TRUE, 1, 1, 5},       {5, FALSE, 0, TRUE, 1, 1, 5},
-        {2, FALSE, 2, FALSE, 1, 2, 2},      {1, FALSE, 2, FALSE, 1, 1, 1},     {4, FALSE, 1, FALSE, 4, 1, 4},
+        {0, FALSE, 0, FALSE, 1, 1, 1},       {-5, TRUE, 0, FALSE, 1, 1, 1}, {1, TRUE, 0, FALSE, 1, 1, 1},
+        {3, FALSE, 0, FALSE, 3, 1, 3},       {3, TRUE, 0, FALSE, 1, 3, 3},  {1500, FALSE, 0, FALSE, 999, 1, 999},
+        {1500, TRUE, 0, FALSE, 1, 999, 999}, {5, TRUE, 0, TRUE, 1, 1, 5},   {5, FALSE, 0, TRUE, 1, 1, 5},
+        {2, FALSE, 2, FALSE, 1, 2, 2},       {1, FALSE, 2, FALSE, 1, 1, 1}, {4, FALSE, 1, FALSE, 4, 1, 4},
     };
     for (const Case& c : cases) {
         pdev->dm.dm.dmCopies = c.copies;
@@ -104,8 +97,7 @@ TEST_F(JobAttrTest, CopiesAndQuantity)
     }
 }
 
-TEST_F(JobAttrTest, ProofJobNeedsTwoCopies)
-{
+TEST_F(JobAttrTest, ProofJobNeedsTwoCopies) {
     pdev->dm.ext.dwHoldMode = 2;
     CopyText(pdev->dm.ext.szHoldUserId, 25, u"tanaka");
     CopyText(pdev->dm.ext.szHoldJobName, 25, u"weekly");
@@ -125,8 +117,7 @@ TEST_F(JobAttrTest, ProofJobNeedsTwoCopies)
     EXPECT_FALSE(s.PjlSet("HOLDTYPE").has_value());
 }
 
-TEST_F(JobAttrTest, PrivateHoldLines)
-{
+TEST_F(JobAttrTest, PrivateHoldLines) {
     DRVEXTRA& ext = pdev->dm.ext;
     ext.dwHoldMode = 1;
     CopyText(ext.szHoldUserId, 25, u"suzuki");
@@ -141,8 +132,7 @@ TEST_F(JobAttrTest, PrivateHoldLines)
                                               "@PJL SET JOBNAME=\"Report\""}));
 }
 
-TEST_F(JobAttrTest, HoldNamesAreCut)
-{
+TEST_F(JobAttrTest, HoldNamesAreCut) {
     DRVEXTRA& ext = pdev->dm.ext;
     ext.dwHoldMode = 1;
     // A key whose ANSI form is longer than the 26 bytes the line takes.
@@ -160,8 +150,7 @@ TEST_F(JobAttrTest, HoldNamesAreCut)
     EXPECT_EQ(s.PjlComment("DNAME").value_or("(none)"), Ansi(std::u16string(30, u'漢')));
 }
 
-TEST_F(JobAttrTest, BlankJobNameLeavesOutItsLine)
-{
+TEST_F(JobAttrTest, BlankJobNameLeavesOutItsLine) {
     DRVEXTRA& ext = pdev->dm.ext;
     ext.dwHoldMode = 1;
     ext.wHoldJobNameMode = 0;
@@ -171,19 +160,18 @@ TEST_F(JobAttrTest, BlankJobNameLeavesOutItsLine)
     EXPECT_FALSE(s.PjlSet("JOBNAME").has_value());
 }
 
-TEST_F(JobAttrTest, DocumentNameCheck)
-{
+TEST_F(JobAttrTest, DocumentNameCheck) {
     struct Case {
         std::u16string name;
         bool sent;
     };
     const Case cases[] = {
         {u"Report", true},
-        {u"  \u3000\u3000 ", false},           // blanks and full-width blanks only
+        {u"  \u3000\u3000 ", false},  // blanks and full-width blanks only
         {u"", false},
-        {u"\uFF71\uFF72 memo", true},           // half-width katakana (0xB1 0xB2)
+        {u"\uFF71\uFF72 memo", true},  // half-width katakana (0xB1 0xB2)
         {u"月報 2024", true},
-        {u"quote\"d", false},                  // would end the quoted ACNA value
+        {u"quote\"d", false},                    // would end the quoted ACNA value
         {u"two\r\n@PJL SET HOLD=STORE", false},  // a line break
         {u"tab\there", false},
     };
@@ -203,11 +191,11 @@ TEST_F(JobAttrTest, DocumentNameCheck)
     }
 }
 
-TEST_F(JobAttrTest, DocumentNameWithTheByte0x80)
-{
+TEST_F(JobAttrTest, DocumentNameWithTheByte0x80) {
     // No character gives the byte 0x80 in code page 932; in 1252 the euro sign does.
     ASSERT_TRUE(QuillSetAnsiCodePage(1252));
-    ASSERT_EQ(Ansi(u"a\u20ACb"), std::string("a\x80" "b"));
+    ASSERT_EQ(Ansi(u"a\u20ACb"), std::string("a\x80"
+                                             "b"));
     CopyText(pdev->szDocName, MAX_PATH, u"a\u20ACb");
     const QrixStream s = Attributes();
     EXPECT_FALSE(s.PjlComment("DNAME").has_value());
@@ -216,8 +204,7 @@ TEST_F(JobAttrTest, DocumentNameWithTheByte0x80)
     QuillSetAnsiCodePage(932);
 }
 
-TEST_F(JobAttrTest, ValuesCannotEndTheirQuotesOrLines)
-{
+TEST_F(JobAttrTest, ValuesCannotEndTheirQuotesOrLines) {
     DRVEXTRA& ext = pdev->dm.ext;
     CopyText(pdev->szJobOwner, 21, u"ow\"ner\r\n@PJL X");
     CopyText(ext.szComputerName, 16, u"PC\"\n@PJL");
@@ -253,8 +240,7 @@ TEST_F(JobAttrTest, ValuesCannotEndTheirQuotesOrLines)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(s.PjlLines().size()));
 }
 
-TEST_F(JobAttrTest, AccountUserComesFromTheSystem)
-{
+TEST_F(JobAttrTest, AccountUserComesFromTheSystem) {
     DRVEXTRA& ext = pdev->dm.ext;
     CopyText(ext.szUserName, 21, u"mallory");  // what an application's devmode may claim
     CopyText(ext.szSetUserId, 33, u"acct-set");
@@ -282,8 +268,7 @@ TEST_F(JobAttrTest, AccountUserComesFromTheSystem)
     }
 }
 
-TEST_F(JobAttrTest, OwnerIsCutToWholeCharactersForAccounting)
-{
+TEST_F(JobAttrTest, OwnerIsCutToWholeCharactersForAccounting) {
     // 20 double-byte characters (40 bytes): 16 of them fit the 32 bytes of @JOAU.
     const std::u16string name(20, u'佐');
     CopyText(pdev->szJobOwner, 21, name);
@@ -296,8 +281,7 @@ TEST_F(JobAttrTest, OwnerIsCutToWholeCharactersForAccounting)
     EXPECT_EQ(Attributes().JobAttr("@JOAU").value_or("(none)"), Ansi(mixed.substr(0, 16)));
 }
 
-TEST_F(JobAttrTest, HostTextOnlyFromTheEscape)
-{
+TEST_F(JobAttrTest, HostTextOnlyFromTheEscape) {
     const char host[] = "192.0.2.7";
     memcpy(pdev->abHostInfo + 295, host, sizeof(host));
     EXPECT_EQ(Attributes().JobAttr("@HOAD").value_or("(none)"), "") << "without DRVESC_SETHOSTINFO";
@@ -308,8 +292,7 @@ TEST_F(JobAttrTest, HostTextOnlyFromTheEscape)
     EXPECT_EQ(Attributes().JobAttr("@HOAD").value_or("(none)"), std::string(33, 'h'));
 }
 
-TEST_F(JobAttrTest, PagesPerSheet)
-{
+TEST_F(JobAttrTest, PagesPerSheet) {
     const struct {
         WORD nup;
         const char* value;
@@ -320,8 +303,7 @@ TEST_F(JobAttrTest, PagesPerSheet)
     }
 }
 
-TEST_F(JobAttrTest, DateTimeAndScreens)
-{
+TEST_F(JobAttrTest, DateTimeAndScreens) {
     QrixStream s = Attributes();
     EXPECT_EQ(s.PjlComment("DATE").value_or("(none)"), "12/31/2025");
     EXPECT_EQ(s.PjlComment("TIME").value_or("(none)"), "23:59:58");
@@ -339,16 +321,21 @@ TEST_F(JobAttrTest, DateTimeAndScreens)
     for (const char* key : {"@TSCR", "@GSCR", "@ISCR"}) EXPECT_EQ(s.JobAttr(key).value_or("(none)"), "12") << key;
 }
 
-TEST_F(JobAttrTest, PaperSortNeedsAnA4Sheet)
-{
+TEST_F(JobAttrTest, PaperSortNeedsAnA4Sheet) {
     const struct {
         DWORD features;
         DWORD code;
         const char* value;
     } cases[] = {
-        {DXF_PAPERSORT, 101, "ON"}, {DXF_PAPERSORT, 109, "ON"}, {DXF_PAPERSORT, 112, "ON"},
-        {DXF_PAPERSORT, 116, "ON"}, {DXF_PAPERSORT, 118, "ON"}, {DXF_PAPERSORT, 121, "ON"},
-        {DXF_PAPERSORT, 100, "OFF"}, {DXF_PAPERSORT, 111, "OFF"}, {DXF_PAPERSORT, 124, "OFF"},
+        {DXF_PAPERSORT, 101, "ON"},
+        {DXF_PAPERSORT, 109, "ON"},
+        {DXF_PAPERSORT, 112, "ON"},
+        {DXF_PAPERSORT, 116, "ON"},
+        {DXF_PAPERSORT, 118, "ON"},
+        {DXF_PAPERSORT, 121, "ON"},
+        {DXF_PAPERSORT, 100, "OFF"},
+        {DXF_PAPERSORT, 111, "OFF"},
+        {DXF_PAPERSORT, 124, "OFF"},
         {DXF_PAPERSORT, 128, "ON"},  // K4A20 is of *Version 4
         {0, 101, "OFF"},
     };
@@ -363,8 +350,7 @@ TEST_F(JobAttrTest, PaperSortNeedsAnA4Sheet)
     EXPECT_TRUE(IsA4SheetCode(129, 4));
 }
 
-TEST_F(JobAttrTest, JobClientIdFromTheCompanion)
-{
+TEST_F(JobAttrTest, JobClientIdFromTheCompanion) {
     // No companion beside the rendering module: no line.
     EXPECT_FALSE(Attributes().JobAttr("@JCID").has_value());
 
@@ -403,8 +389,7 @@ TEST_F(JobAttrTest, JobClientIdFromTheCompanion)
 // The text check and the printf writer
 // ---------------------------------------------------------------------------
 
-TEST_F(JobAttrTest, StringCheckRangesAndFlags)
-{
+TEST_F(JobAttrTest, StringCheckRangesAndFlags) {
     const BYTE digits[] = {'0', '9', 0};
     const BYTE kana[] = {0x82, 0xA0, 0x82, 0xF1, 0};  // hiragana
     const BYTE noFive[] = {'5', 0};
@@ -425,8 +410,7 @@ TEST_F(JobAttrTest, StringCheckRangesAndFlags)
     EXPECT_FALSE(IsPjlStringValid(nullptr, printable, anyDouble, nullptr, nullptr, PJLSTR_ALLOWBLANK));
 }
 
-TEST_F(JobAttrTest, CodePageHelpers)
-{
+TEST_F(JobAttrTest, CodePageHelpers) {
     EXPECT_EQ(GetAnsiCodePage(65001), 65001u);
     EXPECT_EQ(GetAnsiCodePage(1252), 1252u);
     EXPECT_EQ(GetAnsiCodePage(0), GetACP());
@@ -446,10 +430,10 @@ TEST_F(JobAttrTest, CodePageHelpers)
     GlobalFree(psz);
 }
 
-TEST_F(JobAttrTest, PrintfConversions)
-{
-    const INT cb = SpoolPrintf(pdev, "[%d|%l|%ld|%lu|%u|%s|%c|%b|%b|%%|%x|%s]", -42, static_cast<LONG>(-7), static_cast<LONG>(123456), 4000000000u,
-                               3000000000u, "text", 'Q', TRUE, FALSE, static_cast<LPCSTR>(nullptr));
+TEST_F(JobAttrTest, PrintfConversions) {
+    const INT cb = SpoolPrintf(pdev, "[%d|%l|%ld|%lu|%u|%s|%c|%b|%b|%%|%x|%s]", -42, static_cast<LONG>(-7),
+                               static_cast<LONG>(123456), 4000000000u, 3000000000u, "text", 'Q', TRUE, FALSE,
+                               static_cast<LPCSTR>(nullptr));
     const std::string expected = "[-42|-7|123456|4000000000|3000000000|text|Q|true|false|%|x|]";
     EXPECT_EQ(Text(Output()), expected);
     EXPECT_EQ(cb, static_cast<INT>(expected.size()));
@@ -459,8 +443,7 @@ TEST_F(JobAttrTest, PrintfConversions)
     Output();
 }
 
-TEST_F(JobAttrTest, PrintfStagesLongText)
-{
+TEST_F(JobAttrTest, PrintfStagesLongText) {
     std::string text(1000, 'a');
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
     const size_t before = QuillSpoolerWriteCount();

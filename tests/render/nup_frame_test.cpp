@@ -43,8 +43,8 @@ TEST_F(NupFrameTest, OutlineKindsTakeTheirWidthAndStyle) {
         int width;
         std::vector<int64_t> style;
     } cases[] = {
-        {1, 600, 1, {0, 0, 0}},  {2, 600, 1, {1, 6, 0}},  {3, 600, 3, {2, 2, 0}},
-        {3, 240, 1, {2, 2, 0}},  {3, 400, 2, {2, 2, 0}},  {3, 1200, 6, {2, 2, 0}},
+        {1, 600, 1, {0, 0, 0}}, {2, 600, 1, {1, 6, 0}}, {3, 600, 3, {2, 2, 0}},
+        {3, 240, 1, {2, 2, 0}}, {3, 400, 2, {2, 2, 0}}, {3, 1200, 6, {2, 2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.wKind << " at " << c.sDpi << " dpi");

@@ -40,8 +40,8 @@ TEST_F(PageControlTest, SheetPageNumbersFollowDuplexBindingAndTwoOnOneForms) {
         DWORD dwForm;
         DWORD F, B;
     } cases[] = {
-        {DMDUP_SIMPLEX, FALSE, PAPER_A4, 1, 2},  {DMDUP_VERTICAL, FALSE, PAPER_A4, 2, 4},
-        {DMDUP_VERTICAL, TRUE, PAPER_A4, 1, 3},  {DMDUP_SIMPLEX, FALSE, PAPER_A4X2_A4, 2, 4},
+        {DMDUP_SIMPLEX, FALSE, PAPER_A4, 1, 2},         {DMDUP_VERTICAL, FALSE, PAPER_A4, 2, 4},
+        {DMDUP_VERTICAL, TRUE, PAPER_A4, 1, 3},         {DMDUP_SIMPLEX, FALSE, PAPER_A4X2_A4, 2, 4},
         {DMDUP_HORIZONTAL, FALSE, PAPER_B5X2_B5, 4, 8},
     };
     for (const Case& c : cases) {

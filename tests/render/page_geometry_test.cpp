@@ -332,8 +332,7 @@ TEST_F(PageGeometryTest, TheSubstitutionTableIsBuiltInUnlessPrinterDataGivesOne)
     PDEV* pPdev = Make();
     ASSERT_NE(pPdev, nullptr);
     EXPECT_EQ(Pairs(pPdev), (std::vector<std::u16string>{u"ＭＳ 明朝", u"明朝", u"@ＭＳ 明朝", u"@明朝",
-                                                         u"ＭＳ ゴシック", u"ｺﾞｼｯｸ", u"@ＭＳ ゴシック",
-                                                         u"@ｺﾞｼｯｸ"}));
+                                                         u"ＭＳ ゴシック", u"ｺﾞｼｯｸ", u"@ＭＳ ゴシック", u"@ｺﾞｼｯｸ"}));
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(m_pPdev));
     m_pPdev = nullptr;
 

@@ -36,7 +36,7 @@ struct GdiInfoCase {
     LONG cxPhys, cyPhys;         // 210000 x 297000 um in dots
     ULONG ulAspectXY;
     LONG denStyleStep;
-    LONG lGamma;                 // the model's gamma for the resolution (second pair)
+    LONG lGamma;  // the model's gamma for the resolution (second pair)
 };
 const GdiInfoCase kGdiInfoCases[] = {
     {600, 4763, 6818, 100, 4963, 7018, 848, 12, 12000},
@@ -167,12 +167,12 @@ TEST_F(PdevTest, TheHalftonePatternGivesTheBandingDitherSize) {
         DWORD adw[33] = {};
         adw[1] = 0;
         for (DWORD k = 0; k < 19; ++k) {
-            static const char* kNames[] = {"HT_PATSIZE_2x2", "HT_PATSIZE_2x2_M", "HT_PATSIZE_4x4", "HT_PATSIZE_4x4_M",
-                                           "HT_PATSIZE_6x6", "HT_PATSIZE_6x6_M", "HT_PATSIZE_8x8", "HT_PATSIZE_8x8_M",
-                                           "HT_PATSIZE_10x10", "HT_PATSIZE_10x10_M", "HT_PATSIZE_12x12",
-                                           "HT_PATSIZE_12x12_M", "HT_PATSIZE_14x14", "HT_PATSIZE_14x14_M",
-                                           "HT_PATSIZE_16x16", "HT_PATSIZE_16x16_M", "HT_PATSIZE_SUPERCELL",
-                                           "HT_PATSIZE_SUPERCELL_M", "HT_PATSIZE_USER"};
+            static const char* kNames[] = {
+                "HT_PATSIZE_2x2",       "HT_PATSIZE_2x2_M",       "HT_PATSIZE_4x4",   "HT_PATSIZE_4x4_M",
+                "HT_PATSIZE_6x6",       "HT_PATSIZE_6x6_M",       "HT_PATSIZE_8x8",   "HT_PATSIZE_8x8_M",
+                "HT_PATSIZE_10x10",     "HT_PATSIZE_10x10_M",     "HT_PATSIZE_12x12", "HT_PATSIZE_12x12_M",
+                "HT_PATSIZE_14x14",     "HT_PATSIZE_14x14_M",     "HT_PATSIZE_16x16", "HT_PATSIZE_16x16_M",
+                "HT_PATSIZE_SUPERCELL", "HT_PATSIZE_SUPERCELL_M", "HT_PATSIZE_USER"};
             if (std::string(kNames[k]) == c.pattern) adw[1] = k;
         }
         ASSERT_TRUE(PutPrinterData(u"DAT_CurDevHTInfo600", REG_BINARY, adw, sizeof adw));
@@ -192,8 +192,8 @@ TEST_F(PdevTest, AHalftoneValueOfExactly132BytesReplacesTheModelsTable) {
         ab[4 * i + 1] = static_cast<BYTE>(v >> 8);
         ab[4 * i + 2] = ab[4 * i + 3] = 0;
     }
-    ab[4] = 3, ab[5] = 0;          // DWORD 1: pattern size 3
-    ab[8] = 0x2C, ab[9] = 0x01;    // DWORD 2: 300 device pels
+    ab[4] = 3, ab[5] = 0;        // DWORD 1: pattern size 3
+    ab[8] = 0x2C, ab[9] = 0x01;  // DWORD 2: 300 device pels
     ASSERT_TRUE(PutPrinterData(u"DAT_CurDevHTInfo600", REG_BINARY, ab, sizeof ab));
     PDEV* pPdev = Enable(600, FALSE);
     ASSERT_NE(pPdev, nullptr);

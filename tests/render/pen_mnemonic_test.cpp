@@ -82,7 +82,13 @@ TEST_F(PenAttributesTest, Widths) {
         int width;
     };
     const std::vector<Case> cases = {
-        {"cosmetic 0", 600, [] { LINEATTRS la = Cosmetic(); la.elWidth.l = 0; return la; }(), 0, 0, 1},
+        {"cosmetic 0", 600,
+         [] {
+             LINEATTRS la = Cosmetic();
+             la.elWidth.l = 0;
+             return la;
+         }(),
+         0, 0, 1},
         {"geometric 0.5 scaled", 600, Geometric(0.5f, JOIN_ROUND, ENDCAP_ROUND), 1.0f, 2.0f, 2},
         {"geometric 0.5 scaled at 300 dpi", 300, Geometric(0.5f, JOIN_ROUND, ENDCAP_ROUND), 1.0f, 2.0f, 4},
         {"geometric 7 at twice the size", 600, Geometric(7, JOIN_ROUND, ENDCAP_ROUND), 2.0f, 2.0f, 14},
@@ -160,9 +166,9 @@ TEST_F(PenAttributesTest, TheVectorScaleOfEachResolution) {
         int mul;
     };
     const std::vector<Case> cases = {
-        {240, "SU1,240,0;IP0,0,243,243;", 1},   {200, "SU1,400,0;IP0,0,405,405;", 2},
-        {400, "SU1,400,0;IP0,0,405,405;", 1},   {300, "SU1,600,0;IP0,0,608,608;", 2},
-        {600, "SU1,600,0;IP0,0,608,608;", 1},   {1200, "SU1,1200,0;IP0,0,1215,1215;", 1},
+        {240, "SU1,240,0;IP0,0,243,243;", 1}, {200, "SU1,400,0;IP0,0,405,405;", 2},
+        {400, "SU1,400,0;IP0,0,405,405;", 1}, {300, "SU1,600,0;IP0,0,608,608;", 2},
+        {600, "SU1,600,0;IP0,0,608,608;", 1}, {1200, "SU1,1200,0;IP0,0,1215,1215;", 1},
         {360, "SU1,600,0;IP0,0,608,608;", 1},
     };
     for (const Case& c : cases) {

@@ -13,8 +13,7 @@ namespace {
 
 class JobHeaderTest : public JobStreamTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         JobStreamTest::SetUp();
         DRVEXTRA& ext = pdev->dm.ext;
         ext.dwFeatures = 0;
@@ -35,21 +34,18 @@ protected:
         QuillSetTestLocalTime(&st);
     }
 
-    QrixStream Header()
-    {
+    QrixStream Header() {
         EXPECT_TRUE(WriteJobHeader(pdev));
         return DecodeOutput();
     }
 
-    static bool HasLine(const QrixStream& s, const std::string& line)
-    {
+    static bool HasLine(const QrixStream& s, const std::string& line) {
         for (const std::string& l : s.PjlLines()) {
             if (l == line) return true;
         }
         return false;
     }
-    static bool HasLineStarting(const QrixStream& s, const std::string& head)
-    {
+    static bool HasLineStarting(const QrixStream& s, const std::string& head) {
         for (const std::string& l : s.PjlLines()) {
             if (l.compare(0, head.size(), head) == 0) return true;
         }
@@ -67,8 +63,7 @@ protected:
     std::string ModelName() const override { return "QVK4V3"; }
 };
 
-TEST_F(JobHeaderTest, LinesInOrder)
-{
+TEST_F(JobHeaderTest, LinesInOrder) {
     const QrixStream s = Header();
     const std::vector<std::string> expected = {
         "@PJL JOB MODE=PRINTER",
@@ -113,13 +108,14 @@ TEST_F(JobHeaderTest, LinesInOrder)
     EXPECT_FALSE(pdev->bPjlText);
 }
 
-TEST_F(JobHeaderTest, OpeningAndClosingBytes)
-{
+TEST_F(JobHeaderTest, OpeningAndClosingBytes) {
     ASSERT_TRUE(WriteJobHeader(pdev));
     const std::string out = Text(Output());
     const std::string head = "\x1B%-12345X@PJL JOB MODE=PRINTER\r\n@PJL COMMENT DNAME=Report\r\n";
     EXPECT_EQ(out.substr(0, head.size()), head);
-    const std::string tail = "@PJL ENTER LANGUAGE=QRIX\r\n\x1B" "c1\x1C&600.\x1C" "d240.";
+    const std::string tail = "@PJL ENTER LANGUAGE=QRIX\r\n\x1B"
+                             "c1\x1C&600.\x1C"
+                             "d240.";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     // Every PJL line ends with CR LF and no bare LF appears.
@@ -129,8 +125,7 @@ TEST_F(JobHeaderTest, OpeningAndClosingBytes)
     }
 }
 
-TEST_F(JobHeaderTest, DeclaredResolution)
-{
+TEST_F(JobHeaderTest, DeclaredResolution) {
     const struct {
         SHORT dpi;
         int declared;
@@ -144,8 +139,7 @@ TEST_F(JobHeaderTest, DeclaredResolution)
     }
 }
 
-TEST_F(JobHeaderTest, OverlayAndMarginSwitches)
-{
+TEST_F(JobHeaderTest, OverlayAndMarginSwitches) {
     struct Case {
         WORD overlayFlags;
         DWORD options;
@@ -167,8 +161,8 @@ TEST_F(JobHeaderTest, OverlayAndMarginSwitches)
         SetSheet(c.sheetCode);
         const QrixStream s = Header();
         const auto v047 = s.PjlSet("LPARM:QRIX MSW047");
-        const std::string label = "flags " + std::to_string(c.overlayFlags) + " options " +
-                                  std::to_string(c.options) + " code " + std::to_string(c.sheetCode);
+        const std::string label = "flags " + std::to_string(c.overlayFlags) + " options " + std::to_string(c.options) +
+                                  " code " + std::to_string(c.sheetCode);
         if (c.msw047 == nullptr) {
             EXPECT_FALSE(v047.has_value()) << label;
         } else {
@@ -178,8 +172,7 @@ TEST_F(JobHeaderTest, OverlayAndMarginSwitches)
     }
 }
 
-TEST_F(JobHeaderTest, EnvelopeTurnInvertsRotation)
-{
+TEST_F(JobHeaderTest, EnvelopeTurnInvertsRotation) {
     struct Case {
         DWORD code;
         SHORT orient;
@@ -188,10 +181,9 @@ TEST_F(JobHeaderTest, EnvelopeTurnInvertsRotation)
         const char* expected;
     };
     const Case cases[] = {
-        {101, 1, 1, FALSE, "OFF"}, {101, 1, 1, TRUE, "ON"},   {108, 1, 1, FALSE, "ON"},
-        {108, 1, 1, TRUE, "OFF"},  {108, 2, 1, FALSE, "OFF"}, {108, 1, 2, FALSE, "OFF"},
-        {108, 2, 2, FALSE, "ON"},  {108, 2, 6, TRUE, "OFF"},  {108, 1, 4, FALSE, "ON"},
-        {108, 2, 8, FALSE, "ON"},
+        {101, 1, 1, FALSE, "OFF"}, {101, 1, 1, TRUE, "ON"},   {108, 1, 1, FALSE, "ON"}, {108, 1, 1, TRUE, "OFF"},
+        {108, 2, 1, FALSE, "OFF"}, {108, 1, 2, FALSE, "OFF"}, {108, 2, 2, FALSE, "ON"}, {108, 2, 6, TRUE, "OFF"},
+        {108, 1, 4, FALSE, "ON"},  {108, 2, 8, FALSE, "ON"},
     };
     for (const Case& c : cases) {
         SetSheet(c.code);
@@ -205,13 +197,12 @@ TEST_F(JobHeaderTest, EnvelopeTurnInvertsRotation)
     }
 }
 
-TEST_F(JobHeaderTest, SourceMediaAndOutputBin)
-{
+TEST_F(JobHeaderTest, SourceMediaAndOutputBin) {
     const struct {
         SHORT source;
         const char* apsp;
-    } sources[] = {{1, "THICK"}, {2, "THICK"}, {3, "THICK"}, {11, "THICK"}, {256, "THICK"},
-                   {4, "NORMAL"}, {7, "NORMAL"}, {14, "NORMAL"}};
+    } sources[] = {{1, "THICK"},   {2, "THICK"},  {3, "THICK"},  {11, "THICK"},
+                   {256, "THICK"}, {4, "NORMAL"}, {7, "NORMAL"}, {14, "NORMAL"}};
     for (const auto& c : sources) {
         pdev->dm.dm.dmDefaultSource = c.source;
         EXPECT_EQ(Header().JobAttr("@APSP").value_or("(none)"), c.apsp) << "source " << c.source;
@@ -231,17 +222,17 @@ TEST_F(JobHeaderTest, SourceMediaAndOutputBin)
     }
 }
 
-TEST_F(JobHeaderTest, MediaNameTables)
-{
-    const char* apsp[] = {"OFF",   "NORMAL", "USED",         "RECYCLE", "HIGHQUALITY", "THICK",    "SUPERTHICK",
-                          "THIN",  "TRANSPARENCY", "NORMAL", "LABELPAPER", "POSTCARD", "ENVELOPE", "NORMAL", "NORMAL"};
+TEST_F(JobHeaderTest, MediaNameTables) {
+    const char* apsp[] = {"OFF",        "NORMAL",     "USED",     "RECYCLE",      "HIGHQUALITY",
+                          "THICK",      "SUPERTHICK", "THIN",     "TRANSPARENCY", "NORMAL",
+                          "LABELPAPER", "POSTCARD",   "ENVELOPE", "NORMAL",       "NORMAL"};
     for (DWORD i = 0; i < 15; ++i) {
         EXPECT_STREQ(GetApspMediaName(i), apsp[i]) << "@APSP media type " << i;
     }
-    const char* msip[] = {"NORMAL",     "NORMALREV",   "RECYCLE",   "RECYCLEREV",      "HIGHQUALITY",
-                          "HIGHQUALITYREV", "THICK",   "THICKSIDE2", "SUPERTHICK",     "SUPERTHICKSIDE2",
-                          "THIN",       "TRANSPARENCY", "NORMAL",   "LABELPAPER",      "POSTCARD",
-                          "POSTCARDREV", "ENVELOPE",   "ENVELOPEREV", "NORMAL",         "NORMAL"};
+    const char* msip[] = {"NORMAL",         "NORMALREV",    "RECYCLE",     "RECYCLEREV", "HIGHQUALITY",
+                          "HIGHQUALITYREV", "THICK",        "THICKSIDE2",  "SUPERTHICK", "SUPERTHICKSIDE2",
+                          "THIN",           "TRANSPARENCY", "NORMAL",      "LABELPAPER", "POSTCARD",
+                          "POSTCARDREV",    "ENVELOPE",     "ENVELOPEREV", "NORMAL",     "NORMAL"};
     for (DWORD i = 0; i < 20; ++i) {
         EXPECT_STREQ(GetMsipMediaName(i), msip[i]) << "@MSIP media type " << i;
     }
@@ -249,16 +240,14 @@ TEST_F(JobHeaderTest, MediaNameTables)
     EXPECT_EQ(Header().JobAttr("@MSIP").value_or("(none)"), "ENVELOPEREV");
 }
 
-TEST_F(JobHeaderTest, EconomodeFollowsItsFeatureBit)
-{
+TEST_F(JobHeaderTest, EconomodeFollowsItsFeatureBit) {
     pdev->dm.ext.dwFeatures = 0x20000;
     const QrixStream s = Header();
     EXPECT_EQ(s.PjlSet("ECONOMODE").value_or("(none)"), "ON");
     EXPECT_FALSE(s.PjlSet("RET").has_value()) << "K4A20's SET feature is 0";
 }
 
-TEST_F(JobHeaderV4Test, RetLineWhenTheModelHasSet)
-{
+TEST_F(JobHeaderV4Test, RetLineWhenTheModelHasSet) {
     pdev->dm.ext.dwFeatures = 0x10000;
     QrixStream s = Header();
     EXPECT_EQ(s.PjlSet("RET").value_or("(none)"), "ON");
@@ -272,16 +261,14 @@ TEST_F(JobHeaderV4Test, RetLineWhenTheModelHasSet)
     EXPECT_EQ(Header().PjlSet("RET").value_or("(none)"), "OFF");
 }
 
-TEST_F(JobHeaderV3Test, NoRetNorEconomodeWithoutTheFeatures)
-{
+TEST_F(JobHeaderV3Test, NoRetNorEconomodeWithoutTheFeatures) {
     pdev->dm.ext.dwFeatures = 0x30000;
     const QrixStream s = Header();
     EXPECT_FALSE(s.PjlSet("RET").has_value());
     EXPECT_FALSE(s.PjlSet("ECONOMODE").has_value());
 }
 
-TEST_F(JobHeaderTest, SkippedJobLineComesBackOnTheNextHeader)
-{
+TEST_F(JobHeaderTest, SkippedJobLineComesBackOnTheNextHeader) {
     pdev->bSkipJobMode = TRUE;
     QrixStream s = Header();
     EXPECT_FALSE(HasLineStarting(s, "@PJL JOB")) << "the header after PASSTHROUGH has no JOB line";
@@ -291,8 +278,7 @@ TEST_F(JobHeaderTest, SkippedJobLineComesBackOnTheNextHeader)
     EXPECT_TRUE(HasLine(s, "@PJL JOB MODE=PRINTER"));
 }
 
-TEST_F(JobHeaderTest, SecondDocumentSendsTheSameRotation)
-{
+TEST_F(JobHeaderTest, SecondDocumentSendsTheSameRotation) {
     SetSheet(108);
     pdev->bRotate180 = TRUE;
     const auto first = Header().PjlSet("LPARM:QRIX MSW097");
@@ -301,11 +287,10 @@ TEST_F(JobHeaderTest, SecondDocumentSendsTheSameRotation)
     EXPECT_EQ(second, first);
 }
 
-TEST_F(JobHeaderTest, PjlTextStaysOutOfTheStoreFile)
-{
+TEST_F(JobHeaderTest, PjlTextStaysOutOfTheStoreFile) {
     const std::u16string path = u"C:\\store.tmp";
-    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
     pdev->hStoreFile = hFile;
     pdev->bStoreMode = TRUE;
@@ -325,11 +310,13 @@ TEST_F(JobHeaderTest, PjlTextStaysOutOfTheStoreFile)
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) stored.append(buf, n);
     fclose(f);
-    EXPECT_EQ(stored, "\x1B" "c1\x1C&600.\x1C" "d240.") << "only the job body goes into the store file";
+    EXPECT_EQ(stored, "\x1B"
+                      "c1\x1C&600.\x1C"
+                      "d240.")
+        << "only the job body goes into the store file";
 }
 
-TEST_F(JobHeaderTest, AbortedOutputWritesNothingMore)
-{
+TEST_F(JobHeaderTest, AbortedOutputWritesNothingMore) {
     QuillSpoolerFailWritesAfter(0);
     // A block larger than the buffer goes to the spooler at once and fails.
     std::vector<char> big(5000, 'x');

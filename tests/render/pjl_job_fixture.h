@@ -32,15 +32,13 @@ protected:
     static std::u16string DriverDirW() { return TestDriverDirW(); }
     static std::string DriverDir() { return QuillDriveRoot() + "/Windows/System32/spool/drivers/x64/3"; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         SystemRootTest::SetUp();
         ASSERT_TRUE(InstallPrinter(ModelName()));
         ASSERT_TRUE(MakePdev());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_fDocOpen) {
             EndDocPrinter(m_hPrinter);
         }
@@ -67,8 +65,7 @@ protected:
     virtual std::string ModelName() const { return "QVK4A20"; }
 
     // Copies a built companion module beside the rendering module.
-    static ::testing::AssertionResult InstallCompanion(const std::string& name)
-    {
+    static ::testing::AssertionResult InstallCompanion(const std::string& name) {
         std::error_code ec;
         std::filesystem::copy_file(BuiltModulesDir() + "/" + name + ".so", DriverDir() + "/" + name + ".so",
                                    std::filesystem::copy_options::overwrite_existing, ec);
@@ -79,8 +76,7 @@ protected:
     }
 
     // Every byte written since the last Output (the buffer is flushed first).
-    std::vector<uint8_t> Output()
-    {
+    std::vector<uint8_t> Output() {
         FlushSpoolData(pdev);
         size_t cb = 0;
         const unsigned char* pb = QuillSpoolerCapturedBytes(&cb);
@@ -93,8 +89,7 @@ protected:
     }
 
     // The output through the decoder; a decoding error fails the test.
-    QrixStream DecodeOutput()
-    {
+    QrixStream DecodeOutput() {
         QrixStream s = QrixDecode(Output());
         EXPECT_TRUE(s.ok()) << s.ErrorText();
         return s;
@@ -102,8 +97,7 @@ protected:
 
     static std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-    static std::string Hex(const std::vector<uint8_t>& v)
-    {
+    static std::string Hex(const std::vector<uint8_t>& v) {
         std::string s;
         char buf[4];
         for (uint8_t b : v) {
@@ -118,23 +112,20 @@ protected:
     static std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
     // A printer-data DWORD.
-    void SetPrinterDword(const std::u16string& name, DWORD value)
-    {
+    void SetPrinterDword(const std::u16string& name, DWORD value) {
         std::u16string n = name;
         ASSERT_EQ(SetPrinterDataW(m_hPrinter, n.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof(value)),
                   static_cast<DWORD>(ERROR_SUCCESS));
     }
 
-    static void CopyText(WCHAR* field, size_t cch, const std::u16string& text)
-    {
+    static void CopyText(WCHAR* field, size_t cch, const std::u16string& text) {
         size_t i = 0;
         for (; i + 1 < cch && i < text.size(); ++i) field[i] = text[i];
         field[i] = 0;
     }
 
     // A4 (paper code 101) on both paper records.
-    void SetSheet(DWORD code, DWORD cx = 210000, DWORD cy = 297000)
-    {
+    void SetSheet(DWORD code, DWORD cx = 210000, DWORD cy = 297000) {
         pdev->prSheet.dwPaperCode = code;
         pdev->prSheet.sizPaper = {cx, cy};
         pdev->prForm.dwPaperCode = code;
@@ -146,8 +137,7 @@ protected:
     MODELDATA* m_pModel = nullptr;
 
 private:
-    ::testing::AssertionResult InstallPrinter(const std::string& model)
-    {
+    ::testing::AssertionResult InstallPrinter(const std::string& model) {
         namespace fs = std::filesystem;
         const std::string dir = DriverDir();
         std::error_code ec;
@@ -181,8 +171,7 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult MakePdev()
-    {
+    ::testing::AssertionResult MakePdev() {
         pdev = static_cast<PDEV*>(calloc(1, sizeof(PDEV)));
         if (pdev == nullptr) {
             return ::testing::AssertionFailure() << "no memory for the PDEV";

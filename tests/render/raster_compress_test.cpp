@@ -108,8 +108,7 @@ TEST(CompressDeltaRows, SpansAlternateChangedAndUnchangedAgainstTheRowAbove) {
     // Row 0 against zeros: changed 2, unchanged 2, changed 4 (a repeat).
     // Row 1 against row 0: unchanged 3, changed 1, unchanged to the end (4).
     Bytes seed(8, 0);
-    Bytes rows = {1, 2, 0, 0, 9, 9, 9, 9,
-                  1, 2, 0, 5, 9, 9, 9, 9};
+    Bytes rows = {1, 2, 0, 0, 9, 9, 9, 9, 1, 2, 0, 5, 9, 9, 9, 9};
     Bytes out;
     ASSERT_NE(Delta(seed, rows, 2, 8, &out), nullptr);
     EXPECT_EQ(Hex(out), "42 01 02 02 84 09 80 03 41 05 04 80");
@@ -157,8 +156,9 @@ TEST(CompressDeltaRows, RandomRowsRoundTripThroughTheDecoder) {
             for (DWORD i = 0; i < cbRow; ++i) {
                 uint8_t above = r > 0 ? rows[(r - 1) * cbRow + i] : 0;
                 uint32_t k = rng() % 100;
-                uint8_t b = k < 70 ? above : k < 85 ? static_cast<uint8_t>(i > 0 ? rows[r * cbRow + i - 1] : 0)
-                                                    : static_cast<uint8_t>(rng());
+                uint8_t b = k < 70   ? above
+                            : k < 85 ? static_cast<uint8_t>(i > 0 ? rows[r * cbRow + i - 1] : 0)
+                                     : static_cast<uint8_t>(rng());
                 rows[r * cbRow + i] = b;
             }
         }

@@ -94,7 +94,10 @@ TEST_F(RasterTest, ImageOfTheBandIsInvertedSoBlackIsOne) {
     const QrixCommand* img = s.Find("Image");
     ASSERT_NE(img, nullptr) << s.ErrorText();
     ASSERT_TRUE(img->hasBitmap);
-    EXPECT_EQ(img->bitmap.Row(0), "########" "........" "####...." "....####");
+    EXPECT_EQ(img->bitmap.Row(0), "########"
+                                  "........"
+                                  "####...."
+                                  "....####");
     // Coded against a row of zeros the row takes 41 FF 01 42 F0 0F 80, more
     // than its 4 bytes: it goes raw, inverted.
     EXPECT_EQ(Hex(s.Raw(*img)), "F2 00 00 00 00 20 00 01 00 00 00 04 FF 00 F0 0F");
@@ -138,15 +141,14 @@ TEST_F(RasterTest, TallRunsAreCutIntoImagesOfAnInch) {
 struct FormCase {
     WORD dpi;
     WORD zoom;
-    int cmd;      // 0xF2 or 0xF4
-    int dw, dh;   // destination of a 16 x 3 image
+    int cmd;     // 0xF2 or 0xF4
+    int dw, dh;  // destination of a 16 x 3 image
 };
 
 TEST_F(RasterTest, CommandFormByResolutionAndZoom) {
     const FormCase cases[] = {
-        {240, 100, 0xF2, 16, 3},  {400, 100, 0xF2, 16, 3}, {600, 100, 0xF2, 16, 3},
-        {1200, 100, 0xF2, 16, 3}, {300, 100, 0xF4, 32, 6}, {200, 100, 0xF4, 32, 6},
-        {600, 150, 0xF4, 24, 4},  // floor(16 x 1.5), floor(3 x 1.5)
+        {240, 100, 0xF2, 16, 3}, {400, 100, 0xF2, 16, 3}, {600, 100, 0xF2, 16, 3}, {1200, 100, 0xF2, 16, 3},
+        {300, 100, 0xF4, 32, 6}, {200, 100, 0xF4, 32, 6}, {600, 150, 0xF4, 24, 4},  // floor(16 x 1.5), floor(3 x 1.5)
         {300, 150, 0xF4, 48, 8},  // the band writer doubles floor(W x Z / 100)
     };
     for (const FormCase& c : cases) {

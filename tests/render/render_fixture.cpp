@@ -27,8 +27,8 @@ void RenderPrinterTest::TearDown() {
     std::u16string path = DriverDirW() + u"\\qv7TK4d.dll";
     m_hDriverModule = LoadLibraryW(path.c_str());
     if (m_hDriverModule == nullptr) {
-        return ::testing::AssertionFailure() << "LoadLibraryW of the installed rendering module failed, error "
-                                             << GetLastError();
+        return ::testing::AssertionFailure()
+               << "LoadLibraryW of the installed rendering module failed, error " << GetLastError();
     }
     g_hRenderModule = m_hDriverModule;
     return ::testing::AssertionSuccess();

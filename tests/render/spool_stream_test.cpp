@@ -34,10 +34,10 @@ std::string Sizes(const std::vector<DWORD>& v) {
 
 struct CutCase {
     const char* what;
-    DWORD cbBuffered;               // held before the block
-    DWORD cbBlock;                  // the block written
-    std::vector<DWORD> writes;      // WritePrinter calls the block causes
-    DWORD cbLeft;                   // bytes held afterwards
+    DWORD cbBuffered;           // held before the block
+    DWORD cbBlock;              // the block written
+    std::vector<DWORD> writes;  // WritePrinter calls the block causes
+    DWORD cbLeft;               // bytes held afterwards
 };
 
 const CutCase kCutCases[] = {

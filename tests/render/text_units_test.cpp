@@ -17,9 +17,9 @@ TEST(TextTrig, TablesAndInverses) {
     struct Case {
         LONG a, sin, negsin, cos;
     } cases[] = {
-        {0, 0, 0, 10000},       {30, 5000, -5000, 8660},  {90, 10000, -10000, 0}, {135, 7071, -7071, -7071},
-        {180, 0, 0, -10000},    {210, -5000, 5000, -8660}, {270, -10000, 10000, 0}, {300, -8660, 8660, 5000},
-        {360, 0, 0, 10000},
+        {0, 0, 0, 10000},          {30, 5000, -5000, 8660},  {90, 10000, -10000, 0},
+        {135, 7071, -7071, -7071}, {180, 0, 0, -10000},      {210, -5000, 5000, -8660},
+        {270, -10000, 10000, 0},   {300, -8660, 8660, 5000}, {360, 0, 0, 10000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SinDegrees(c.a), c.sin) << "sin " << c.a;
@@ -48,9 +48,13 @@ TEST(TextTrig, AngleOfAFontTransform) {
         float m11, m12, m21, m22;
         LONG angle;
     } cases[] = {
-        {0.1f, 0.0f, 0.0f, 0.1f, 0},        {0.0f, -0.1f, 0.1f, 0.0f, 90},   {-0.1f, 0.0f, 0.0f, -0.1f, 180},
-        {0.0f, 0.1f, -0.1f, 0.0f, 270},     {0.0866f, -0.05f, 0.05f, 0.0866f, 30},
-        {0.07986f, -0.06018f, 0.06018f, 0.07986f, 37}, {-0.0866f, -0.05f, 0.05f, -0.0866f, 150},
+        {0.1f, 0.0f, 0.0f, 0.1f, 0},
+        {0.0f, -0.1f, 0.1f, 0.0f, 90},
+        {-0.1f, 0.0f, 0.0f, -0.1f, 180},
+        {0.0f, 0.1f, -0.1f, 0.0f, 270},
+        {0.0866f, -0.05f, 0.05f, 0.0866f, 30},
+        {0.07986f, -0.06018f, 0.06018f, 0.07986f, 37},
+        {-0.0866f, -0.05f, 0.05f, -0.0866f, 150},
         {-0.0866f, 0.05f, -0.05f, -0.0866f, 210},
     };
     for (const Case& c : cases) {
@@ -124,7 +128,7 @@ TEST_F(PositionedStringTest, GroupsSpacesAndLoneCharacters) {
         std::string text;
         WORD zoom;
         std::vector<std::string> commands;  // character commands in order (with their code counts)
-        LONG firstX;                         // x of the first move, -1 for no move
+        LONG firstX;                        // x of the first move, -1 for no move
     } cases[] = {
         {"lone character", "A", 100, {"Char 1"}, 100},
         {"lone space", " ", 100, {}, -1},
@@ -184,8 +188,8 @@ TEST_F(PositionedStringTest, DoubleByteCellsSwapSizesAndSwitchAttributes) {
     cells[0].wAngle = NO_CELL_VALUE;
     cells[0].wRemaining = 1;
     const QrixStream s = Write(cells);
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"CharAttributes", "DbCharHeight", "DbCharWidth", "TextAngle",
-                                                   "Move", "Char"}));
+    EXPECT_EQ(s.Names(),
+              (std::vector<std::string>{"CharAttributes", "DbCharHeight", "DbCharWidth", "TextAngle", "Move", "Char"}));
     EXPECT_EQ(s.Find("CharAttributes")->Int(0), 0) << "the half-width character stands upright";
     EXPECT_EQ(s.Find("DbCharHeight")->Int(0), 100);
     EXPECT_EQ(s.Find("DbCharWidth")->Int(0), 60);
@@ -220,8 +224,8 @@ TEST_F(GlyphBitmapTest, EqualRowsCodeOneRowPerColumn) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(c, 2u);
     const ByteList got(p, p + cb);
-    const ByteList want = {0, 0, 0, 0, 0x00, 0x20, 0x00, 0x0A, 0, 0, 0, 4, 0, 0, 0, 6,
-                           0, 0, 0, 1, 0x81, 0x42, 0, 0, 0, 0, 0, 1, 0xF0, 0x00, 0, 0};
+    const ByteList want = {0, 0, 0, 0, 0x00, 0x20, 0x00, 0x0A, 0, 0, 0, 4, 0,    0,    0, 6,
+                           0, 0, 0, 1, 0x81, 0x42, 0,    0,    0, 0, 0, 1, 0xF0, 0x00, 0, 0};
     EXPECT_BYTES(want, got) << "each column: mask 00 00 00 01, row 0's two bytes, two zero bytes";
 }
 

@@ -11,8 +11,7 @@ class JobTrailerTest : public JobStreamTest {
 protected:
     std::string ModelName() const override { return "QVK4A40"; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         JobStreamTest::SetUp();
         pdev->dm.ext.dwFeatures = 0;
         pdev->dm.ext.wNup = 1;
@@ -22,8 +21,7 @@ protected:
     }
 };
 
-TEST_F(JobTrailerTest, ClosingBytes)
-{
+TEST_F(JobTrailerTest, ClosingBytes) {
     ASSERT_TRUE(WriteJobTrailer(pdev));
     const std::vector<uint8_t> out = Output();
     EXPECT_EQ(Hex(out), "1C 66 50 43 30 2E 1C 26 30 2E 1B 63 31");
@@ -34,15 +32,15 @@ TEST_F(JobTrailerTest, ClosingBytes)
     EXPECT_EQ(s.Find("Reset")->text, "1");
 }
 
-TEST_F(JobTrailerTest, EntersCommandModeFirst)
-{
+TEST_F(JobTrailerTest, EntersCommandModeFirst) {
     pdev->dwDevState &= ~PDEVSTATE_COMMANDMODE;
     WriteJobTrailer(pdev);
-    EXPECT_EQ(Text(Output()), "\x1CZ\x1C" "fPC0.\x1C&0.\x1B" "c1");
+    EXPECT_EQ(Text(Output()), "\x1CZ\x1C"
+                              "fPC0.\x1C&0.\x1B"
+                              "c1");
 }
 
-TEST_F(JobTrailerTest, PartlyFilledSheetIsEnded)
-{
+TEST_F(JobTrailerTest, PartlyFilledSheetIsEnded) {
     pdev->dm.ext.wNup = 4;
     pdev->psCur.iCell = 2;
     pdev->psCur.iSheet = 3;
@@ -62,8 +60,7 @@ TEST_F(JobTrailerTest, PartlyFilledSheetIsEnded)
     EXPECT_FALSE(pdev->bSheetBlank);
 }
 
-TEST_F(JobTrailerTest, TailSheetFromItsSource)
-{
+TEST_F(JobTrailerTest, TailSheetFromItsSource) {
     pdev->bTailSheet = TRUE;
     pdev->wTailSheetSource = 1;  // Feeder1
     pdev->dm.dm.dmDuplex = 2;
@@ -77,11 +74,14 @@ TEST_F(JobTrailerTest, TailSheetFromItsSource)
     pdev->psLast = cur;
     WriteJobTrailer(pdev);
     const std::vector<uint8_t> out = Output();
-    EXPECT_EQ(Text(out), "\x1C'S.\x1C" "fPC1A4.\r\x0C\x1C" "fPC0.\x1C&0.\x1B" "c1");
+    EXPECT_EQ(Text(out), "\x1C'S.\x1C"
+                         "fPC1A4.\r\x0C\x1C"
+                         "fPC0.\x1C&0.\x1B"
+                         "c1");
     const QrixStream s = QrixDecode(out);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"OneSided", "PaperSelect", "FormFeed", "PaperSelect",
-                                                   "Resolution", "Reset"}));
+    EXPECT_EQ(s.Names(),
+              (std::vector<std::string>{"OneSided", "PaperSelect", "FormFeed", "PaperSelect", "Resolution", "Reset"}));
     EXPECT_EQ(pdev->psLast.wDuplex, 255) << "the next page setup sends the duplex command again";
 }
 

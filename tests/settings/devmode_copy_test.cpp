@@ -11,8 +11,7 @@ namespace {
 
 // A devmode of the given sizes in a buffer, every byte filled with `fill`,
 // with a proper header.
-std::vector<BYTE> MakeDevmode(WORD cbSize, WORD cbExtra, BYTE fill, WORD wSpec = 0x401, WORD wDriver = 0x0100)
-{
+std::vector<BYTE> MakeDevmode(WORD cbSize, WORD cbExtra, BYTE fill, WORD wSpec = 0x401, WORD wDriver = 0x0100) {
     std::vector<BYTE> buf(static_cast<size_t>(cbSize) + cbExtra + 64, fill);
     DEVMODEW* pdm = reinterpret_cast<DEVMODEW*>(buf.data());
     pdm->dmSpecVersion = wSpec;
@@ -26,10 +25,11 @@ DEVMODEW* Dm(std::vector<BYTE>& buf) { return reinterpret_cast<DEVMODEW*>(buf.da
 
 }  // namespace
 
-TEST(DevmodeCopyTest, SpecVersionBySize)
-{
+TEST(DevmodeCopyTest, SpecVersionBySize) {
     EXPECT_EQ(DevmodeSpecVersion(nullptr), 0);
-    struct { WORD size, specVersion, expected; } cases[] = {
+    struct {
+        WORD size, specVersion, expected;
+    } cases[] = {
         {188, 0x999, 0x320}, {212, 0x999, 0x400}, {220, 0x999, 0x401}, {156, 0x300, 0x300}, {200, 0, 0},
     };
     for (auto& c : cases) {
@@ -38,8 +38,7 @@ TEST(DevmodeCopyTest, SpecVersionBySize)
     }
 }
 
-TEST(DevmodeCopyTest, OlderSourceKeepsDestinationHeaderAndTail)
-{
+TEST(DevmodeCopyTest, OlderSourceKeepsDestinationHeaderAndTail) {
     auto src = MakeDevmode(188, 0, 0x11, 0x320, 0x0042);
     auto dst = MakeDevmode(220, DRVEXTRA_SIZE, 0x22);
     EXPECT_EQ(CopyDevmode(Dm(src), Dm(dst)), 188);
@@ -54,8 +53,7 @@ TEST(DevmodeCopyTest, OlderSourceKeepsDestinationHeaderAndTail)
     EXPECT_EQ(dst[220], 0x22) << "a source without private bytes copies none";
 }
 
-TEST(DevmodeCopyTest, PrivateBytesGoBehindEachDevmodePart)
-{
+TEST(DevmodeCopyTest, PrivateBytesGoBehindEachDevmodePart) {
     // A 212-byte source with 10 private bytes into a full driver devmode.
     auto src = MakeDevmode(212, 10, 0x33);
     std::memset(src.data() + 212, 0x44, 10);
@@ -77,8 +75,7 @@ TEST(DevmodeCopyTest, PrivateBytesGoBehindEachDevmodePart)
     EXPECT_EQ(small[188 + 100], 0x00);
 }
 
-TEST(DevmodeCopyTest, VersionZeroCopiesNothing)
-{
+TEST(DevmodeCopyTest, VersionZeroCopiesNothing) {
     auto bad = MakeDevmode(200, 0, 0x77, 0);
     auto dst = MakeDevmode(220, DRVEXTRA_SIZE, 0x00);
     EXPECT_EQ(CopyDevmode(Dm(bad), Dm(dst)), -1);
@@ -87,8 +84,7 @@ TEST(DevmodeCopyTest, VersionZeroCopiesNothing)
     EXPECT_EQ(dst[0], 0x00);
 }
 
-TEST(DevmodeCopyTest, ConvertOutTakesReferenceSizes)
-{
+TEST(DevmodeCopyTest, ConvertOutTakesReferenceSizes) {
     auto src = MakeDevmode(220, DRVEXTRA_SIZE, 0x66);
     // Reference smaller in both: its sizes and versions.
     auto ref = MakeDevmode(188, 0, 0x00, 0x320, 0x0007);
@@ -114,8 +110,7 @@ TEST(DevmodeCopyTest, ConvertOutTakesReferenceSizes)
     EXPECT_EQ(0, std::memcmp(out3.data(), src.data(), DRVDEVMODE_SIZE));
 }
 
-TEST(DevmodeCopyTest, SpoolerConvertModes)
-{
+TEST(DevmodeCopyTest, SpoolerConvertModes) {
     auto in = MakeDevmode(220, DRVEXTRA_SIZE, 0x12);
     const DRVCONVERTINFO* info = &kDriverConvertInfo;
 

@@ -26,16 +26,14 @@ struct Expect {
     const char* ansi = nullptr;      // ANSI text fields
 };
 
-long long ReadLe(const BYTE* p, size_t width)
-{
+long long ReadLe(const BYTE* p, size_t width) {
     unsigned long long v = 0;
     for (size_t i = 0; i < width; ++i) v |= static_cast<unsigned long long>(p[i]) << (8 * i);
     return static_cast<long long>(v);
 }
 
 // Checks each field and that every byte outside them is zero.
-void CheckLayout(const DRVDEVMODE& dm, const std::vector<Expect>& table)
-{
+void CheckLayout(const DRVDEVMODE& dm, const std::vector<Expect>& table) {
     const BYTE* pb = reinterpret_cast<const BYTE*>(&dm);
     std::vector<bool> named(sizeof(dm), false);
     for (const Expect& e : table) {
@@ -62,8 +60,7 @@ void CheckLayout(const DRVDEVMODE& dm, const std::vector<Expect>& table)
 }
 
 // The defaults of the layout's table that depend on nothing but the driver.
-std::vector<Expect> FixedDefaults()
-{
+std::vector<Expect> FixedDefaults() {
     return {
         {"dmSpecVersion", 64, 2, 0x401},
         {"dmDriverVersion", 66, 2, 0x0100},
@@ -166,14 +163,13 @@ std::vector<Expect> FixedDefaults()
 struct ModelDefaults {
     const char16_t* friendlyName;
     const char16_t* formName;
-    long long width, length;        // 0.1 mm
+    long long width, length;          // 0.1 mm
     long long marginTop, marginLeft;  // 0.1 mm, rounded up
     long long paperSize;
     long long source, quality, memory, privateId, features;
 };
 
-std::vector<Expect> ModelFields(const ModelDefaults& m)
-{
+std::vector<Expect> ModelFields(const ModelDefaults& m) {
     return {
         {"dmDeviceName", 0, 64, 0, m.friendlyName},
         {"dmPaperSize", 78, 2, m.paperSize},
@@ -201,8 +197,7 @@ std::vector<Expect> ModelFields(const ModelDefaults& m)
     };
 }
 
-void AddSlot(std::vector<Expect>* t, int slot, long long flags, long long value)
-{
+void AddSlot(std::vector<Expect>* t, int slot, long long flags, long long value) {
     t->push_back({"aDevSlots flags", 628 + 4 * static_cast<size_t>(slot), 2, flags});
     t->push_back({"aDevSlots value", 630 + 4 * static_cast<size_t>(slot), 2, value});
 }
@@ -211,14 +206,13 @@ class DevmodeDefaultsTest : public DevmodePrinterTest {};
 
 }  // namespace
 
-TEST_F(DevmodeDefaultsTest, FixtureModelFieldByField)
-{
+TEST_F(DevmodeDefaultsTest, FixtureModelFieldByField) {
     ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt"));
     std::vector<Expect> table = FixedDefaults();
     // The fixture's *DefaultForm is A4 with imageable left 5000 and top 4201
     // micrometres: margins 43 (42.01 rounded up) and 50.
-    const ModelDefaults m = {u"ZEV Quillstream Test QRIX", u"A4", 2100, 2970, 43, 50, FormPosition(u"A4"), 7, 600,
-                             65536, 0x51544D31, 0x62114ED};
+    const ModelDefaults m = {u"ZEV Quillstream Test QRIX", u"A4", 2100, 2970,  43,         50,
+                             FormPosition(u"A4"),          7,     600,  65536, 0x51544D31, 0x62114ED};
     for (const Expect& e : ModelFields(m)) table.push_back(e);
     // Slots: the high word of the device entry, and the value of its lowest mask bit.
     AddSlot(&table, 0, 0x9, 1);   // Feeder1
@@ -231,8 +225,7 @@ TEST_F(DevmodeDefaultsTest, FixtureModelFieldByField)
     CheckLayout(Defaults(), table);
 }
 
-TEST_F(DevmodeDefaultsTest, OlderWindowsAddsTheTrueTypeSubstitutionBit)
-{
+TEST_F(DevmodeDefaultsTest, OlderWindowsAddsTheTrueTypeSubstitutionBit) {
     ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt"));
     QuillSetWindowsVersion(5, 1, 2600);
     DRVDEVMODE dm = Defaults();
@@ -242,8 +235,7 @@ TEST_F(DevmodeDefaultsTest, OlderWindowsAddsTheTrueTypeSubstitutionBit)
     EXPECT_EQ(Defaults().ext.dwFeatures, 0x62114EDu);
 }
 
-TEST_F(DevmodeDefaultsTest, DefaultFormMissingFromTheSpoolerAndLongNames)
-{
+TEST_F(DevmodeDefaultsTest, DefaultFormMissingFromTheSpoolerAndLongNames) {
     ASSERT_TRUE(InstallFixtureModel(
         "test_model.qmd.txt",
         {{"*DefaultForm \"A4\"", "*DefaultForm \"Special Form Of The Model Thirty-Two\""},
@@ -255,8 +247,7 @@ TEST_F(DevmodeDefaultsTest, DefaultFormMissingFromTheSpoolerAndLongNames)
     EXPECT_EQ(dm.dm.dmPaperWidth, 2100);
 }
 
-TEST_F(DevmodeDefaultsTest, NoSlotsWithoutTheLanguageModule)
-{
+TEST_F(DevmodeDefaultsTest, NoSlotsWithoutTheLanguageModule) {
     ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt"));
     std::filesystem::remove(DriverDir() + "/qv7TK4J.so");
     DRVDEVMODE dm = Defaults();
@@ -270,12 +261,11 @@ TEST_F(DevmodeDefaultsTest, NoSlotsWithoutTheLanguageModule)
 // own values from its data file (A4 with 4.233 mm margins, 600 dpi, automatic
 // source 7, 64 MB, private id 0x51524958) and its device entries turned into
 // slots: the entry's high word, and the device value of its lowest mask bit.
-TEST_F(DevmodeDefaultsTest, InstalledK4A40FieldByField)
-{
+TEST_F(DevmodeDefaultsTest, InstalledK4A40FieldByField) {
     ASSERT_TRUE(InstallModel("K4A40"));
     std::vector<Expect> table = FixedDefaults();
-    const ModelDefaults m = {u"ZEV Quillstream K4A40 QRIX", u"A4", 2100, 2970, 43, 43, FormPosition(u"A4"), 7, 600,
-                             65536, 0x51524958, 0x62114ED};
+    const ModelDefaults m = {u"ZEV Quillstream K4A40 QRIX", u"A4", 2100, 2970,  43,         43,
+                             FormPosition(u"A4"),           7,     600,  65536, 0x51524958, 0x62114ED};
     EXPECT_EQ(m.paperSize, 9) << "A4 is the ninth form of the spooler's list";
     for (const Expect& e : ModelFields(m)) table.push_back(e);
     AddSlot(&table, 0, 0x9, 1);       // Feeder1 0x00090001: bit 0 -> 1

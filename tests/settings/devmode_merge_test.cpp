@@ -17,16 +17,14 @@ constexpr DWORD kPrivateId = 0x51544D31;
 
 class DevmodeMergeTest : public DevmodePrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DevmodePrinterTest::SetUp();
         ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt"));
         base = Defaults();
     }
 
     // A bare 220-byte application devmode with the given fields.
-    static DEVMODEW Public(DWORD fields)
-    {
+    static DEVMODEW Public(DWORD fields) {
         DEVMODEW dm = {};
         dm.dmSpecVersion = 0x401;
         dm.dmSize = sizeof(DEVMODEW);
@@ -34,8 +32,7 @@ protected:
         return dm;
     }
 
-    DRVDEVMODE Merged(const DEVMODEW* in)
-    {
+    DRVDEVMODE Merged(const DEVMODEW* in) {
         DRVDEVMODE dm = base;
         MergeDevmode(&dm, in, m_hPrinter, m_pModel);
         return dm;
@@ -46,8 +43,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DevmodeMergeTest, StandardFieldsPassTheirChecks)
-{
+TEST_F(DevmodeMergeTest, StandardFieldsPassTheirChecks) {
     struct Case {
         const char* what;
         DWORD field;
@@ -82,8 +78,7 @@ TEST_F(DevmodeMergeTest, StandardFieldsPassTheirChecks)
     }
 }
 
-TEST_F(DevmodeMergeTest, PaperByPositionNameAndSize)
-{
+TEST_F(DevmodeMergeTest, PaperByPositionNameAndSize) {
     const DWORD a3 = FormPosition(u"A3");
     const DWORD a4 = FormPosition(u"A4");
     ASSERT_NE(a3, 0u);
@@ -126,8 +121,7 @@ TEST_F(DevmodeMergeTest, PaperByPositionNameAndSize)
     EXPECT_EQ(out.dm.dmPaperSize, static_cast<SHORT>(a3)) << "blanked entry, empty name, size 0 x 0";
 }
 
-TEST_F(DevmodeMergeTest, LongPaperIsTakenOutsideTheWindow)
-{
+TEST_F(DevmodeMergeTest, LongPaperIsTakenOutsideTheWindow) {
     const DWORD lp = AddSpoolerForm(u"長尺紙", 297000, 900000);
     const DWORD other = AddSpoolerForm(u"Banner", 297000, 900000);
     DEVMODEW in = Public(DM_PAPERSIZE);
@@ -138,8 +132,7 @@ TEST_F(DevmodeMergeTest, LongPaperIsTakenOutsideTheWindow)
     EXPECT_EQ(Merged(&in).dm.dmPaperSize, base.dm.dmPaperSize) << "a 297 x 900 mm form of another name";
 }
 
-TEST_F(DevmodeMergeTest, OlderDevmodesMergeTheirStandardFields)
-{
+TEST_F(DevmodeMergeTest, OlderDevmodesMergeTheirStandardFields) {
     for (WORD size : {188, 212}) {
         std::vector<BYTE> buf(size + 16, 0);
         auto* in = reinterpret_cast<DEVMODEW*>(buf.data());
@@ -155,8 +148,7 @@ TEST_F(DevmodeMergeTest, OlderDevmodesMergeTheirStandardFields)
     }
 }
 
-TEST_F(DevmodeMergeTest, PrivatePartOnlyWhenItIsTheDriversOwn)
-{
+TEST_F(DevmodeMergeTest, PrivatePartOnlyWhenItIsTheDriversOwn) {
     DRVDEVMODE in = base;
     in.ext.wZoom = 150;
     in.ext.wNup = 4;
@@ -185,8 +177,7 @@ TEST_F(DevmodeMergeTest, PrivatePartOnlyWhenItIsTheDriversOwn)
     }
 }
 
-TEST_F(DevmodeMergeTest, ForeignTextFieldsAreTerminatedAtTheirCapacity)
-{
+TEST_F(DevmodeMergeTest, ForeignTextFieldsAreTerminatedAtTheirCapacity) {
     // A foreign application fills every byte of the private part.
     DRVDEVMODE in;
     std::memset(&in, 'A', sizeof(in));
@@ -207,8 +198,7 @@ TEST_F(DevmodeMergeTest, ForeignTextFieldsAreTerminatedAtTheirCapacity)
     EXPECT_EQ(out.ext.szOutPaperName[30], u'\x4141') << "the rest of the text is kept";
 }
 
-TEST_F(DevmodeMergeTest, JobNamesAndShadowsAfterTheMerge)
-{
+TEST_F(DevmodeMergeTest, JobNamesAndShadowsAfterTheMerge) {
     QuillSetUserName(u"alice");
     QuillSetComputerName(u"OFFICE-PC");
     DEVMODEW in = Public(DM_ORIENTATION | DM_DUPLEX);
@@ -229,8 +219,7 @@ TEST_F(DevmodeMergeTest, JobNamesAndShadowsAfterTheMerge)
     EXPECT_EQ(std::u16string(named.ext.szUserName), u"bob");
 }
 
-TEST_F(DevmodeMergeTest, NothingWithoutAnIncomingDevmode)
-{
+TEST_F(DevmodeMergeTest, NothingWithoutAnIncomingDevmode) {
     DRVDEVMODE dm = base;
     MergeDevmode(&dm, nullptr, m_hPrinter, m_pModel);
     EXPECT_EQ(0, std::memcmp(&dm, &base, sizeof(dm)));
@@ -247,8 +236,7 @@ TEST_F(DevmodeMergeTest, NothingWithoutAnIncomingDevmode)
     QuillHeapFailAfter(0);
 }
 
-TEST_F(DevmodeMergeTest, BuildTakesThePrinterThenTheCaller)
-{
+TEST_F(DevmodeMergeTest, BuildTakesThePrinterThenTheCaller) {
     DRVDEVMODE printer = base;
     printer.dm.dmCopies = 5;
     printer.dm.dmDuplex = 1;

@@ -14,8 +14,7 @@
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const char16_t* s)
-{
+std::string Utf8(const char16_t* s) {
     std::string out;
     for (; s != nullptr && *s; ++s) {
         char32_t c = *s;
@@ -33,18 +32,11 @@ std::string Utf8(const char16_t* s)
     return out;
 }
 
-std::u16string DevmodePrinterTest::DriverDirW()
-{
-    return TestDriverDirW();
-}
+std::u16string DevmodePrinterTest::DriverDirW() { return TestDriverDirW(); }
 
-std::string DevmodePrinterTest::DriverDir()
-{
-    return QuillDriveRoot() + "/Windows/System32/spool/drivers/x64/3";
-}
+std::string DevmodePrinterTest::DriverDir() { return QuillDriveRoot() + "/Windows/System32/spool/drivers/x64/3"; }
 
-void DevmodePrinterTest::TearDown()
-{
+void DevmodePrinterTest::TearDown() {
     if (m_pModel != nullptr) {
         ReleaseModelData(m_pModel);
         m_pModel = nullptr;
@@ -59,8 +51,7 @@ void DevmodePrinterTest::TearDown()
 
 ::testing::AssertionResult DevmodePrinterTest::InstallPrinter(const std::string& modelPath,
                                                               const std::u16string& dataFileName,
-                                                              const std::u16string& printerName)
-{
+                                                              const std::u16string& printerName) {
     const std::string dir = DriverDir();
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -98,19 +89,16 @@ void DevmodePrinterTest::TearDown()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DevmodePrinterTest::InstallModel(const std::string& model)
-{
+::testing::AssertionResult DevmodePrinterTest::InstallModel(const std::string& model) {
     const std::string file = "QV" + model + ".QMD";
     std::u16string wide(file.begin(), file.end());
-    return InstallPrinter(std::string(QUILL_BINARY_DIR) + "/models/" + file, wide, u"ZEV Quillstream " +
-                                                                  std::u16string(model.begin(), model.end()) +
-                                                                  u" QRIX");
+    return InstallPrinter(std::string(QUILL_BINARY_DIR) + "/models/" + file, wide,
+                          u"ZEV Quillstream " + std::u16string(model.begin(), model.end()) + u" QRIX");
 }
 
 // "{NNN}" in a fixture stands for the language module's string NNN, so the
 // fixture's slot and device names are the key strings whatever their texts.
-static bool SubstituteKeyStrings(std::u16string* text, std::string* error)
-{
+static bool SubstituteKeyStrings(std::u16string* text, std::string* error) {
     const std::string module = BuiltModulesDir() + "/qv7TK4J.so";
     if (text->find(u'{') == std::u16string::npos) {
         return true;
@@ -156,8 +144,7 @@ static bool SubstituteKeyStrings(std::u16string* text, std::string* error)
 }
 
 ::testing::AssertionResult DevmodePrinterTest::InstallFixtureModel(
-    const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& edits)
-{
+    const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& edits) {
     std::ifstream in(SourcePath("tests/settings/fixtures/devmode/" + fixture), std::ios::binary);
     if (!in) {
         return ::testing::AssertionFailure() << "no fixture " << fixture;
@@ -189,8 +176,7 @@ static bool SubstituteKeyStrings(std::u16string* text, std::string* error)
     return InstallPrinter(staged, u"QVTEST.QMD");
 }
 
-::testing::AssertionResult DevmodePrinterTest::SetPrinterDevmode(const DEVMODEW* pdm)
-{
+::testing::AssertionResult DevmodePrinterTest::SetPrinterDevmode(const DEVMODEW* pdm) {
     DWORD cbNeeded = 0;
     GetPrinterW(m_hPrinter, 2, nullptr, 0, &cbNeeded);
     std::vector<BYTE> buf(cbNeeded);
@@ -205,8 +191,7 @@ static bool SubstituteKeyStrings(std::u16string* text, std::string* error)
     return ::testing::AssertionSuccess();
 }
 
-DWORD DevmodePrinterTest::AddSpoolerForm(const std::u16string& name, LONG width, LONG length)
-{
+DWORD DevmodePrinterTest::AddSpoolerForm(const std::u16string& name, LONG width, LONG length) {
     std::u16string n = name;
     FORM_INFO_1W form = {};
     form.Flags = FORM_USER;
@@ -217,8 +202,7 @@ DWORD DevmodePrinterTest::AddSpoolerForm(const std::u16string& name, LONG width,
     return FormPosition(name);
 }
 
-DWORD DevmodePrinterTest::FormPosition(const std::u16string& name)
-{
+DWORD DevmodePrinterTest::FormPosition(const std::u16string& name) {
     DWORD cbNeeded = 0, cForms = 0;
     EnumFormsW(m_hPrinter, 1, nullptr, 0, &cbNeeded, &cForms);
     std::vector<BYTE> buf(cbNeeded);
@@ -234,9 +218,8 @@ DWORD DevmodePrinterTest::FormPosition(const std::u16string& name)
     return 0;
 }
 
-::testing::AssertionResult DevmodePrinterTest::PutPrinterData(const std::u16string& name, DWORD type,
-                                                              const void* data, DWORD cb)
-{
+::testing::AssertionResult DevmodePrinterTest::PutPrinterData(const std::u16string& name, DWORD type, const void* data,
+                                                              DWORD cb) {
     std::u16string n = name;
     DWORD err = SetPrinterDataW(m_hPrinter, n.data(), type, static_cast<LPBYTE>(const_cast<void*>(data)), cb);
     if (err != ERROR_SUCCESS) {
@@ -245,8 +228,7 @@ DWORD DevmodePrinterTest::FormPosition(const std::u16string& name)
     return ::testing::AssertionSuccess();
 }
 
-DRVDEVMODE DevmodePrinterTest::Defaults()
-{
+DRVDEVMODE DevmodePrinterTest::Defaults() {
     DRVDEVMODE dm;
     SetDefaultDevmode(&dm, m_hPrinter, m_pModel);
     return dm;

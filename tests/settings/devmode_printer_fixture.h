@@ -30,8 +30,8 @@ protected:
     // The printer with a model data file written from a UTF-8 fixture under
     // tests/settings/fixtures/devmode (converted to UTF-16LE as installed).
     // Each edit replaces the first occurrence of its first text by its second.
-    ::testing::AssertionResult InstallFixtureModel(
-        const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& edits = {});
+    ::testing::AssertionResult InstallFixtureModel(const std::string& fixture,
+                                                   const std::vector<std::pair<std::string, std::string>>& edits = {});
     // The installed model K4A20, K4A40 or K4A60 from the repository's models folder.
     ::testing::AssertionResult InstallModel(const std::string& model);
 

@@ -107,9 +107,9 @@ TEST(FormWindow, EdgesOfTheWindow) {
         LONG w, l, minLength;
         BOOL usable;
     } cases[] = {
-        {70000, 98000, 98000, TRUE},  {69999, 98000, 98000, FALSE}, {594000, 840000, 98000, TRUE},
+        {70000, 98000, 98000, TRUE},    {69999, 98000, 98000, FALSE},   {594000, 840000, 98000, TRUE},
         {594001, 200000, 98000, FALSE}, {200000, 840001, 98000, FALSE}, {200000, 97999, 98000, FALSE},
-        {200000, 75000, 75000, TRUE}, {200000, 74999, 75000, FALSE},
+        {200000, 75000, 75000, TRUE},   {200000, 74999, 75000, FALSE},
     };
     for (const auto& c : cases) {
         FORM_INFO_1W f = {FORM_USER, const_cast<LPWSTR>(u"x"), {c.w, c.l}, {0, 0, c.w, c.l}};

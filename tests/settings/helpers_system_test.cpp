@@ -17,7 +17,8 @@ TEST_F(HelpersTest, VersionTests) {
         DWORD major, minor;
         BOOL xp;
         DWORD nt;
-    } cases[] = {{4, 0, FALSE, 0}, {5, 0, FALSE, 5}, {5, 1, TRUE, 5}, {5, 2, TRUE, 5}, {6, 0, TRUE, 6}, {10, 0, TRUE, 10}};
+    } cases[] = {{4, 0, FALSE, 0}, {5, 0, FALSE, 5}, {5, 1, TRUE, 5},
+                 {5, 2, TRUE, 5},  {6, 0, TRUE, 6},  {10, 0, TRUE, 10}};
     for (const auto& c : cases) {
         QuillSetWindowsVersion(c.major, c.minor, 1000);
         EXPECT_EQ(IsXpOrLater(), c.xp) << "Windows " << c.major << "." << c.minor;
@@ -99,7 +100,7 @@ TEST_F(HelpersTest, CompanionNames) {
         {u"C:\\drv\\qv7TK4d-v2.dll", DLLKIND_SNMP_SI, u"C:\\drv\\qv7TK4SI-v2.dll"},  // tail from the last '-'
         {u"C:\\drv\\qv7TK4d-a.b-c.dll", DLLKIND_SNMP_SI, u"C:\\drv\\qv7TK4SI-c.dll"},
         {u"C:\\drv\\qv7TK4d.dllxxxx", DLLKIND_SNMP_SI, u"C:\\drv\\qv7TK4SI.dllxxxx"},  // 8 characters
-        {u"C:\\drv\\qv7TK4d.dllxxxxx", DLLKIND_SNMP_SI, nullptr},                     // 9 characters
+        {u"C:\\drv\\qv7TK4d.dllxxxxx", DLLKIND_SNMP_SI, nullptr},                      // 9 characters
         {u"C:\\drv\\qv7TK4d-longtail.dll", DLLKIND_SNMP_SI, nullptr},
         {u"C:\\a-b.c\\qv7TK4d.dll", DLLKIND_SNMP_SI, u"C:\\a-b.c\\qv7TK4SI.dll"},  // folders do not count
         {u"qv7TK4d.dll", DLLKIND_SNMP_SI, u"qv7TK4SI.dll"},                        // no folder

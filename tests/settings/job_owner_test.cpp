@@ -14,14 +14,12 @@
 namespace {
 
 // The block's bytes from offset up to the first zero byte.
-std::string TextAt(const JOBOWNERBLOCK& block, size_t offset)
-{
+std::string TextAt(const JOBOWNERBLOCK& block, size_t offset) {
     const char* p = reinterpret_cast<const char*>(&block) + offset;
     return std::string(p, strnlen(p, sizeof(block) - offset));
 }
 
-std::string Hex(const std::string& bytes)
-{
+std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char b : bytes) {
@@ -33,23 +31,20 @@ std::string Hex(const std::string& bytes)
 
 class JobOwnerTest : public CompanionPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanionPrinterTest::SetUp();
         QuillSetUserName(u"yamada");
         QuillSetComputerName(u"PC-01");
         std::memset(&m_block, 0xCD, sizeof(m_block));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QuillRestoreExports();
         QuillSetUserName(nullptr);
         QuillSetComputerName(nullptr);
         CompanionPrinterTest::TearDown();
     }
 
-    void UseHelper()
-    {
+    void UseHelper() {
         ASSERT_TRUE(InstallCompanion("hwqlmr32"));
         m_helper = HoldCompanion(u"hwqlmr32.dll");
         ASSERT_NE(m_helper, nullptr);
@@ -60,8 +55,7 @@ protected:
         ASSERT_TRUE(m_set && m_count && m_get && m_clear);
     }
 
-    DWORD StartJob(const std::u16string& document)
-    {
+    DWORD StartJob(const std::u16string& document) {
         std::u16string doc = document;
         DOC_INFO_1W di = {doc.data(), nullptr, nullptr};
         DWORD id = StartDocPrinterW(m_hPrinter, 1, reinterpret_cast<LPBYTE>(&di));
@@ -69,16 +63,14 @@ protected:
         return id;
     }
 
-    QUILL_OWNER_CALL Call(DWORD i) const
-    {
+    QUILL_OWNER_CALL Call(DWORD i) const {
         QUILL_OWNER_CALL c = {};
         EXPECT_TRUE(m_get(i, &c)) << "no helper call " << i;
         return c;
     }
 
     // The helper's answers: an owner answer and a host text, both succeeding.
-    void Answer(const std::string& owner, const std::string& host, DWORD ownerReported = 0, DWORD hostReported = 0)
-    {
+    void Answer(const std::string& owner, const std::string& host, DWORD ownerReported = 0, DWORD hostReported = 0) {
         QUILL_OWNER_SETTINGS s = {};
         s.ownerResult = 1;
         std::memcpy(s.owner, owner.data(), std::min(owner.size(), sizeof(s.owner)));
@@ -98,8 +90,7 @@ protected:
     PFN_QUILLOWNERCLEARCALLS m_clear = nullptr;
 };
 
-TEST_F(JobOwnerTest, EachTextSitsAtItsOffsetWithQuotesBlanked)
-{
+TEST_F(JobOwnerTest, EachTextSitsAtItsOffsetWithQuotesBlanked) {
     ASSERT_TRUE(InstallModel("K4A40"));
     UseHelper();
     Answer(std::string("HEADER\xAB\x01\x7F\x00", 10), "192.0.2.10");
@@ -126,16 +117,15 @@ TEST_F(JobOwnerTest, EachTextSitsAtItsOffsetWithQuotesBlanked)
     AbortPrinter(m_hPrinter);
 }
 
-TEST_F(JobOwnerTest, ReplaceQuotesStepsOverDoubleByteCharacters)
-{
+TEST_F(JobOwnerTest, ReplaceQuotesStepsOverDoubleByteCharacters) {
     struct Case {
         std::string in, out;
     } cases[] = {
         {"a\"b", "a b"},
         {"\"\"", "  "},
-        {Ansi(u"表\"示\""), Ansi(u"表 示 ")},        // 表 ends in 0x5C, which stays
-        {"\x82\x22x\"", "\x82\x22x "},                // a lead byte takes the quote after it as its trail
-        {"ab\x82", "ab\x82"},                         // a lead byte at the end
+        {Ansi(u"表\"示\""), Ansi(u"表 示 ")},  // 表 ends in 0x5C, which stays
+        {"\x82\x22x\"", "\x82\x22x "},         // a lead byte takes the quote after it as its trail
+        {"ab\x82", "ab\x82"},                  // a lead byte at the end
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -146,8 +136,7 @@ TEST_F(JobOwnerTest, ReplaceQuotesStepsOverDoubleByteCharacters)
     ReplaceQuotes(nullptr);
 }
 
-TEST_F(JobOwnerTest, TheHelpersAnswersAreClampedToTheRoomTheBlockOffers)
-{
+TEST_F(JobOwnerTest, TheHelpersAnswersAreClampedToTheRoomTheBlockOffers) {
     ASSERT_TRUE(InstallModel("K4A40"));
     UseHelper();
     std::string answer;
@@ -185,8 +174,7 @@ TEST_F(JobOwnerTest, TheHelpersAnswersAreClampedToTheRoomTheBlockOffers)
     EXPECT_EQ(TextAt(m_block, 65), "yamada");
 }
 
-TEST_F(JobOwnerTest, TheOwnerInputBitChoosesTheHelperFunction)
-{
+TEST_F(JobOwnerTest, TheOwnerInputBitChoosesTheHelperFunction) {
     ASSERT_TRUE(InstallModel("K4A40"));
     UseHelper();
     DRVDEVMODE dm = Defaults();
@@ -224,24 +212,23 @@ TEST_F(JobOwnerTest, TheOwnerInputBitChoosesTheHelperFunction)
     EXPECT_EQ(QuillModuleLoadCount(m_helper), 1u) << "the helper is freed at the end of the call";
 }
 
-TEST_F(JobOwnerTest, PagesPerSheetAndTrayCodesForTheHelper)
-{
+TEST_F(JobOwnerTest, PagesPerSheetAndTrayCodesForTheHelper) {
     ASSERT_TRUE(InstallModel("K4A40"));
     UseHelper();
     struct Row {
         SHORT source;
         WORD tray;
     } trays[] = {
-        {1, 1},   // Feeder1
-        {3, 2},   // Feeder2
-        {2, 6},   // Feeder3
-        {256, 7}, // Feeder4
-        {11, 11}, // Feeder5
-        {257, 11},// MSF
-        {4, 8},   // Manual
-        {14, 11}, // MP
-        {7, 0},   // AutoSelect
-        {5, 0},   // ENV
+        {1, 1},     // Feeder1
+        {3, 2},     // Feeder2
+        {2, 6},     // Feeder3
+        {256, 7},   // Feeder4
+        {11, 11},   // Feeder5
+        {257, 11},  // MSF
+        {4, 8},     // Manual
+        {14, 11},   // MP
+        {7, 0},     // AutoSelect
+        {5, 0},     // ENV
     };
     for (const Row& row : trays) {
         DRVDEVMODE dm = Defaults();
@@ -267,10 +254,9 @@ TEST_F(JobOwnerTest, PagesPerSheetAndTrayCodesForTheHelper)
     }
 }
 
-TEST_F(JobOwnerTest, ASourceNoSlotHasTakesTheDefaultSlotsTray)
-{
-    ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt", {{"*DefaultInputSlot \"{200}\" 7",
-                                                            "*DefaultInputSlot \"{207}\" 4"}}));
+TEST_F(JobOwnerTest, ASourceNoSlotHasTakesTheDefaultSlotsTray) {
+    ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt",
+                                    {{"*DefaultInputSlot \"{200}\" 7", "*DefaultInputSlot \"{207}\" 4"}}));
     UseHelper();
     DRVDEVMODE dm = Defaults();
     dm.dm.dmDefaultSource = 999;
@@ -282,8 +268,7 @@ TEST_F(JobOwnerTest, ASourceNoSlotHasTakesTheDefaultSlotsTray)
     EXPECT_EQ(Call(0).tray, 2) << "this model's source 2 is Feeder2";
 }
 
-TEST_F(JobOwnerTest, AMissingHelperOrFunctionLeavesOnlyItsTextsEmpty)
-{
+TEST_F(JobOwnerTest, AMissingHelperOrFunctionLeavesOnlyItsTextsEmpty) {
     ASSERT_TRUE(InstallModel("K4A40"));
     DRVDEVMODE dm = Defaults();
     const DWORD job = StartJob(u"report");
@@ -303,13 +288,12 @@ TEST_F(JobOwnerTest, AMissingHelperOrFunctionLeavesOnlyItsTextsEmpty)
     AbortPrinter(m_hPrinter);
 }
 
-TEST_F(JobOwnerTest, SystemTextsAreCutAtWholeCharacters)
-{
+TEST_F(JobOwnerTest, SystemTextsAreCutAtWholeCharacters) {
     ASSERT_TRUE(InstallModel("K4A40"));
     DRVDEVMODE dm = Defaults();
-    QuillSetUserName(std::u16string(11, u'山').c_str());                 // 22 bytes
+    QuillSetUserName(std::u16string(11, u'山').c_str());                   // 22 bytes
     ASSERT_TRUE(QuillSetComputerName(std::u16string(15, u'端').c_str()));  // 30 bytes
-    const DWORD job = StartJob(std::u16string(40, u'書'));              // 80 bytes
+    const DWORD job = StartJob(std::u16string(40, u'書'));                 // 80 bytes
     BuildJobOwnerStrings(m_hPrinter, job, &dm, &m_block);
     EXPECT_EQ(TextAt(m_block, 0), Ansi(std::u16string(31, u'書'))) << "at most 63 bytes";
     EXPECT_EQ(TextAt(m_block, 65), Ansi(std::u16string(10, u'山'))) << "at most 20 bytes";

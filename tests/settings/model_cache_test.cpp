@@ -12,7 +12,8 @@ namespace {
 const char16_t kData[] = u"C:\\drv\\QVK4T.QMD";
 const char16_t kCache[] = u"C:\\drv\\QVK4T.QXB";
 
-const char16_t* const kModelA = u"*Version 4\r\n*PPM 39\r\n*FriendlyName \"Model A\"\r\n*FormPort \"A4\" 210000 297000 4233 4233 205767 292767\r\n";
+const char16_t* const kModelA =
+    u"*Version 4\r\n*PPM 39\r\n*FriendlyName \"Model A\"\r\n*FormPort \"A4\" 210000 297000 4233 4233 205767 292767\r\n";
 const char16_t* const kModelB = u"*Version 4\r\n*PPM 45\r\n*FriendlyName \"Model B\"\r\n";
 
 std::string BlockBytes(const MODELDATA* m) { return std::string(reinterpret_cast<const char*>(m), m->hdr.cbSize); }
@@ -146,7 +147,8 @@ TEST_F(ModelCacheTest, GetModelDataIsATwoCallCopy) {
     ASSERT_EQ(cb, a->hdr.cbSize);
     std::string buf(cb + 4, '\0');
     DWORD again = 0;
-    EXPECT_FALSE(GetModelData(kData, reinterpret_cast<LPBYTE>(buf.data()), cb + 4, &again)) << "a size other than the block's";
+    EXPECT_FALSE(GetModelData(kData, reinterpret_cast<LPBYTE>(buf.data()), cb + 4, &again))
+        << "a size other than the block's";
     EXPECT_EQ(again, cb);
     ASSERT_TRUE(GetModelData(kData, reinterpret_cast<LPBYTE>(buf.data()), cb, &again));
     EXPECT_EQ(buf.substr(0, cb), BlockBytes(a.get()));

@@ -7,12 +7,12 @@
 namespace {
 
 const char16_t* const kDevices =
-    u"*InputDevice \"Feeder2\" 0x00090006\r\n"   // installed; standard tray (2) or 550-sheet tray (3)
-    u"*InputDevice \"Feeder5\" 0x00010300\r\n"   // 2000-sheet (7) or 800-sheet (6) unit
-    u"*InputDevice \"Feeder1\" 0x00090005\r\n"   // 1 or 3
-    u"*InputDevice \"MSF\" 0x00010000\r\n"       // no listed value
-    u"*InputDevice \"ENV\" 0x00011000\r\n"       // only a bit beyond the ten values
-    u"*InputDevice \"Feeder2\" 0x00010001\r\n"   // a second row of the same name is never used
+    u"*InputDevice \"Feeder2\" 0x00090006\r\n"  // installed; standard tray (2) or 550-sheet tray (3)
+    u"*InputDevice \"Feeder5\" 0x00010300\r\n"  // 2000-sheet (7) or 800-sheet (6) unit
+    u"*InputDevice \"Feeder1\" 0x00090005\r\n"  // 1 or 3
+    u"*InputDevice \"MSF\" 0x00010000\r\n"      // no listed value
+    u"*InputDevice \"ENV\" 0x00011000\r\n"      // only a bit beyond the ten values
+    u"*InputDevice \"Feeder2\" 0x00010001\r\n"  // a second row of the same name is never used
     u"*OptionDevice \"Duplex\" 0x00090001\r\n"
     u"*OptionDevice \"HDD\" 0x00010200\r\n"
     u"*OptionDevice \"Combo\" 0x00010003\r\n";  // 1 or 1001

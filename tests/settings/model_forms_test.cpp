@@ -12,8 +12,8 @@ class ModelFormsTest : public DevmodePrinterTest {
 protected:
     DWORD AddForms() {
         DWORD dwType = 0, dwValue = 0xFFFFFFFF, cb = 0;
-        if (GetPrinterDataW(m_hPrinter, const_cast<LPWSTR>(u"DAT_AddForms"), &dwType, reinterpret_cast<LPBYTE>(&dwValue),
-                            sizeof dwValue, &cb) != ERROR_SUCCESS)
+        if (GetPrinterDataW(m_hPrinter, const_cast<LPWSTR>(u"DAT_AddForms"), &dwType,
+                            reinterpret_cast<LPBYTE>(&dwValue), sizeof dwValue, &cb) != ERROR_SUCCESS)
             return 0xFFFFFFFF;
         return dwValue;
     }

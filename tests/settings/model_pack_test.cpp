@@ -10,18 +10,17 @@
 
 namespace {
 
-const char16_t* const kSmallModel =
-    u"*Version 3\r\n"
-    u"*FriendlyName \"K\"\r\n"
-    u"*PPM 20\r\n"
-    u"*PrivateID 0x1234\r\n"
-    u"*DefaultMemorySize 8192 1 2 3 4 5 6\r\n"
-    u"*SupportFeature \"SET\" 0x1\r\n"
-    u"*Resolution 600 \"P\" 10000 \"Q\" 12000\r\n"
-    u"*DefaultInputSlot \"Auto\" 7\r\n"
-    u"*InputSlot \"Auto\" 7\r\n"
-    u"*DefaultForm \"A4\" 210000 297000 4000 4000 206000 293000\r\n"
-    u"*FormPort \"A4\" 210000 297000 4000 4000 206000 293000\r\n";
+const char16_t* const kSmallModel = u"*Version 3\r\n"
+                                    u"*FriendlyName \"K\"\r\n"
+                                    u"*PPM 20\r\n"
+                                    u"*PrivateID 0x1234\r\n"
+                                    u"*DefaultMemorySize 8192 1 2 3 4 5 6\r\n"
+                                    u"*SupportFeature \"SET\" 0x1\r\n"
+                                    u"*Resolution 600 \"P\" 10000 \"Q\" 12000\r\n"
+                                    u"*DefaultInputSlot \"Auto\" 7\r\n"
+                                    u"*InputSlot \"Auto\" 7\r\n"
+                                    u"*DefaultForm \"A4\" 210000 297000 4000 4000 206000 293000\r\n"
+                                    u"*FormPort \"A4\" 210000 297000 4000 4000 206000 293000\r\n";
 
 struct Bytes {
     std::vector<BYTE> b;

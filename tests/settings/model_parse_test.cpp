@@ -24,9 +24,13 @@ MODELREADER ReaderOver(const std::string& bytes) {
 
 TEST(ModelReaders, HexadecimalTexts) {
     const ReaderCase cases[] = {
-        {u"0x1b", 0x1B}, {u"0X1B", 0x1B}, {u"01B", 0x1B}, {u"0x1bc", 0x1BC}, {u"1B", 0},
-        {u"  \"  0x20", 0x20},     // a closing quote of a string before the value is skipped
-        {u"0xfFz9", 0xFF},         // digits end at the first other character
+        {u"0x1b", 0x1B},
+        {u"0X1B", 0x1B},
+        {u"01B", 0x1B},
+        {u"0x1bc", 0x1BC},
+        {u"1B", 0},
+        {u"  \"  0x20", 0x20},         // a closing quote of a string before the value is skipped
+        {u"0xfFz9", 0xFF},             // digits end at the first other character
         {u"0x123456789", 0x23456789},  // only the low 32 bits are kept
     };
     for (const ReaderCase& c : cases) {
@@ -90,8 +94,7 @@ TEST(ModelReaders, UnterminatedStringStopsAtTheEndOfTheData) {
 TEST(ModelReaders, StringsAreCutToTheirCapacity) {
     std::u16string longName(140, u'n');
     std::u16string longForm(90, u'f');
-    ModelPtr m = CompileText(u"*FriendlyName \"" + longName + u"\"\r\n*FormPort \"" + longForm +
-                             u"\" 1 2 3 4 5 6\r\n");
+    ModelPtr m = CompileText(u"*FriendlyName \"" + longName + u"\"\r\n*FormPort \"" + longForm + u"\" 1 2 3 4 5 6\r\n");
     ASSERT_TRUE(m);
     EXPECT_EQ(Str(GetModelFriendlyName(m.get())), std::u16string(127, u'n'));
     const MODELFORM* f = GetModelForm(m.get(), MT_FORMPORT, 0);
@@ -114,17 +117,16 @@ TEST(ModelFile, ByteOrderMarkIsOptional) {
 TEST(ModelFile, KeywordTokens) {
     // ':' inside a keyword is dropped; ';' ends the token; keywords are
     // case-sensitive; comment lines and unknown keywords are skipped.
-    ModelPtr m = CompileText(
-        u"; a comment *PPM 99\r\n"
-        u"*Version: 4\r\n"
-        u"*ppm 77\r\n"
-        u"*P:P:M 20\r\n"
-        u"*Flags; 0x5\r\n"
-        u"*Unknown 1 2 3\r\n"
-        u"   \t  \r\n"
-        u"\r\n"
-        u"*PresetFlags\t0x7F\n"
-        u"*PrivateID 0xA5\r");
+    ModelPtr m = CompileText(u"; a comment *PPM 99\r\n"
+                             u"*Version: 4\r\n"
+                             u"*ppm 77\r\n"
+                             u"*P:P:M 20\r\n"
+                             u"*Flags; 0x5\r\n"
+                             u"*Unknown 1 2 3\r\n"
+                             u"   \t  \r\n"
+                             u"\r\n"
+                             u"*PresetFlags\t0x7F\n"
+                             u"*PrivateID 0xA5\r");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->hdr.dwVersion, 4u);
     EXPECT_EQ(m->hdr.dwPPM, 20u);
@@ -134,9 +136,8 @@ TEST(ModelFile, KeywordTokens) {
 }
 
 TEST(ModelFile, LaterValueOfASingleKeywordWins) {
-    ModelPtr m = CompileText(
-        u"*PPM 39\r\n*PPM 45\r\n*FriendlyName \"first\"\r\n*FriendlyName \"second\"\r\n"
-        u"*DefaultInputSlot \"Feeder1\" 1\r\n*DefaultInputSlot \"AutoSelect\" 7\r\n");
+    ModelPtr m = CompileText(u"*PPM 39\r\n*PPM 45\r\n*FriendlyName \"first\"\r\n*FriendlyName \"second\"\r\n"
+                             u"*DefaultInputSlot \"Feeder1\" 1\r\n*DefaultInputSlot \"AutoSelect\" 7\r\n");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->hdr.dwPPM, 45u);
     EXPECT_EQ(Str(GetModelFriendlyName(m.get())), u"second");
@@ -159,10 +160,8 @@ TEST(ModelFile, MissingValuesConsumeTheNextLine) {
 
 TEST(ModelFile, TableLimits) {
     std::u16string text;
-    for (int i = 1; i <= 17; i++)
-        text += u"*InputSlot \"S" + U16Num(i) + u"\" " + U16Num(i) + u"\r\n";
-    for (int i = 1; i <= 65; i++)
-        text += u"*FormPort \"F" + U16Num(i) + u"\" " + U16Num(i) + u" 2 3 4 5 6\r\n";
+    for (int i = 1; i <= 17; i++) text += u"*InputSlot \"S" + U16Num(i) + u"\" " + U16Num(i) + u"\r\n";
+    for (int i = 1; i <= 65; i++) text += u"*FormPort \"F" + U16Num(i) + u"\" " + U16Num(i) + u" 2 3 4 5 6\r\n";
     text += u"*PPM 45\r\n";
     ModelPtr m = CompileText(text);
     ASSERT_TRUE(m);

@@ -47,9 +47,7 @@ protected:
         CloseHandle(h);
     }
 
-    static std::u16string InDriverFolder(const char16_t* name) {
-        return std::u16string(kDriverFolder) + u"\\" + name;
-    }
+    static std::u16string InDriverFolder(const char16_t* name) { return std::u16string(kDriverFolder) + u"\\" + name; }
 };
 
 class ModelPrinterTest : public ModelFilesTest {
@@ -67,7 +65,8 @@ protected:
     }
 
     // Installs a driver whose data file is dataFile (a name in the driver folder).
-    void InstallDriver(const char16_t* driverName, const char16_t* dataFile, const char16_t* driverPath = u"qv7TK4d.dll") {
+    void InstallDriver(const char16_t* driverName, const char16_t* dataFile,
+                       const char16_t* driverPath = u"qv7TK4d.dll") {
         DRIVER_INFO_2W di = {};
         di.cVersion = 3;
         di.pName = const_cast<LPWSTR>(driverName);
@@ -75,7 +74,8 @@ protected:
         di.pDriverPath = const_cast<LPWSTR>(driverPath);
         di.pDataFile = const_cast<LPWSTR>(dataFile);
         di.pConfigFile = const_cast<LPWSTR>(u"qv7TK4u.dll");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di))) << "AddPrinterDriverW " << GetLastError();
+        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)))
+            << "AddPrinterDriverW " << GetLastError();
     }
 
     // A printer on the driver; the handle is closed after the test.

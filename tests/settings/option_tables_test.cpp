@@ -16,8 +16,7 @@ const int kTrayTypes[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12};
 const int kAutoTypes[] = {1, 3, 4, 5, 6, 10, 11, 12, 0};
 const int kManualTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 15, 16, 17, 10};
 
-bool In(int v, std::initializer_list<int> set)
-{
+bool In(int v, std::initializer_list<int> set) {
     for (int s : set) {
         if (s == v) return true;
     }
@@ -38,16 +37,17 @@ struct ClassPaper {
     int width, length;
 };
 const ClassPaper kPapers[] = {
-    {0, u"A3", 2970, 4200},        {1, u"A4", 2100, 2970},       {2, u"A5", 1480, 2100},
-    {3, u"B4 (JIS)", 2570, 3640},  {4, u"B5 (JIS)", 1820, 2570}, {5, u"Letter", 2159, 2794},
-    {6, u"はがき", 1000, 1480},    {7, u"往復はがき", 1480, 2000}, {8, u"長尺紙", 2970, 9000},
-    {9, u"封筒 洋形 4 号", 1050, 2350}, {10, u"Custom", 1500, 2000}, {11, u"Custom", 3000, 5000},
+    {0, u"A3", 2970, 4200},       {1, u"A4", 2100, 2970},
+    {2, u"A5", 1480, 2100},       {3, u"B4 (JIS)", 2570, 3640},
+    {4, u"B5 (JIS)", 1820, 2570}, {5, u"Letter", 2159, 2794},
+    {6, u"はがき", 1000, 1480},   {7, u"往復はがき", 1480, 2000},
+    {8, u"長尺紙", 2970, 9000},   {9, u"封筒 洋形 4 号", 1050, 2350},
+    {10, u"Custom", 1500, 2000},  {11, u"Custom", 3000, 5000},
 };
 
 }  // namespace
 
-TEST(OptionTablesTest, SourcePaperTypeTables)
-{
+TEST(OptionTablesTest, SourcePaperTypeTables) {
     for (int s : kSources) {
         for (int t : kTrayTypes) {
             bool refused = In(Source(s), {1, 3, 2, 256}) && In(TrayType(t), {6, 10, 12});
@@ -68,8 +68,7 @@ TEST(OptionTablesTest, SourcePaperTypeTables)
     }
 }
 
-TEST(OptionTablesTest, OutputPaperTypeTables)
-{
+TEST(OptionTablesTest, OutputPaperTypeTables) {
     for (int o : kOutputs) {
         for (int t : kTrayTypes) {
             bool refused = Output(o) == 2 && In(TrayType(t), {6, 10, 11, 12});
@@ -89,8 +88,7 @@ TEST(OptionTablesTest, OutputPaperTypeTables)
     }
 }
 
-TEST(OptionTablesTest, PaperTables)
-{
+TEST(OptionTablesTest, PaperTables) {
     for (const ClassPaper& p : kPapers) {
         const int c = p.cls;
         for (int s : kSources) {
@@ -117,9 +115,7 @@ TEST(OptionTablesTest, PaperTables)
         }
         for (int t : kManualTypes) {
             int m = ManualType(t);
-            bool allowed = In(c, {6, 7})   ? In(m, {6, 7, 8, 9, 14, 15})
-                           : c == 9        ? In(m, {16, 17})
-                                           : true;
+            bool allowed = In(c, {6, 7}) ? In(m, {6, 7, 8, 9, 14, 15}) : c == 9 ? In(m, {16, 17}) : true;
             EXPECT_EQ(IsManualMediaAllowedForPaper(p.name, p.width, p.length, t, 4), allowed ? 1 : 0)
                 << "class " << c << " manual type " << t;
             int expected = t;
@@ -143,8 +139,7 @@ TEST(OptionTablesTest, PaperTables)
     }
 }
 
-TEST(OptionTablesTest, DuplexForOutput)
-{
+TEST(OptionTablesTest, DuplexForOutput) {
     EXPECT_EQ(IsDuplexAllowedForOutput(0), 1);
     EXPECT_EQ(IsDuplexAllowedForOutput(1), 0);
     EXPECT_EQ(IsDuplexAllowedForOutput(2), 1);
@@ -153,8 +148,7 @@ TEST(OptionTablesTest, DuplexForOutput)
     EXPECT_EQ(ResolveDuplexForOutput(0, 2), 2);
 }
 
-TEST(OptionTablesTest, IndexMapsAndFallbacks)
-{
+TEST(OptionTablesTest, IndexMapsAndFallbacks) {
     EXPECT_EQ(GetSlotIndex(7), 0);
     EXPECT_EQ(GetSlotIndex(4), 5);
     EXPECT_EQ(GetSlotIndex(11), 0);
@@ -173,8 +167,7 @@ struct ClassCase {
     int paper, duplex, out1, out2;
 };
 
-TEST(OptionTablesTest, Classifiers)
-{
+TEST(OptionTablesTest, Classifiers) {
     const ClassCase cases[] = {
         // Named forms, any size.
         {u"B4->A4", 0, 0, 3, 1, 1, 1, 1},
@@ -210,8 +203,7 @@ TEST(OptionTablesTest, Classifiers)
     }
 }
 
-TEST(OptionTablesTest, NamedClassLists)
-{
+TEST(OptionTablesTest, NamedClassLists) {
     EXPECT_EQ(GetConversionPaperClass(u"A4x2->A4"), 1);
     EXPECT_EQ(GetConversionPaperClass(u"B5x2->B5"), 4);
     EXPECT_EQ(GetConversionPaperClass(u"A4"), -1);
@@ -225,8 +217,7 @@ TEST(OptionTablesTest, NamedClassLists)
     EXPECT_EQ(GetPaperClass(u"a4", 2100, 2970, 4), 10);
 }
 
-TEST(OptionTablesTest, PostcardForcing)
-{
+TEST(OptionTablesTest, PostcardForcing) {
     EXPECT_EQ(ResolveTrayMediaForPaper(u"はがき", 1000, 1480, 0, 4), 11);
     EXPECT_EQ(ResolveManualMediaForPaper(u"はがき", 1000, 1480, 16, 4), 14);
     EXPECT_EQ(ResolveManualMediaForPaper(u"封筒 洋形 4 号", 1050, 2350, 14, 4), 16);

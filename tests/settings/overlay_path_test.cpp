@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-TEST(OverlayPathTest, BuiltWithinTheFields)
-{
+TEST(OverlayPathTest, BuiltWithinTheFields) {
     DRVDEVMODE dm = {};
     CHAR path[OVERLAY_PATH_MAX];
     std::strcpy(dm.ext.szOverlayFolder, "C:\\forms");
@@ -34,8 +33,7 @@ TEST(OverlayPathTest, BuiltWithinTheFields)
     EXPECT_EQ(std::strlen(path), 127u + 1 + 8 + 4);
 }
 
-TEST(OverlayPathTest, RefusedWhenAFieldRunsOverOrNamesADevice)
-{
+TEST(OverlayPathTest, RefusedWhenAFieldRunsOverOrNamesADevice) {
     struct Case {
         const char* what;
         const char* folder;  // nullptr: 128 bytes without a terminator
@@ -44,8 +42,9 @@ TEST(OverlayPathTest, RefusedWhenAFieldRunsOverOrNamesADevice)
     const Case cases[] = {
         {"folder without terminator", nullptr, "ABC"},
         {"name without terminator", "C:\\forms", nullptr},
-        {"does not fit 142 bytes", "C:\\ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
-                                   "fffffffffffffffffffffffffffffffffffffff",
+        {"does not fit 142 bytes",
+         "C:\\ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+         "fffffffffffffffffffffffffffffffffffffff",
          "ABCDEFGHIJKLM"},
         {"device namespace", "\\\\.\\C:", "ABC"},
         {"long-path namespace", "\\\\?\\C:\\forms", "ABC"},

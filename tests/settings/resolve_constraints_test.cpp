@@ -15,8 +15,7 @@ namespace {
 
 class ResolveTest : public DevmodePrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DevmodePrinterTest::SetUp();
         ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt"));
         dm = Defaults();
@@ -24,15 +23,13 @@ protected:
 
     void Resolve(const DEVICEINFO* pInfo = nullptr) { ResolveDevmodeConstraints(&dm, pInfo, m_hPrinter, m_pModel); }
 
-    static void SetText(WCHAR* field, const char16_t* text)
-    {
+    static void SetText(WCHAR* field, const char16_t* text) {
         std::u16string t = text;
         std::memcpy(field, t.c_str(), (t.size() + 1) * sizeof(WCHAR));
     }
 
     void SetForm(const char16_t* name) { SetText(dm.dm.dmFormName, name); }
-    void SetOutPaper(const char16_t* name)
-    {
+    void SetOutPaper(const char16_t* name) {
         SetText(dm.ext.szOutPaperName, name);
         dm.ext.wOutPaperIndex = 1;
     }
@@ -43,8 +40,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ResolveTest, FormTakesItsSpoolerPositionAndSize)
-{
+TEST_F(ResolveTest, FormTakesItsSpoolerPositionAndSize) {
     SetForm(u"A3");
     dm.dm.dmPaperSize = 1;
     dm.dm.dmPaperWidth = 1;
@@ -54,8 +50,7 @@ TEST_F(ResolveTest, FormTakesItsSpoolerPositionAndSize)
     EXPECT_EQ(dm.dm.dmPaperLength, 4200);
 }
 
-TEST_F(ResolveTest, UnknownFormBecomesTheDefaultForm)
-{
+TEST_F(ResolveTest, UnknownFormBecomesTheDefaultForm) {
     SetForm(u"No Such Form");
     Resolve();
     EXPECT_EQ(std::u16string(dm.dm.dmFormName), u"A4");
@@ -72,8 +67,7 @@ TEST_F(ResolveTest, UnknownFormBecomesTheDefaultForm)
 
 class ResolveModelTest : public DevmodePrinterTest {};
 
-TEST_F(ResolveModelTest, DefaultFormMissingFromTheSpoolerGivesPosition9)
-{
+TEST_F(ResolveModelTest, DefaultFormMissingFromTheSpoolerGivesPosition9) {
     // A model whose *DefaultForm the spooler does not have either.
     ASSERT_TRUE(InstallFixtureModel("test_model.qmd.txt", {{"*DefaultForm \"A4\"", "*DefaultForm \"Model Form\""}}));
     DRVDEVMODE dm = Defaults();
@@ -86,8 +80,7 @@ TEST_F(ResolveModelTest, DefaultFormMissingFromTheSpoolerGivesPosition9)
     EXPECT_EQ(dm.dm.dmPaperLength, 2970);
 }
 
-TEST_F(ResolveTest, ListedConversionFormClearsFreeZoomAndNup)
-{
+TEST_F(ResolveTest, ListedConversionFormClearsFreeZoomAndNup) {
     AddSpoolerForm(u"A4->A3", 210000, 297000);
     SetForm(u"A4->A3");
     dm.ext.dwFeatures |= DXF_MANUALZOOM | DXF_USEROUTPAPER | DXF_NUPFRAME;
@@ -110,8 +103,7 @@ TEST_F(ResolveTest, ListedConversionFormClearsFreeZoomAndNup)
     EXPECT_EQ(dm.ext.dwOptions & DXO_CONVERSIONFORM, 0u);
 }
 
-TEST_F(ResolveTest, LargeCustomFormPrintsOnTheDefaultForm)
-{
+TEST_F(ResolveTest, LargeCustomFormPrintsOnTheDefaultForm) {
     AddSpoolerForm(u"Big", 300000, 450000);
     SetForm(u"Big");
     Resolve();
@@ -126,8 +118,7 @@ TEST_F(ResolveTest, LargeCustomFormPrintsOnTheDefaultForm)
 // earlier choice: the long paper prints as itself even when the devmode still
 // names A4 as its output paper, and a form too large for any tray prints on
 // the default form even when the old output paper was the long paper.
-TEST_F(ResolveTest, TheDerivedOutputPaperFollowsTheFormNotAnOldOne)
-{
+TEST_F(ResolveTest, TheDerivedOutputPaperFollowsTheFormNotAnOldOne) {
     AddSpoolerForm(u"長尺紙", 297000, 900000);
     AddSpoolerForm(u"Big", 300000, 450000);
     const struct {
@@ -152,8 +143,7 @@ TEST_F(ResolveTest, TheDerivedOutputPaperFollowsTheFormNotAnOldOne)
     }
 }
 
-TEST_F(ResolveTest, OutPaperTableGivesTheOutputPaper)
-{
+TEST_F(ResolveTest, OutPaperTableGivesTheOutputPaper) {
     dm.ext.dwFeatures &= ~DXF_USEROUTPAPER;
     const char16_t table[] = u"B5 (JIS)\0A4\0A4\0A3\0";
     ASSERT_TRUE(PutPrinterData(u"TBL_OutPaperTable", REG_BINARY, table, sizeof(table)));
@@ -176,8 +166,7 @@ TEST_F(ResolveTest, OutPaperTableGivesTheOutputPaper)
     EXPECT_EQ(dm.ext.wOutPaperIndex, 0);
 }
 
-TEST_F(ResolveTest, LandscapeZoomUsesTheLandscapeAreas)
-{
+TEST_F(ResolveTest, LandscapeZoomUsesTheLandscapeAreas) {
     SetOutPaper(u"A3");
     dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
     Resolve();
@@ -194,8 +183,7 @@ TEST_F(ResolveTest, LandscapeZoomUsesTheLandscapeAreas)
     EXPECT_EQ(dm.ext.wZoom, 143);
 }
 
-TEST_F(ResolveTest, ZoomIsKeptWhenItCannotBeComputed)
-{
+TEST_F(ResolveTest, ZoomIsKeptWhenItCannotBeComputed) {
     AddSpoolerForm(u"Zero", 100000, 148000);
     SetForm(u"Zero");
     SetOutPaper(u"A4");
@@ -218,8 +206,7 @@ TEST_F(ResolveTest, ZoomIsKeptWhenItCannotBeComputed)
     EXPECT_EQ(dm.ext.wZoom, 77) << "a typed zoom stays";
 }
 
-TEST_F(ResolveTest, LongPaper)
-{
+TEST_F(ResolveTest, LongPaper) {
     AddSpoolerForm(u"長尺紙", 297000, 900000);
     SetForm(u"長尺紙");
     dm.dm.dmPrintQuality = 1200;
@@ -242,8 +229,7 @@ TEST_F(ResolveTest, LongPaper)
     EXPECT_EQ(dm.dm.dmDefaultSource, SOURCE_UI_LONGPAPER);
 }
 
-TEST_F(ResolveTest, SourceFallsBackWhenItsTrayIsNotInstalled)
-{
+TEST_F(ResolveTest, SourceFallsBackWhenItsTrayIsNotInstalled) {
     struct Case {
         const char* what;
         SHORT source;
@@ -290,8 +276,7 @@ TEST_F(ResolveTest, SourceFallsBackWhenItsTrayIsNotInstalled)
     EXPECT_EQ(dm.dm.dmDefaultSource, 20);
 }
 
-TEST_F(ResolveTest, TrayChainWithoutDeviceData)
-{
+TEST_F(ResolveTest, TrayChainWithoutDeviceData) {
     dm.ext.aDevSlots[SLOT_FEEDER1].wFlags &= ~DEVSLOT_INSTALLED;
     dm.ext.aDevSlots[SLOT_FEEDER2].wFlags |= DEVSLOT_INSTALLED;
     dm.ext.aDevSlots[SLOT_FEEDER3].wFlags |= DEVSLOT_INSTALLED;
@@ -308,8 +293,7 @@ TEST_F(ResolveTest, TrayChainWithoutDeviceData)
     EXPECT_NE(dm.ext.aDevSlots[SLOT_FEEDER2].wFlags & DEVSLOT_INSTALLED, 0) << "no device information";
 }
 
-TEST_F(ResolveTest, OutputChoiceAndDuplex)
-{
+TEST_F(ResolveTest, OutputChoiceAndDuplex) {
     // Output 1 needs FUT (present, not installed); output 2 needs HCS (installed).
     dm.dm.dmDefaultSource = 1;
     dm.ext.wOutputChoice = 1;
@@ -339,8 +323,7 @@ TEST_F(ResolveTest, OutputChoiceAndDuplex)
     EXPECT_EQ(dm.ext.dwFeatures & DXF_BINDING, 0u);
 }
 
-TEST_F(ResolveTest, MemoryClearsFeatureBit10)
-{
+TEST_F(ResolveTest, MemoryClearsFeatureBit10) {
     struct Case {
         SHORT dpi;
         DWORD memory;
@@ -365,16 +348,14 @@ TEST_F(ResolveTest, MemoryClearsFeatureBit10)
     EXPECT_NE(dm.ext.dwFeatures & DXF_BIT10, 0u) << "DXO_BIDI set";
 }
 
-TEST_F(ResolveTest, FeatureBits)
-{
+TEST_F(ResolveTest, FeatureBits) {
     dm.ext.dwFeatures |= DXF_BITMAPMODE | DXF_PATTERNRES | DXF_BIT1000 | DXF_TTSUBST | DXF_WHITETEXT | DXF_OCRPITCH |
                          DXF_NUPFRAME | DXF_BINDING;
     dm.ext.wOverlayFlags = OVERLAY_SWITCH;
     dm.dm.dmDuplex = DMDUP_SIMPLEX;
     Resolve();
     const DWORD f = dm.ext.dwFeatures;
-    EXPECT_EQ(f & (DXF_PATTERNRES | DXF_BIT1000 | DXF_TTSUBST | DXF_WHITETEXT | DXF_OCRPITCH), 0u)
-        << "bitmap mode";
+    EXPECT_EQ(f & (DXF_PATTERNRES | DXF_BIT1000 | DXF_TTSUBST | DXF_WHITETEXT | DXF_OCRPITCH), 0u) << "bitmap mode";
     EXPECT_EQ(f & DXF_NUPFRAME, 0u) << "no frame with one page per sheet";
     EXPECT_EQ(f & DXF_BINDING, 0u) << "no binding edge when one-sided";
     EXPECT_EQ(dm.ext.wOverlayFlags & OVERLAY_SWITCH, 0) << "overlay switch while overlay printing is off";
@@ -437,8 +418,7 @@ TEST_F(ResolveTest, FeatureBits)
     EXPECT_NE(dm.ext.dwOptions & DXO_DEVICEINFO, 0u);
 }
 
-TEST_F(ResolveTest, OverlayAndLayoutRules)
-{
+TEST_F(ResolveTest, OverlayAndLayoutRules) {
     dm.ext.wOverlayFlags |= OVERLAY_ON;
     dm.ext.dwFeatures |= DXF_USEROUTPAPER | DXF_MANUALZOOM;
     dm.ext.wNup = 2;
@@ -478,8 +458,7 @@ TEST_F(ResolveTest, OverlayAndLayoutRules)
     EXPECT_EQ(dm.ext.aShadow.wNupOrder, 0);
 }
 
-TEST_F(ResolveTest, NothingWithoutTheLanguageModule)
-{
+TEST_F(ResolveTest, NothingWithoutTheLanguageModule) {
     std::filesystem::remove(DriverDir() + "/qv7TK4J.so");
     SetForm(u"No Such Form");
     dm.ext.wNup = 3;

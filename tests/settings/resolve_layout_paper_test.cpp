@@ -12,8 +12,7 @@
 namespace {
 
 struct ModelBlock {
-    explicit ModelBlock(const std::u16string& text)
-    {
+    explicit ModelBlock(const std::u16string& text) {
         std::string bytes = "\xFF\xFE";
         for (char16_t c : text) {
             bytes += static_cast<char>(c & 0xFF);
@@ -26,8 +25,7 @@ struct ModelBlock {
 };
 
 DRVDEVMODE Paper(const char16_t* form, int width, int length, const char16_t* out = nullptr, int outWidth = 0,
-                 int outLength = 0)
-{
+                 int outLength = 0) {
     DRVDEVMODE dm = {};
     std::u16string f = form;
     std::memcpy(dm.dm.dmFormName, f.c_str(), (f.size() + 1) * 2);
@@ -45,8 +43,7 @@ DRVDEVMODE Paper(const char16_t* form, int width, int length, const char16_t* ou
 
 }  // namespace
 
-TEST(ResolveLayoutPaperTest, NamesAndSizes)
-{
+TEST(ResolveLayoutPaperTest, NamesAndSizes) {
     ModelBlock v4(u"*Version 4\r\n");
     ModelBlock v3(u"*Version 3\r\n");
     ASSERT_NE(v4.p, nullptr);
@@ -86,8 +83,7 @@ TEST(ResolveLayoutPaperTest, NamesAndSizes)
     }
 }
 
-TEST(ResolveZoomTest, RatiosOfPrintableExtents)
-{
+TEST(ResolveZoomTest, RatiosOfPrintableExtents) {
     // Without table rows every paper has 5 mm margins all round.
     ModelBlock model(u"*Version 4\r\n*FormPort \"Zero\" 0 0 0 0 0 0\r\n");
     ASSERT_NE(model.p, nullptr);

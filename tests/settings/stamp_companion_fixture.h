@@ -15,8 +15,7 @@
 
 class CompanionPrinterTest : public DevmodePrinterTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         for (HMODULE h : m_held) {
             FreeLibrary(h);
         }
@@ -25,8 +24,7 @@ protected:
     }
 
     // Copies build/modules/<name>.so into the driver folder.
-    static ::testing::AssertionResult InstallCompanion(const std::string& name)
-    {
+    static ::testing::AssertionResult InstallCompanion(const std::string& name) {
         std::error_code ec;
         std::filesystem::copy_file(BuiltModulesDir() + "/" + name + ".so", DriverDir() + "/" + name + ".so",
                                    std::filesystem::copy_options::overwrite_existing, ec);
@@ -38,8 +36,7 @@ protected:
 
     // Loads the stand-in from the driver folder, as the driver does, and keeps
     // it loaded until the test ends.
-    HMODULE HoldCompanion(const std::u16string& dllName)
-    {
+    HMODULE HoldCompanion(const std::u16string& dllName) {
         HMODULE h = LoadLibraryW((DriverDirW() + u"\\" + dllName).c_str());
         if (h != nullptr) {
             m_held.push_back(h);
@@ -48,20 +45,18 @@ protected:
     }
 
     template <class T>
-    static T Proc(HMODULE h, const char* name)
-    {
+    static T Proc(HMODULE h, const char* name) {
         return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(h, name)));
     }
 
     // The system-ANSI bytes of a text.
-    static std::string Ansi(const std::u16string& text)
-    {
+    static std::string Ansi(const std::u16string& text) {
         if (text.empty()) {
             return std::string();
         }
         char buf[1024];
-        int cb = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), buf, sizeof(buf),
-                                     nullptr, nullptr);
+        int cb = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), buf, sizeof(buf), nullptr,
+                                     nullptr);
         return std::string(buf, cb > 0 ? static_cast<size_t>(cb) : 0);
     }
 

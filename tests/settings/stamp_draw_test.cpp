@@ -19,8 +19,7 @@ struct Canvas {
     HGDIOBJ old = nullptr;
     BYTE* bits = nullptr;
     int w, h;
-    Canvas(int width, int height) : w(width), h(height)
-    {
+    Canvas(int width, int height) : w(width), h(height) {
         dc = CreateCompatibleDC(nullptr);
         BITMAPINFO bmi = {};
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -32,21 +31,18 @@ struct Canvas {
         old = SelectObject(dc, bm);
         PatBlt(dc, 0, 0, w, h, WHITENESS);
     }
-    ~Canvas()
-    {
+    ~Canvas() {
         SelectObject(dc, old);
         DeleteObject(bm);
         DeleteDC(dc);
     }
-    COLORREF At(int x, int y) const
-    {
+    COLORREF At(int x, int y) const {
         const BYTE* p = bits + static_cast<size_t>(y) * ((static_cast<size_t>(w) * 3 + 3) & ~size_t(3)) +
                         static_cast<size_t>(x) * 3;
         return RGB(p[2], p[1], p[0]);
     }
     // The box of every pixel that is not `paper`.
-    RECT InkBox(COLORREF paper = RGB(255, 255, 255)) const
-    {
+    RECT InkBox(COLORREF paper = RGB(255, 255, 255)) const {
         RECT b{w, h, -1, -1};
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -58,26 +54,22 @@ struct Canvas {
                 }
         return b;
     }
-    int Count(COLORREF c) const
-    {
+    int Count(COLORREF c) const {
         int n = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                n += At(x, y) == c;
+            for (int x = 0; x < w; ++x) n += At(x, y) == c;
         return n;
     }
 };
 
-void SetText(WCHAR* field, size_t cch, const std::u16string& text)
-{
+void SetText(WCHAR* field, size_t cch, const std::u16string& text) {
     std::memset(field, 0, cch * sizeof(WCHAR));
     std::memcpy(field, text.data(), std::min(text.size(), cch) * sizeof(WCHAR));
 }
 
 // A text stamp as the store's built-in "CONFIDENTIAL" record has it, switched
 // on, on a page area of 851 x 1101 dots at 100 dpi.
-STAMPRECORD TextStamp()
-{
+STAMPRECORD TextStamp() {
     STAMPRECORD r = {};
     r.wNumber = 3;
     SetText(r.szName, STAMP_NAME_CCH, u"CONFIDENTIAL");
@@ -101,8 +93,7 @@ STAMPRECORD TextStamp()
 }
 
 // A 24-bit bottom-up Windows bitmap file, all black, of w x h pixels.
-std::string BlackBitmapFile(int w, int h)
-{
+std::string BlackBitmapFile(int w, int h) {
     const int stride = (w * 3 + 3) & ~3;
     std::string f(54 + static_cast<size_t>(stride) * h, '\0');
     auto put32 = [&](size_t off, DWORD v) {
@@ -122,20 +113,17 @@ std::string BlackBitmapFile(int w, int h)
 
 class StampDrawTest : public CompanionPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanionPrinterTest::SetUp();
         ASSERT_TRUE(InstallModel("K4A40"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QuillRestoreExports();
         CompanionPrinterTest::TearDown();
     }
 
     // Puts the stand-in beside the rendering module and keeps it loaded.
-    void UseHelper()
-    {
+    void UseHelper() {
         ASSERT_TRUE(InstallCompanion("qvstmpx"));
         m_helper = HoldCompanion(u"qvstmpx.dll");
         ASSERT_NE(m_helper, nullptr);
@@ -146,16 +134,14 @@ protected:
     }
 
     DWORD Calls() const { return m_count(); }
-    QUILL_STAMP_CALL Call(DWORD i) const
-    {
+    QUILL_STAMP_CALL Call(DWORD i) const {
         QUILL_STAMP_CALL c = {};
         EXPECT_TRUE(m_get(i, &c)) << "no call " << i;
         return c;
     }
     QUILL_STAMP_CALL Last() const { return Call(Calls() - 1); }
 
-    void PutFile(const std::u16string& path, const std::string& bytes)
-    {
+    void PutFile(const std::u16string& path, const std::string& bytes) {
         for (size_t i = 3; i < path.size(); ++i)
             if (path[i] == u'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
         HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -171,8 +157,7 @@ protected:
     PFN_QUILLSTAMPCLEARCALLS m_clear = nullptr;
 };
 
-TEST_F(StampDrawTest, ATextStampReachesTheHelperWithItsAnsiTextsAndMappedCodes)
-{
+TEST_F(StampDrawTest, ATextStampReachesTheHelperWithItsAnsiTextsAndMappedCodes) {
     UseHelper();
     Canvas page(851, 1101);
     STAMPRECORD r = TextStamp();
@@ -208,8 +193,7 @@ TEST_F(StampDrawTest, ATextStampReachesTheHelperWithItsAnsiTextsAndMappedCodes)
     EXPECT_EQ(Last().drawMode, 1u);
 }
 
-TEST_F(StampDrawTest, ABitmapStampReachesTheHelperWithItsPathScaleAndPageArea)
-{
+TEST_F(StampDrawTest, ABitmapStampReachesTheHelperWithItsPathScaleAndPageArea) {
     UseHelper();
     PutFile(u"C:\\stamps\\logo.bmp", BlackBitmapFile(48, 24));
     Canvas page(800, 1000);
@@ -252,8 +236,7 @@ TEST_F(StampDrawTest, ABitmapStampReachesTheHelperWithItsPathScaleAndPageArea)
     EXPECT_STREQ(Last().function, "DrvStampBitmap");
 }
 
-TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWithinThePage)
-{
+TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWithinThePage) {
     UseHelper();
     HMODULE h = HoldCompanion(u"qvstmpx.dll");
     ASSERT_NE(h, nullptr);
@@ -289,8 +272,7 @@ TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWith
     }
 }
 
-TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper)
-{
+TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper) {
     UseHelper();
     Canvas page(851, 1101);
     struct Row {
@@ -302,7 +284,7 @@ TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper)
     } rows[] = {
         {0, 3041, 3065, -900, 0xFFFFFF, 0}, {1, 3042, 3066, -450, 0xCCCCCC, 1}, {2, 3043, 3067, 0, 0x999999, 2},
         {3, 3044, 3065, 450, 0x666666, 0},  {4, 3045, 3066, 900, 0x333333, 1},  {2, 3046, 3067, 0, 0x000000, 2},
-        {2, 0, 0, 0, 0x000000, 0},  // any other density is black, any other frame none
+        {2, 0, 0, 0, 0x000000, 0},        // any other density is black, any other frame none
         {9, 3046, 3065, 0, 0x000000, 0},  // an angle code outside 0..4 is taken as upright
     };
     for (const Row& row : rows) {
@@ -320,8 +302,7 @@ TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper)
     }
 }
 
-TEST_F(StampDrawTest, StampOnPageDrawsOnlyWhenOnAndForThisPage)
-{
+TEST_F(StampDrawTest, StampOnPageDrawsOnlyWhenOnAndForThisPage) {
     UseHelper();
     Canvas page(851, 1101);
     struct Row {
@@ -343,8 +324,7 @@ TEST_F(StampDrawTest, StampOnPageDrawsOnlyWhenOnAndForThisPage)
     EXPECT_EQ(StampOnPage(page.dc, m_hPrinter, nullptr, 0, TRUE), 1);
 }
 
-TEST_F(StampDrawTest, LongTextsAreCutAtWholeCharactersForTheHelper)
-{
+TEST_F(StampDrawTest, LongTextsAreCutAtWholeCharactersForTheHelper) {
     UseHelper();
     Canvas page(851, 1101);
     STAMPRECORD r = TextStamp();
@@ -372,8 +352,7 @@ TEST_F(StampDrawTest, LongTextsAreCutAtWholeCharactersForTheHelper)
     EXPECT_EQ(std::string(Last().text), Ansi(std::u16string(127, u'画'))) << "256 bytes are cut to 254";
 }
 
-TEST_F(StampDrawTest, AMissingHelperOrFunctionDrawsNothing)
-{
+TEST_F(StampDrawTest, AMissingHelperOrFunctionDrawsNothing) {
     Canvas page(851, 1101);
     STAMPRECORD r = TextStamp();
     EXPECT_EQ(CallStampDll(page.dc, m_hPrinter, &r, 0, FALSE), 0) << "no qvstmpx beside the driver";
@@ -394,8 +373,7 @@ TEST_F(StampDrawTest, AMissingHelperOrFunctionDrawsNothing)
 
 // The stand-in's drawing: the text in its grey inside its cell, the frame,
 // the angle, and a nonzero drawing mode blanking the stamp's box.
-TEST_F(StampDrawTest, TheStandInDrawsTheTextInItsGreyInsideItsCell)
-{
+TEST_F(StampDrawTest, TheStandInDrawsTheTextInItsGreyInsideItsCell) {
     UseHelper();
     {
         Canvas page(851, 1101);

@@ -35,14 +35,12 @@ struct StoreFields {
     DWORD on = 0;
 };
 
-void PutW(std::string& b, size_t off, WORD v)
-{
+void PutW(std::string& b, size_t off, WORD v) {
     b[off] = static_cast<char>(v & 0xFF);
     b[off + 1] = static_cast<char>(v >> 8);
 }
 
-void PutD(std::string& b, size_t off, DWORD v)
-{
+void PutD(std::string& b, size_t off, DWORD v) {
     for (int i = 0; i < 4; ++i) {
         b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
@@ -50,16 +48,13 @@ void PutD(std::string& b, size_t off, DWORD v)
 
 void PutBytes(std::string& b, size_t off, const std::string& bytes) { b.replace(off, bytes.size(), bytes); }
 
-std::string AnsiOf(const std::u16string& s)
-{
+std::string AnsiOf(const std::u16string& s) {
     char buf[600];
-    int cb = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), buf, sizeof(buf), nullptr,
-                                 nullptr);
+    int cb = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), buf, sizeof(buf), nullptr, nullptr);
     return std::string(buf, cb > 0 ? static_cast<size_t>(cb) : 0);
 }
 
-std::string Pack(const StoreFields& f)
-{
+std::string Pack(const StoreFields& f) {
     std::string b(780, '\0');
     PutW(b, 0, f.number);
     PutBytes(b, 2, AnsiOf(f.name));
@@ -81,8 +76,7 @@ std::string Pack(const StoreFields& f)
     return b;
 }
 
-StoreFields Numbered(WORD number, const std::u16string& name)
-{
+StoreFields Numbered(WORD number, const std::u16string& name) {
     StoreFields f;
     f.number = number;
     f.name = name;
@@ -92,24 +86,21 @@ StoreFields Numbered(WORD number, const std::u16string& name)
 
 class StampStoreTest : public CompanionPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanionPrinterTest::SetUp();
         ASSERT_TRUE(InstallModel("K4A40"));
         std::memset(&m_sentinel, 0xAB, sizeof(m_sentinel));
         m_out = m_sentinel;
     }
 
-    void CreateUserKey()
-    {
+    void CreateUserKey() {
         HKEY h = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(h);
     }
 
-    void PutUserStore(const std::string& bytes)
-    {
+    void PutUserStore(const std::string& bytes) {
         HKEY h = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kStoreKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
                   ERROR_SUCCESS);
@@ -119,8 +110,7 @@ protected:
         RegCloseKey(h);
     }
 
-    void PutPrinterStore(const std::string& bytes)
-    {
+    void PutPrinterStore(const std::string& bytes) {
         ASSERT_TRUE(PutPrinterData(u"STAMP_Info", REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())));
     }
 
@@ -130,8 +120,7 @@ protected:
     STAMPRECORD m_out;
 };
 
-TEST_F(StampStoreTest, TheStoreKeyIsThePrinterNameUnderTheStampKey)
-{
+TEST_F(StampStoreTest, TheStoreKeyIsThePrinterNameUnderTheStampKey) {
     WCHAR key[MAX_PATH];
     ASSERT_TRUE(BuildStampStoreKey(m_hPrinter, key, MAX_PATH));
     EXPECT_EQ(std::u16string(key), kStoreKey);
@@ -139,8 +128,7 @@ TEST_F(StampStoreTest, TheStoreKeyIsThePrinterNameUnderTheStampKey)
     EXPECT_FALSE(BuildStampStoreKey(nullptr, key, MAX_PATH));
 }
 
-TEST_F(StampStoreTest, ReadsTheRecordWithTheNumberFromSeveralAndWidensItsTexts)
-{
+TEST_F(StampStoreTest, ReadsTheRecordWithTheNumberFromSeveralAndWidensItsTexts) {
     StoreFields second;
     second.number = 2;
     second.name = u"外秘";
@@ -186,8 +174,7 @@ TEST_F(StampStoreTest, ReadsTheRecordWithTheNumberFromSeveralAndWidensItsTexts)
     EXPECT_EQ(std::u16string(m_out.szText), u"マル秘");
 }
 
-TEST_F(StampStoreTest, ANumberNoWholeRecordCarriesLeavesTheOutputUntouched)
-{
+TEST_F(StampStoreTest, ANumberNoWholeRecordCarriesLeavesTheOutputUntouched) {
     // 1565 bytes: two whole records and five bytes that begin like record 3.
     std::string store = Pack(Numbered(1, u"one")) + Pack(Numbered(2, u"two")) + std::string("\x03\x00xyz", 5);
     ASSERT_EQ(store.size(), 1565u);
@@ -202,23 +189,20 @@ TEST_F(StampStoreTest, ANumberNoWholeRecordCarriesLeavesTheOutputUntouched)
     EXPECT_EQ(std::u16string(m_out.szName), u"two");
 }
 
-TEST_F(StampStoreTest, AUserKeyWithoutTheValueFallsBackToThePrinterData)
-{
+TEST_F(StampStoreTest, AUserKeyWithoutTheValueFallsBackToThePrinterData) {
     CreateUserKey();
     PutPrinterStore(Pack(Numbered(4, u"取扱注意")) + Pack(Numbered(5, u"回覧")));
     ASSERT_TRUE(LoadStampRecord(m_hPrinter, 5, &m_out));
     EXPECT_EQ(std::u16string(m_out.szName), u"回覧");
 }
 
-TEST_F(StampStoreTest, NoUserKeyReadsNothingEvenWhenThePrinterDataHoldsStamps)
-{
+TEST_F(StampStoreTest, NoUserKeyReadsNothingEvenWhenThePrinterDataHoldsStamps) {
     PutPrinterStore(Pack(Numbered(1, u"printer")));
     EXPECT_FALSE(LoadStampRecord(m_hPrinter, 1, &m_out));
     EXPECT_TRUE(Untouched());
 }
 
-TEST_F(StampStoreTest, TheUsersValueIsNeverShadowedByThePrinterData)
-{
+TEST_F(StampStoreTest, TheUsersValueIsNeverShadowedByThePrinterData) {
     PutUserStore(Pack(Numbered(1, u"user")));
     PutPrinterStore(Pack(Numbered(1, u"printer")) + Pack(Numbered(2, u"printer two")));
 
@@ -243,8 +227,7 @@ TEST_F(StampStoreTest, TheUsersValueIsNeverShadowedByThePrinterData)
 // ConvertStampRecordText on records built in their store form.
 class StampTextTest : public SystemRootTest {};
 
-TEST_F(StampTextTest, WidensTheFourTextsInPlaceWithinTheirExtents)
-{
+TEST_F(StampTextTest, WidensTheFourTextsInPlaceWithinTheirExtents) {
     StoreFields f;
     f.name = u"マル秘";
     f.text = u"秘";
@@ -265,8 +248,7 @@ TEST_F(StampTextTest, WidensTheFourTextsInPlaceWithinTheirExtents)
     EXPECT_EQ(rec.dwKind, static_cast<DWORD>(STAMPKIND_TEXT));
 }
 
-TEST_F(StampTextTest, CutsToTheCapacityAndEmptiesATextWithoutTerminator)
-{
+TEST_F(StampTextTest, CutsToTheCapacityAndEmptiesATextWithoutTerminator) {
     struct Case {
         const char* what;
         std::string faceBytes;  // the face's 64-byte extent at offset 668 (zero-padded)

@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-bool RunningUnderCi()
-{
+bool RunningUnderCi() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && *ci != '\0' && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
 }
 
-bool SkipOrFailWhenMissing(const std::filesystem::path& p, const std::string& what)
-{
+bool SkipOrFailWhenMissing(const std::filesystem::path& p, const std::string& what) {
     if (std::filesystem::is_regular_file(p)) return false;
     // Fatal either way, so the test body does not run after a SetUp that called this.
     if (RunningUnderCi()) {

@@ -6,8 +6,7 @@
 std::u16string TestDriverDirW() { return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"; }
 
 ::testing::AssertionResult InstallPrinterOnDriver(const TestDriver& driver, const std::u16string& printerName,
-                                                  HANDLE* phPrinter)
-{
+                                                  HANDLE* phPrinter) {
     TestDriver d = driver;
     std::u16string env = u"Windows x64";
     DRIVER_INFO_3W di = {};
@@ -46,8 +45,7 @@ std::u16string TestDriverDirW() { return u"C:\\Windows\\System32\\spool\\drivers
 }
 
 ::testing::AssertionResult InstallTestPrinter(const std::u16string& dataFileName, const std::u16string& printerName,
-                                              HANDLE* phPrinter)
-{
+                                              HANDLE* phPrinter) {
     TestDriver d;
     d.name = u"ZEV Quillstream Test QRIX";
     d.driverPath = TestDriverDirW() + u"\\qv7TK4d.dll";

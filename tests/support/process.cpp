@@ -10,14 +10,12 @@
 #include <fstream>
 #include <iterator>
 
-std::string ReadWholeFile(const std::filesystem::path& p)
-{
+std::string ReadWholeFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-pid_t StartProcess(const ProcessLaunch& launch)
-{
+pid_t StartProcess(const ProcessLaunch& launch) {
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(launch.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -39,8 +37,7 @@ pid_t StartProcess(const ProcessLaunch& launch)
     return pid;
 }
 
-ProcessResult WaitProcess(pid_t pid, const ProcessLaunch& launch)
-{
+ProcessResult WaitProcess(pid_t pid, const ProcessLaunch& launch) {
     ProcessResult r;
     int status = 0;
     waitpid(pid, &status, 0);

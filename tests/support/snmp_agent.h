@@ -39,5 +39,5 @@ private:
 // media and level, the bypass tray with Letter) and device descriptions.
 std::vector<SnmpAgent::Entry> K4A40Agent();
 // Entries with the value of one OID replaced (or removed when value is null).
-std::vector<SnmpAgent::Entry> With(std::vector<SnmpAgent::Entry> entries, const std::string& oid,
-                                   const char* value, bool integer = false);
+std::vector<SnmpAgent::Entry> With(std::vector<SnmpAgent::Entry> entries, const std::string& oid, const char* value,
+                                   bool integer = false);

@@ -57,7 +57,8 @@ protected:
 
 TEST_F(DeviceQueryCliTest, PrintsWhatThePrinterReported) {
     std::string why;
-    if (!m_agent.Start(RootPath(), "kelvar", K4A40Agent(), &why)) GTEST_SKIP() << "the SNMP agent cannot start: " << why;
+    if (!m_agent.Start(RootPath(), "kelvar", K4A40Agent(), &why))
+        GTEST_SKIP() << "the SNMP agent cannot start: " << why;
     PointAt(m_agent.Port());
     Result r = Quill({"device", "query", "--printer", "K4"});
     ASSERT_EQ(r.status, 0) << r.err;

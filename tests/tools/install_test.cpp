@@ -137,7 +137,8 @@ TEST_F(InstallTest, ASecondPrinterIsAddedButNotMadeTheDefault) {
     ASSERT_EQ(r.status, 0) << r.err;
     Result list = Quill({"printers"});
     EXPECT_NE(list.out.find("* ZEV Quillstream K4A40 QRIX"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("  事務所 2F\tdriver: ZEV Quillstream K4A60 QRIX\tport: IP_192.168.1.50"), std::string::npos)
+    EXPECT_NE(list.out.find("  事務所 2F\tdriver: ZEV Quillstream K4A60 QRIX\tport: IP_192.168.1.50"),
+              std::string::npos)
         << list.out;
     // Installing again over the same printer updates it rather than failing.
     EXPECT_EQ(Quill({"install"}).status, 0);

@@ -105,8 +105,10 @@ protected:
         launch.errFile = fs::path(RootPath()) / ("err" + tag + ".txt");
         launch.workDir = m_work;
         launch.usualUmask = true;
-        if (useRoot) launch.setEnv = {{"QUILL_ROOT", m_windowsRoot.string()}};
-        else launch.unsetEnv = {"QUILL_ROOT"};
+        if (useRoot)
+            launch.setEnv = {{"QUILL_ROOT", m_windowsRoot.string()}};
+        else
+            launch.unsetEnv = {"QUILL_ROOT"};
         return launch;
     }
 
@@ -218,10 +220,8 @@ TEST_F(PrintTest, PagesRenderedAheadPrintInOrderAsOneAtATime) {
     // Four pages, each with its box at its own height: with three workers
     // the sheets come out in page order, and the stream is the one a single
     // worker makes but for the time it was made.
-    fs::path pdf = WritePdf("four.pdf", MakePdf({{72, 700, 100, 50},
-                                                  {72, 550, 100, 50},
-                                                  {72, 250, 100, 50},
-                                                  {72, 100, 100, 50}}));
+    fs::path pdf =
+        WritePdf("four.pdf", MakePdf({{72, 700, 100, 50}, {72, 550, 100, 50}, {72, 250, 100, 50}, {72, 100, 100, 50}}));
     Result one = Quill({"print", pdf.string(), "-o", "one.prn", "--jobs", "1"});
     Result three = Quill({"print", pdf.string(), "-o", "three.prn", "--jobs", "3"});
     ASSERT_EQ(one.status, 0) << one.err;
@@ -254,7 +254,8 @@ TEST_F(PrintTest, PagesRenderedAheadPrintInOrderAsOneAtATime) {
 
 TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
-    Result r = Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
+    Result r =
+        Quill({"print", pdf.string(), "--set", "orientation=landscape", "--set", "dmCollate=1", "--copies", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
     QrixStream s = Decode(NamedFile(r.out, "spool file: "));
     std::vector<QrixSheet> sheets = QrixSheets(s);
@@ -398,7 +399,8 @@ TEST_F(PrintTest, AResolutionTheModelLacksIsAnError) {
     Result r = Quill({"print", pdf.string(), "--set", "printquality=450"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("450"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("200, 240, 300, 400, 600, 1200"), std::string::npos) << "lists what the K4A40 offers: " << r.err;
+    EXPECT_NE(r.err.find("200, 240, 300, 400, 600, 1200"), std::string::npos)
+        << "lists what the K4A40 offers: " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out.find("printed"), std::string::npos) << r.out;
     // One the model offers prints at it (300 dpi is declared as 600, doubled).

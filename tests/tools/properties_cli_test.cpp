@@ -25,8 +25,7 @@ struct Result {
 
 class PropertiesCliTest : public SystemRootTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SystemRootTest::SetUp();
         m_bin = fs::path(QUILL_BINARY_DIR) / "bin" / "quill";
         for (const fs::path& p : {m_bin, fs::path(QUILL_BINARY_DIR) / "modules" / "qv7TK4u.so",
@@ -39,8 +38,7 @@ protected:
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
-    Result Quill(const std::vector<std::string>& args)
-    {
+    Result Quill(const std::vector<std::string>& args) {
         fs::path outFile = fs::path(RootPath()) / "out.txt", errFile = fs::path(RootPath()) / "err.txt";
         pid_t pid = fork();
         if (pid == 0) {
@@ -70,15 +68,12 @@ protected:
     fs::path m_bin, m_windowsRoot;
 };
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST_F(PropertiesCliTest, TheDocumentSheetOpensWithItsPagesAndIsPictured)
-{
+TEST_F(PropertiesCliTest, TheDocumentSheetOpensWithItsPagesAndIsPictured) {
     const std::string pattern = (fs::path(RootPath()) / "page-%d.png").string();
-    Result r = Quill({"properties", "--printer", "K4", "--lang", "en", "--png", pattern, "--do", "page 3; page Details"});
+    Result r =
+        Quill({"properties", "--printer", "K4", "--lang", "en", "--png", pattern, "--do", "page 3; page Details"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "document sheet of 'K4' (administer rights): pages [Basic] [Paper] [Image Adjustment] "
                            "[Stamps and Overlays] [Details]"))
@@ -92,16 +87,14 @@ TEST_F(PropertiesCliTest, TheDocumentSheetOpensWithItsPagesAndIsPictured)
     }
 }
 
-TEST_F(PropertiesCliTest, TheDeviceSheetWritesNothingWithoutTheRight)
-{
+TEST_F(PropertiesCliTest, TheDeviceSheetWritesNothingWithoutTheRight) {
     Result r = Quill({"properties", "--printer", "K4", "--lang", "ja", "--device", "--user"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "device sheet of 'K4' (user rights): pages [装置構成] [オプション]")) << r.out;
     EXPECT_TRUE(Has(r.out, "printer data changes:\n  (nothing)")) << r.out;
 }
 
-TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet)
-{
+TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet) {
     struct Case {
         std::string script, error;
     };
@@ -132,12 +125,11 @@ TEST_F(PropertiesCliTest, ABadScriptIsAnErrorAndCancelsTheSheet)
 // A dialog opened from a page takes the actions up to its close; with
 // --save the devmode the sheet handed back is the one the next print starts
 // from.
-TEST_F(PropertiesCliTest, ADialogIsWorkedAndTheDevmodeIsSaved)
-{
+TEST_F(PropertiesCliTest, ADialogIsWorkedAndTheDevmodeIsSaved) {
     const std::string png = (fs::path(RootPath()) / "cover.png").string();
-    Result r = Quill({"properties", "--printer", "K4", "--lang", "en", "--save", "--do",
-                      "page Paper; open \"Cover Sheets...\"; check 2921; choose 2907 \"Bypass Tray\"; png " + png +
-                          "; close ok"});
+    Result r = Quill(
+        {"properties", "--printer", "K4", "--lang", "en", "--save", "--do",
+         "page Paper; open \"Cover Sheets...\"; check 2921; choose 2907 \"Bypass Tray\"; png " + png + "; close ok"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "saved as the printer's default devmode")) << r.out;
     EXPECT_TRUE(Has(r.out, "private bytes 2148..2148 changed")) << "the cover-sheet switch: " << r.out;
@@ -155,8 +147,7 @@ TEST_F(PropertiesCliTest, ADialogIsWorkedAndTheDevmodeIsSaved)
     EXPECT_TRUE(Has(device.err, "it takes administer rights")) << device.err;
 }
 
-TEST_F(PropertiesCliTest, TheDeviceSheetsSettingsReachTheNextPrintedJob)
-{
+TEST_F(PropertiesCliTest, TheDeviceSheetsSettingsReachTheNextPrintedJob) {
     // The text mode of the printer's fonts: 2 for JIS90 glyphs, 0 for JIS78.
     Result before = Quill({"print", "--printer", "K4", "--test-page", "-o", (fs::path(RootPath()) / "a.prn").string()});
     ASSERT_EQ(before.status, 0) << before.err;

@@ -104,7 +104,8 @@ TEST_F(QrixCli, RenderErrorsAreOneLine) {
         {"render '" + p.string() + "' -o '" + (m_dir / "p-%s.png").string() + "'", "a per-cent sequence other than %d"},
         {"render '" + p.string() + "' --frobnicate", "an unknown option"},
         {"render '" + (m_dir / "missing.prn").string() + "'", "a missing stream"},
-        {"render '" + p.string() + "' -o '" + (m_dir / "no" / "such" / "P-%d.png").string() + "'", "an unwritable folder"},
+        {"render '" + p.string() + "' -o '" + (m_dir / "no" / "such" / "P-%d.png").string() + "'",
+         "an unwritable folder"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(Run(c.args), 0) << c.what;
@@ -121,14 +122,10 @@ TEST_F(QrixCli, AFolderADeviceOrAPipeIsRefusedWithOneLine) {
     struct Case {
         std::string command, file, prefix;
     } cases[] = {
-        {"dump", folder.string(), "quill: dump: "},
-        {"dump", "/dev/zero", "quill: dump: "},
-        {"dump", fifo.string(), "quill: dump: "},
-        {"render", folder.string(), "quill: render: "},
-        {"render", "/dev/zero", "quill: render: "},
-        {"model dump", folder.string(), "quill: model dump: "},
-        {"model dump", "/dev/zero", "quill: model dump: "},
-        {"model dump", fifo.string(), "quill: model dump: "},
+        {"dump", folder.string(), "quill: dump: "},         {"dump", "/dev/zero", "quill: dump: "},
+        {"dump", fifo.string(), "quill: dump: "},           {"render", folder.string(), "quill: render: "},
+        {"render", "/dev/zero", "quill: render: "},         {"model dump", folder.string(), "quill: model dump: "},
+        {"model dump", "/dev/zero", "quill: model dump: "}, {"model dump", fifo.string(), "quill: model dump: "},
     };
     for (const Case& c : cases) {
         std::string args = c.command + " '" + c.file + "'";

@@ -139,8 +139,8 @@ TEST(QrixErrors, LengthFieldsThatReachPastTheData) {
         {"dash pattern of 3 with 2", Hex("AB 10 03 00 00 00 00 01 00 00 00 02")},
         {"packed polyline whose byte count is past the end", Cat(Hex("E0 04 00 03"), Be32(0x7FFFFFFF), Hex("66"))},
         {"clip path of 100 records", Hex("B5 02 00 64 00 00 00 01")},
-        {"glyph whose data length is past the end", Cat(Hex("C1 00 F0 00 00 01 00 00"), Be16(8), Be16(8), Bytes(6, 0),
-                                                        Be16(0xFFFF), Hex("00 00"))},
+        {"glyph whose data length is past the end",
+         Cat(Hex("C1 00 F0 00 00 01 00 00"), Be16(8), Be16(8), Bytes(6, 0), Be16(0xFFFF), Hex("00 00"))},
         {"run of 5 characters with 3", Cat(Hex("CA 00 00 20 CD 05 41 42 43"))},
         {"positioned run of 2 with 1", Cat(Hex("CA 00 00 20 CE 00 00 02 41 00 00"))},
         {"image of 4 GB", Cat(Hex("F2 00 00 00 00 08 00 01"), Be32(0xFFFFFFFF), Hex("FF"))},
@@ -157,12 +157,12 @@ TEST(QrixErrors, LengthFieldsThatReachPastTheData) {
 
 TEST(QrixErrors, WrongFixedBytesAreMalformed) {
     const char* cases[] = {
-        "A6 01 EE EE",          // raster operation's second byte
-        "A5 01 10 01",          // solid brush's last byte
-        "A4 00 02 00",          // pattern number
-        "BC 22 00 00",          // download reset
-        "DD 00 01 00 00 0B 00 0A 00 14 01 00",  // the long rectangle's end
-        "B8 01 00 00 00 00 00 00",              // long move's second byte
+        "A6 01 EE EE",                             // raster operation's second byte
+        "A5 01 10 01",                             // solid brush's last byte
+        "A4 00 02 00",                             // pattern number
+        "BC 22 00 00",                             // download reset
+        "DD 00 01 00 00 0B 00 0A 00 14 01 00",     // the long rectangle's end
+        "B8 01 00 00 00 00 00 00",                 // long move's second byte
         "F2 01 00 00 00 08 00 01 00 00 00 01 FF",  // image's reserved byte
     };
     for (const char* c : cases) {

@@ -84,18 +84,19 @@ TEST(QrixPageSetup, OverlayEmbeddingAndEnd) {
     // Overlay start, the form body (here a rectangle), then the header-driven
     // commands and the overlay's own start mark; later the overlay end.
     Bytes body = Hex("A5 01 10 00 DB 0A 00 14 00 64 00 C8");
-    Bytes b = Cat(Hex("1C"), Ascii("<1/240,i."), Hex("1B"), Ascii("L000"), Hex("1C"), Ascii("u1,1."), body,
-                  Hex("1C"), Ascii("U"), Hex("1B"), Ascii("L006"), Hex("1B"), Ascii("/010"), Hex("1B"), Ascii("T12"),
-                  Hex("1B"), Ascii("E"), Hex("1C"), Ascii("06F1-002"), Hex("1C"), Ascii("07S2-0100"), Hex("1C"),
-                  Ascii("p2,1205."), Hex("1C"), Ascii("06F2-200"), Hex("1C 63 2C 2C 30 2C 31 2C 33 2E"), Hex("1C"),
-                  Ascii("u2,1,S."), Hex("0D 0C"), Hex("1C"), Ascii("Z"), Hex("1C"), Ascii("u2,1,E."), Hex("1B"),
-                  Ascii("c8"), Hex("1C"), Ascii("05F2-02"));
+    Bytes b = Cat(Hex("1C"), Ascii("<1/240,i."), Hex("1B"), Ascii("L000"), Hex("1C"), Ascii("u1,1."), body, Hex("1C"),
+                  Ascii("U"), Hex("1B"), Ascii("L006"), Hex("1B"), Ascii("/010"), Hex("1B"), Ascii("T12"), Hex("1B"),
+                  Ascii("E"), Hex("1C"), Ascii("06F1-002"), Hex("1C"), Ascii("07S2-0100"), Hex("1C"), Ascii("p2,1205."),
+                  Hex("1C"), Ascii("06F2-200"), Hex("1C 63 2C 2C 30 2C 31 2C 33 2E"), Hex("1C"), Ascii("u2,1,S."),
+                  Hex("0D 0C"), Hex("1C"), Ascii("Z"), Hex("1C"), Ascii("u2,1,E."), Hex("1B"), Ascii("c8"), Hex("1C"),
+                  Ascii("05F2-02"));
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(),
-              (std::vector<std::string>{"FS <", kEscLineSpacing, "FS u", "SolidBrush", "FillRect", "FS U", kEscLineSpacing, "ESC /",
-                                        "ESC T", "ESC E", "FS nn", "FS nn", "FS p", "FS nn", "FS c", "FS u", "FormFeed",
-                                        "EnterCommandMode", "FS u", "Reset", "FS nn"}));
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{
+                             "FS <",          kEscLineSpacing, "FS u",  "SolidBrush", "FillRect", "FS U",
+                             kEscLineSpacing, "ESC /",         "ESC T", "ESC E",      "FS nn",    "FS nn",
+                             "FS p",          "FS nn",         "FS c",  "FS u",       "FormFeed", "EnterCommandMode",
+                             "FS u",          "Reset",         "FS nn"}));
     EXPECT_EQ(s.commands[0].text, "1/240,i");
     EXPECT_EQ(s.commands[1].text, "000");
     EXPECT_EQ(s.commands[2].text, "1,1");

@@ -17,10 +17,9 @@ Bytes JobHeader() {
     return Cat(kUel, Ascii("@PJL JOB MODE=PRINTER\r\n"), Ascii("@PJL COMMENT DNAME=report.txt\r\n"),
                Ascii("@PJL SET JOBATTR=\"@JOAU=user1\"\r\n"), Ascii("@PJL SET JOBATTR=\"@HOAD=\"\r\n"),
                Ascii("@PJL SET JOBATTR=\"@NLPP=N4\"\r\n"), Ascii("@PJL COMMENT DATE=03/07/2024\r\n"),
-               Ascii("@PJL SET COPIES=1\r\n"), Ascii("@PJL SET QTY=3\r\n"),
-               Ascii("@PJL SET LPARM:QRIX MSW068=ON\r\n"), Ascii("@PJL SET JOBATTR=\"@APSP=NORMAL\"\r\n"),
-               Ascii("@PJL ENTER LANGUAGE=QRIX\r\n"), Hex("1B"), Ascii("c1"), Hex("1C"), Ascii("&600."), Hex("1C"),
-               Ascii("d240."));
+               Ascii("@PJL SET COPIES=1\r\n"), Ascii("@PJL SET QTY=3\r\n"), Ascii("@PJL SET LPARM:QRIX MSW068=ON\r\n"),
+               Ascii("@PJL SET JOBATTR=\"@APSP=NORMAL\"\r\n"), Ascii("@PJL ENTER LANGUAGE=QRIX\r\n"), Hex("1B"),
+               Ascii("c1"), Hex("1C"), Ascii("&600."), Hex("1C"), Ascii("d240."));
 }
 
 TEST(QrixPjl, JobHeaderLinesAndFirstCommands) {

@@ -20,22 +20,22 @@ Bytes Glyph16x2() {
 
 Bytes TwoSheets() {
     Bytes whole = Hex("B6 00 00 00 B1 30 00 40");  // clip to the 64 x 48 canvas
-    Bytes sheet1 = Cat(
-        Hex("1C"), Ascii("&600."), Hex("1C 59"), whole,
-        // raw image 8 x 2 at (2, 3): F0 then 81
-        Hex("A6 00 EE EE B6 02 00 03"), Hex("F2 00 00 00 00 08 00 02 00 00 00 02 F0 81"),
-        // the same bits 81 scaled to 16 x 2 at (2, 40)
-        Hex("B6 02 00 28"), Hex("F4 00 00 00 00 08 00 01 00 10 00 02 00 00 00 01 81"),
-        // black 6 x 4 rectangle at (20, 10); gray level 31 3 x 3 at (30, 10)
-        Hex("A5 01 10 00 A6 00 F0 F0 DB 04 00 06 00 14 00 0A"), Hex("A5 01 2F 00 DB 03 00 03 00 1E 00 0A"),
-        // a black fill under the raster operation that keeps the page
-        Hex("A6 00 AA AA A5 01 10 00 DB 04 00 04 00 00 00 00"),
-        // square polygon (10, 30)-(16, 36), alternate rule
-        Hex("A6 00 F0 F0 E8 00 00 04 00 0A 00 1E 00 10 00 1E 00 10 00 24 00 0A 00 24"),
-        // downloaded glyph printed at (40, 2)
-        Glyph16x2(), Hex("BD 00 10 00 A6 00 C0 AA CB 00 F0 00 B6 28 00 02 CC 00 00 00"),
-        // clip (40, 20) 5 x 5, then a 10 x 10 black fill at (38, 18)
-        Hex("B6 28 00 14 B1 05 00 05 A6 00 F0 F0 A5 01 10 00 DB 0A 00 0A 00 26 00 12"), Hex("0D 0C"));
+    Bytes sheet1 =
+        Cat(Hex("1C"), Ascii("&600."), Hex("1C 59"), whole,
+            // raw image 8 x 2 at (2, 3): F0 then 81
+            Hex("A6 00 EE EE B6 02 00 03"), Hex("F2 00 00 00 00 08 00 02 00 00 00 02 F0 81"),
+            // the same bits 81 scaled to 16 x 2 at (2, 40)
+            Hex("B6 02 00 28"), Hex("F4 00 00 00 00 08 00 01 00 10 00 02 00 00 00 01 81"),
+            // black 6 x 4 rectangle at (20, 10); gray level 31 3 x 3 at (30, 10)
+            Hex("A5 01 10 00 A6 00 F0 F0 DB 04 00 06 00 14 00 0A"), Hex("A5 01 2F 00 DB 03 00 03 00 1E 00 0A"),
+            // a black fill under the raster operation that keeps the page
+            Hex("A6 00 AA AA A5 01 10 00 DB 04 00 04 00 00 00 00"),
+            // square polygon (10, 30)-(16, 36), alternate rule
+            Hex("A6 00 F0 F0 E8 00 00 04 00 0A 00 1E 00 10 00 1E 00 10 00 24 00 0A 00 24"),
+            // downloaded glyph printed at (40, 2)
+            Glyph16x2(), Hex("BD 00 10 00 A6 00 C0 AA CB 00 F0 00 B6 28 00 02 CC 00 00 00"),
+            // clip (40, 20) 5 x 5, then a 10 x 10 black fill at (38, 18)
+            Hex("B6 28 00 14 B1 05 00 05 A6 00 F0 F0 A5 01 10 00 DB 0A 00 0A 00 26 00 12"), Hex("0D 0C"));
     Bytes sheet2 = Cat(Hex("1C 5A 1C 59"), whole, Ascii("NP;MA2,2;PR10,0,0,10,-10,0;CP;EP;FL;"), Hex("0D 0C"));
     return Cat(sheet1, sheet2);
 }
@@ -60,22 +60,22 @@ TEST(QrixRender, SyntheticSheetPixelByPixel) {
         uint8_t gray;
         const char* what;
     } px[] = {
-        {2, 3, 0, "image row 0, first bit"},      {5, 3, 0, "image row 0, fourth bit"},
-        {6, 3, 255, "image row 0, fifth bit"},    {2, 4, 0, "image row 1, first bit"},
-        {3, 4, 255, "image row 1, second bit"},   {9, 4, 0, "image row 1, last bit"},
-        {2, 41, 0, "scaled image, first pixel"},  {3, 41, 0, "scaled image, its double"},
-        {4, 40, 255, "scaled image, white"},      {17, 41, 0, "scaled image, last pixel"},
-        {18, 40, 255, "scaled image, past it"},   {20, 10, 0, "rectangle corner"},
-        {25, 13, 0, "rectangle far corner"},      {26, 10, 255, "right of the rectangle"},
-        {20, 14, 255, "below the rectangle"},     {31, 11, 125, "gray level 31"},
-        {1, 1, 255, "fill that keeps the page"},  {10, 30, 0, "polygon corner"},
-        {15, 35, 0, "polygon far corner"},        {16, 33, 255, "right of the polygon"},
-        {12, 36, 255, "below the polygon"},       {40, 2, 0, "glyph row 0"},
-        {47, 2, 0, "glyph row 0, eighth pixel"},  {48, 2, 255, "glyph row 0, ninth pixel"},
-        {48, 3, 0, "glyph row 1, ninth pixel"},   {55, 3, 0, "glyph row 1, last pixel"},
-        {41, 3, 255, "glyph row 1, white"},       {40, 20, 0, "clipped fill, clip corner"},
-        {44, 24, 0, "clipped fill, far corner"},  {39, 20, 255, "left of the clip"},
-        {45, 24, 255, "right of the clip"},       {40, 19, 255, "above the clip"},
+        {2, 3, 0, "image row 0, first bit"},     {5, 3, 0, "image row 0, fourth bit"},
+        {6, 3, 255, "image row 0, fifth bit"},   {2, 4, 0, "image row 1, first bit"},
+        {3, 4, 255, "image row 1, second bit"},  {9, 4, 0, "image row 1, last bit"},
+        {2, 41, 0, "scaled image, first pixel"}, {3, 41, 0, "scaled image, its double"},
+        {4, 40, 255, "scaled image, white"},     {17, 41, 0, "scaled image, last pixel"},
+        {18, 40, 255, "scaled image, past it"},  {20, 10, 0, "rectangle corner"},
+        {25, 13, 0, "rectangle far corner"},     {26, 10, 255, "right of the rectangle"},
+        {20, 14, 255, "below the rectangle"},    {31, 11, 125, "gray level 31"},
+        {1, 1, 255, "fill that keeps the page"}, {10, 30, 0, "polygon corner"},
+        {15, 35, 0, "polygon far corner"},       {16, 33, 255, "right of the polygon"},
+        {12, 36, 255, "below the polygon"},      {40, 2, 0, "glyph row 0"},
+        {47, 2, 0, "glyph row 0, eighth pixel"}, {48, 2, 255, "glyph row 0, ninth pixel"},
+        {48, 3, 0, "glyph row 1, ninth pixel"},  {55, 3, 0, "glyph row 1, last pixel"},
+        {41, 3, 255, "glyph row 1, white"},      {40, 20, 0, "clipped fill, clip corner"},
+        {44, 24, 0, "clipped fill, far corner"}, {39, 20, 255, "left of the clip"},
+        {45, 24, 255, "right of the clip"},      {40, 19, 255, "above the clip"},
     };
     for (const Px& p : px) EXPECT_EQ(c.At(p.x, p.y), p.gray) << p.what << " at (" << p.x << ", " << p.y << ")";
     // 6 image + 8 scaled + 24 rectangle + 36 polygon + 12 glyph + 25 clipped pixels.
@@ -104,7 +104,8 @@ TEST(QrixRender, SheetsInOrderWithTheStateRunningOn) {
 }
 
 TEST(QrixRender, CanvasTakesTheSheetsPaper) {
-    Bytes b = Cat(Hex("1C"), Ascii("&100."), Hex("1C"), Ascii("fPC1A5."), Hex("A5 01 10 00 DB 01 00 01 00 00 00 00 0D 0C"));
+    Bytes b =
+        Cat(Hex("1C"), Ascii("&100."), Hex("1C"), Ascii("fPC1A5."), Hex("A5 01 10 00 DB 01 00 01 00 00 00 00 0D 0C"));
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
     QrixCanvas c = QrixRenderSheet(s, 0);
@@ -125,8 +126,8 @@ TEST(QrixRender, PrinterOriginOnTheSheet) {
     struct Case {
         char orientation;
         int dpi, x, y;
-    } cases[] = {{kQrixPortrait, 600, 100, 100}, {kQrixLandscape, 600, 100, 120}, {kQrixPortrait, 300, 50, 50},
-                 {kQrixLandscape, 1200, 200, 240}, {kQrixPortrait, 240, 40, 40},  {kQrixLandscape, 400, 67, 80},
+    } cases[] = {{kQrixPortrait, 600, 100, 100},   {kQrixLandscape, 600, 100, 120}, {kQrixPortrait, 300, 50, 50},
+                 {kQrixLandscape, 1200, 200, 240}, {kQrixPortrait, 240, 40, 40},    {kQrixLandscape, 400, 67, 80},
                  {kQrixPortrait, 200, 33, 33}};
     for (const Case& c : cases) {
         int x = -1, y = -1;
@@ -135,7 +136,8 @@ TEST(QrixRender, PrinterOriginOnTheSheet) {
         EXPECT_EQ(y, c.y) << c.orientation << " at " << c.dpi << " dpi";
     }
     // A landscape A4 sheet is 297 x 210 mm with the image 100 and 120 dots in.
-    Bytes b = Cat(Hex("1C"), Ascii("&600."), Hex("1C"), Ascii("fLC1A4."), Hex("A5 01 10 00 DB 01 00 01 00 00 00 00 0D 0C"));
+    Bytes b =
+        Cat(Hex("1C"), Ascii("&600."), Hex("1C"), Ascii("fLC1A4."), Hex("A5 01 10 00 DB 01 00 01 00 00 00 00 0D 0C"));
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
     QrixCanvas c = QrixRenderSheet(s, 0);

@@ -94,8 +94,8 @@ TEST(QrixStroke, DashPatternsAndAlternateLines) {
         EXPECT_EQ(Row(cv, 5, 0, 23), c.row) << c.style;
     }
     // A wide dashed line: each dash with the pen's caps (butt here).
-    QrixCanvas cv = Render(Stroke("AF 00 00 03 B0 20 00 00 AB 10 02 00 00 00 00 06 00 00 00 04 AC 10 00 00",
-                                  {{0, 20}, {40, 20}}));
+    QrixCanvas cv =
+        Render(Stroke("AF 00 00 03 B0 20 00 00 AB 10 02 00 00 00 00 06 00 00 00 04 AC 10 00 00", {{0, 20}, {40, 20}}));
     EXPECT_EQ(Row(cv, 19, 0, 23), "######....######....####");
 }
 

@@ -14,7 +14,10 @@ inline Bytes Hex(const std::string& text) {
     Bytes b;
     int hi = -1;
     for (char ch : text) {
-        int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+        int v = ch >= '0' && ch <= '9'   ? ch - '0'
+                : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                         : -1;
         if (v < 0) continue;
         if (hi < 0) {
             hi = v;

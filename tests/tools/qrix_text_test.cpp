@@ -18,9 +18,9 @@ TEST(QrixText, CourierSelectionAndARun) {
                   Hex("CE 00 00 03 41 01 00 42 01 00 43 00 00"));
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"TextMode", "RasterOp", "TextGray", "SelectSbFont", "SbCharHeight",
-                                                   "SbCharWidth", "CharAttributes", "Move", "CharRun", "Move",
-                                                   "PositionedRun"}));
+    EXPECT_EQ(s.Names(),
+              (std::vector<std::string>{"TextMode", "RasterOp", "TextGray", "SelectSbFont", "SbCharHeight",
+                                        "SbCharWidth", "CharAttributes", "Move", "CharRun", "Move", "PositionedRun"}));
     EXPECT_EQ(s.Find("TextMode")->Int(0), 2);
     EXPECT_EQ(s.Find("TextGray")->Int(0), 16);
     EXPECT_EQ(s.Find("SelectSbFont")->Int(0), 0x20);
@@ -95,9 +95,7 @@ TEST(QrixText, CodeWidthMustBeKnown) {
 }
 
 // A 16 x 2 glyph: the first row 0xFF 0x00, the second 0x81 0x81, column coded.
-Bytes GlyphBlock() {
-    return Cat(Hex("00 00 00 00"), Be16(16), Be16(2), Be32(3), Hex("00 00 00 03 FF 00 81 81"));
-}
+Bytes GlyphBlock() { return Cat(Hex("00 00 00 00"), Be16(16), Be16(2), Be32(3), Hex("00 00 00 03 FF 00 81 81")); }
 
 TEST(QrixText, GlyphDownloadAndItsCharacters) {
     Bytes block = GlyphBlock();

@@ -25,19 +25,19 @@ TEST(QrixVector, StateCommands) {
         const char* name;
         std::vector<int64_t> ints;
     } cases[] = {
-        {"A6 00 EE EE", "RasterOp", {0xEE, 0xEE}},            // SRCAND
-        {"A6 00 F0 AA", "RasterOp", {0xF0, 0xAA}},            // a transparent pen
-        {"A5 01 00 00", "SolidBrush", {0}},                   // the closed-figure brush
-        {"A5 01 22 00", "SolidBrush", {34}},                  // pure red: level 18
-        {"A5 04 10 4F", "HatchBrush", {4, 16, 79}},           // hatch style 2
+        {"A6 00 EE EE", "RasterOp", {0xEE, 0xEE}},   // SRCAND
+        {"A6 00 F0 AA", "RasterOp", {0xF0, 0xAA}},   // a transparent pen
+        {"A5 01 00 00", "SolidBrush", {0}},          // the closed-figure brush
+        {"A5 01 22 00", "SolidBrush", {34}},         // pure red: level 18
+        {"A5 04 10 4F", "HatchBrush", {4, 16, 79}},  // hatch style 2
         {"A4 00 01 00", "SelectPattern", {}},
         {"A2 F0 00 10", "PatternSetGray", {0xF0, 16}},
         {"A3 F0 00 4F", "PatternClearGray", {0xF0, 79}},
-        {"AD 00 10 4F", "PenGray", {16, 0x4F}},               // the black pen of the N-up frame
+        {"AD 00 10 4F", "PenGray", {16, 0x4F}},  // the black pen of the N-up frame
         {"AF 00 00 01", "LineWidth", {1}},
         {"AF 00 04 B0", "LineWidth", {1200}},
-        {"B0 22 00 05", "JoinCap", {0x22, 5}},                // miter, butt, miter limit 10
-        {"B0 11 00 00", "JoinCap", {0x11, 0}},                // bevel, square
+        {"B0 22 00 05", "JoinCap", {0x22, 5}},  // miter, butt, miter limit 10
+        {"B0 11 00 00", "JoinCap", {0x11, 0}},  // bevel, square
         {"AC 00 00 00", "LineStyle", {0, 0, 0}},
         {"AC 01 06 00", "LineStyle", {1, 6, 0}},
         {"AC 10 00 00", "LineStyle", {0x10, 0, 0}},
@@ -75,7 +75,8 @@ TEST(QrixVector, PenStyleAndFrameExamples) {
                   Hex("B6 0A 00 46 E0 00 00 02 00 0A 00 0A 00 46 00 0A"));
     QrixStream s = QrixDecode(b);
     ASSERT_TRUE(s.ok()) << s.ErrorText();
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"JoinCap", "DashPattern", "LineStyle", "LineStyle", "Move", "Polyline"}));
+    EXPECT_EQ(s.Names(),
+              (std::vector<std::string>{"JoinCap", "DashPattern", "LineStyle", "LineStyle", "Move", "Polyline"}));
     EXPECT_EQ(s.commands[0].ints, (std::vector<int64_t>{0x02, 1}));
     EXPECT_EQ(s.commands[1].ints, (std::vector<int64_t>{27, 18}));
     EXPECT_EQ(s.commands[3].ints, (std::vector<int64_t>{2, 2, 0}));
@@ -229,7 +230,8 @@ TEST(QrixVector, PolygonsPlainPackedAndOfSeveralSubpaths) {
     (void)packed;
     std::vector<uint8_t> nib = {0, 3, 0, 0, 5, 0xA, 0, 0, 5, 0xA, 0, 3, 6, 1, 4, 6, 1, 4, 5, 0xA, 0, 0, 5, 0xA, 0, 0};
     Bytes data;
-    for (size_t i = 0; i < nib.size(); i += 2) data.push_back(static_cast<uint8_t>(nib[i] << 4 | (i + 1 < nib.size() ? nib[i + 1] : 0)));
+    for (size_t i = 0; i < nib.size(); i += 2)
+        data.push_back(static_cast<uint8_t>(nib[i] << 4 | (i + 1 < nib.size() ? nib[i + 1] : 0)));
     QrixCommand mp = One(Cat(Hex("E8 A0 00 09"), Be32(static_cast<uint32_t>(data.size())), data));
     ASSERT_EQ(mp.subpaths.size(), 2u);
     EXPECT_EQ(mp.subpaths[0].points, (std::vector<QrixPoint>{{0, 0}, {10, 0}, {10, 10}}));
@@ -240,9 +242,9 @@ TEST(QrixVector, PolygonsPlainPackedAndOfSeveralSubpaths) {
 TEST(QrixVector, CurvePaths) {
     // Two sub-paths: a start point with one cubic (kind 1, 4 points), and a polyline
     // of 4 points sent as a cubic run (each line point three times): N = 18.
-    Bytes b = Cat(Hex("EA 00 00 12"), Hex("00 00 00 01 00 01 00 04"),
-                  Hex("00 00 00 00 00 0A 00 00 00 14 00 0A 00 1E 00 1E"), Hex("00 00 00 01 00 01 00 0A"),
-                  Hex("00 64 00 64"));
+    Bytes b =
+        Cat(Hex("EA 00 00 12"), Hex("00 00 00 01 00 01 00 04"), Hex("00 00 00 00 00 0A 00 00 00 14 00 0A 00 1E 00 1E"),
+            Hex("00 00 00 01 00 01 00 0A"), Hex("00 64 00 64"));
     for (int k = 0; k < 3; ++k) b = Cat(b, Hex("00 6E 00 64 00 6E 00 64 00 6E 00 64"));
     QrixCommand c = One(b);
     EXPECT_EQ(c.name, "Path");
@@ -256,7 +258,8 @@ TEST(QrixVector, CurvePaths) {
     // A packed polyline path of two sub-paths (mode 0x80: stroke, packed).
     std::vector<uint8_t> nib = {0, 1, 0, 2, 0, 0, 5, 0xA, 0, /**/ 0, 1, 0, 2, 6, 1, 4, 6, 1, 4, 0, 5, 0xA};
     Bytes data;
-    for (size_t i = 0; i < nib.size(); i += 2) data.push_back(static_cast<uint8_t>(nib[i] << 4 | (i + 1 < nib.size() ? nib[i + 1] : 0)));
+    for (size_t i = 0; i < nib.size(); i += 2)
+        data.push_back(static_cast<uint8_t>(nib[i] << 4 | (i + 1 < nib.size() ? nib[i + 1] : 0)));
     QrixCommand pk = One(Cat(Hex("EA 80 00 08"), Be32(static_cast<uint32_t>(data.size())), data));
     EXPECT_TRUE(pk.packed);
     ASSERT_EQ(pk.subpaths.size(), 2u);
@@ -296,7 +299,8 @@ TEST(QrixVector, ClipPathsPlainAndPacked) {
         {"no end record", Hex("B5 02 00 02 00 00 00 01 00 01 00 01")},
         {"a header whose x is not 0", Hex("B5 02 00 02 00 01 00 01 00 00 00 00")},
         {"a sub-path longer than the records", Hex("B5 02 00 02 00 00 00 05 00 00 00 00")},
-        {"packed length that differs from the records", Cat(Hex("B5 04 00 05"), Be32(9), Hex("03 66 46 32 3A 61 40 00 00"))},
+        {"packed length that differs from the records",
+         Cat(Hex("B5 04 00 05"), Be32(9), Hex("03 66 46 32 3A 61 40 00 00"))},
     };
     for (const Bad& b : bad) {
         QrixStream s = QrixDecode(b.bytes);
@@ -331,16 +335,15 @@ TEST(QrixVector, MnemonicDialect) {
         const char* text;
         QrixErrorKind kind;
     } bad[] = {
-        {"MA1;", QrixErrorKind::Malformed},        // two numbers wanted
-        {"MA01,2;", QrixErrorKind::Malformed},     // no leading zeros
-        {"MA-0,2;", QrixErrorKind::Malformed},     // no negative zero
-        {"BR1,2,3;", QrixErrorKind::Malformed},    // six per cubic
-        {"PR5,5;", QrixErrorKind::Malformed},      // a step without a current position
-        {"ST", QrixErrorKind::Truncated},          // cut before its ';'
-        {"MA1,2", QrixErrorKind::Truncated},
-        {"S", QrixErrorKind::Truncated},
-        {"STX;", QrixErrorKind::Malformed},        // a letter in place of ';'
-        {"QQ;", QrixErrorKind::Unknown},           // no such command
+        {"MA1;", QrixErrorKind::Malformed},      // two numbers wanted
+        {"MA01,2;", QrixErrorKind::Malformed},   // no leading zeros
+        {"MA-0,2;", QrixErrorKind::Malformed},   // no negative zero
+        {"BR1,2,3;", QrixErrorKind::Malformed},  // six per cubic
+        {"PR5,5;", QrixErrorKind::Malformed},    // a step without a current position
+        {"ST", QrixErrorKind::Truncated},        // cut before its ';'
+        {"MA1,2", QrixErrorKind::Truncated},    {"S", QrixErrorKind::Truncated},
+        {"STX;", QrixErrorKind::Malformed},  // a letter in place of ';'
+        {"QQ;", QrixErrorKind::Unknown},     // no such command
     };
     for (const Bad& c : bad) {
         QrixStream e = QrixDecode(Ascii(c.text));

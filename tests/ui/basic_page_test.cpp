@@ -23,8 +23,7 @@ namespace {
 
 class BasicPageTest : public UiPrinterTest {
 protected:
-    void Install(const std::string& model)
-    {
+    void Install(const std::string& model) {
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel(model, true));
         memset(&m_out, 0, sizeof m_out);
@@ -34,8 +33,7 @@ protected:
 
     // Opens the sheet on m_in, runs act on the basic page, then presses the
     // sheet's OK (unless act closed it). The sheet's answer.
-    LONG Run(std::function<void(HWND hSheet, HWND hPage)> act, bool ok = true)
-    {
+    LONG Run(std::function<void(HWND hSheet, HWND hPage)> act, bool ok = true) {
         QuillUserWhenModal([act, ok](HWND hSheet) {
             act(hSheet, PropSheet_GetCurrentPageHwnd(hSheet));
             QuillUserClick(QuillUserFind(hSheet, u"Button", ok ? IDOK : IDCANCEL, nullptr));
@@ -47,13 +45,11 @@ protected:
     }
 
     static HWND Ctl(HWND hDlg, int id) { return GetDlgItem(hDlg, id); }
-    static void Pick(HWND hDlg, int id, const char16_t* text)
-    {
+    static void Pick(HWND hDlg, int id, const char16_t* text) {
         EXPECT_TRUE(QuillUserPick(Ctl(hDlg, id), text)) << "control " << id;
     }
     // Clicks into the edit, selects its text and types over it.
-    static void TypeInto(HWND hDlg, int id, const char16_t* text)
-    {
+    static void TypeInto(HWND hDlg, int id, const char16_t* text) {
         QuillUserClick(Ctl(hDlg, id));
         QuillUserKey(VK_HOME, 0);
         QuillUserKey(VK_END, QUILL_SHIFT);
@@ -63,14 +59,12 @@ protected:
             QuillUserType(text);
         }
     }
-    static std::u16string Text(HWND hDlg, int id)
-    {
+    static std::u16string Text(HWND hDlg, int id) {
         WCHAR sz[128] = {};
         GetDlgItemTextW(hDlg, id, sz, 128);
         return sz;
     }
-    static std::u16string MessageText(int index)
-    {
+    static std::u16string MessageText(int index) {
         char16_t text[512] = {};
         char16_t caption[128] = {};
         UINT type = 0;
@@ -78,8 +72,7 @@ protected:
         return text;
     }
     // The texts of the message boxes shown since `from`.
-    static std::vector<std::u16string> MessagesSince(int from)
-    {
+    static std::vector<std::u16string> MessagesSince(int from) {
         std::vector<std::u16string> texts;
         for (int i = from; i < QuillUserMessageBoxCount(); ++i) texts.push_back(MessageText(i));
         return texts;
@@ -89,8 +82,7 @@ protected:
     DRVDEVMODE m_out = {};
 };
 
-TEST_F(BasicPageTest, EachModelTakesPaperOrientationCopiesDuplexAndPagesPerSheet)
-{
+TEST_F(BasicPageTest, EachModelTakesPaperOrientationCopiesDuplexAndPagesPerSheet) {
     struct Case {
         const char* model;
         bool duplex;  // the model's duplex unit is installed
@@ -123,8 +115,7 @@ TEST_F(BasicPageTest, EachModelTakesPaperOrientationCopiesDuplexAndPagesPerSheet
     }
 }
 
-TEST_F(BasicPageTest, LayoutMarginsFollowTheStepToAndFromOnePagePerSheet)
-{
+TEST_F(BasicPageTest, LayoutMarginsFollowTheStepToAndFromOnePagePerSheet) {
     Install("K4A40");
     struct Case {
         WORD wFrom;
@@ -140,8 +131,7 @@ TEST_F(BasicPageTest, LayoutMarginsFollowTheStepToAndFromOnePagePerSheet)
     }
 }
 
-TEST_F(BasicPageTest, ThePageIsNotLeftWithCopiesOrZoomOutOfRange)
-{
+TEST_F(BasicPageTest, ThePageIsNotLeftWithCopiesOrZoomOutOfRange) {
     Install("K4A40");
     const int before = QuillUserMessageBoxCount();
     struct Seen {
@@ -165,14 +155,13 @@ TEST_F(BasicPageTest, ThePageIsNotLeftWithCopiesOrZoomOutOfRange)
               IDOK);
     EXPECT_EQ(seen.pageAfterTab, seen.basic) << "an empty copies edit keeps the page";
     EXPECT_EQ(MessagesSince(before), (std::vector<std::u16string>{u"Type a number of copies from 1 to 999.",
-                                                                   u"Enter a zoom from 10 to 400 percent."}));
+                                                                  u"Enter a zoom from 10 to 400 percent."}));
     EXPECT_EQ(m_out.dm.dmCopies, 12);
     EXPECT_EQ(m_out.ext.wZoom, 150);
     EXPECT_NE(m_out.ext.dwFeatures & DXF_MANUALZOOM, 0u);
 }
 
-TEST_F(BasicPageTest, ProofPrintingKeepsTwoCopiesAndHeldModesNeedTheirOption)
-{
+TEST_F(BasicPageTest, ProofPrintingKeepsTwoCopiesAndHeldModesNeedTheirOption) {
     Install("K4A60");  // the hard disk is installed
     m_in.ext.dwHoldMode = 2;
     m_in.dm.dmCopies = 3;
@@ -207,8 +196,7 @@ TEST_F(BasicPageTest, ProofPrintingKeepsTwoCopiesAndHeldModesNeedTheirOption)
     EXPECT_EQ(m_out.ext.dwHoldMode, 0u);
 }
 
-TEST_F(BasicPageTest, WithoutTheHardDiskOrFinisherNoJobIsHeld)
-{
+TEST_F(BasicPageTest, WithoutTheHardDiskOrFinisherNoJobIsHeld) {
     Install("K4A40");
     struct Case {
         const char16_t* mode;
@@ -234,8 +222,7 @@ TEST_F(BasicPageTest, WithoutTheHardDiskOrFinisherNoJobIsHeld)
 
 class HeldJobDialogTest : public BasicPageTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BasicPageTest::SetUp();
         Install("K4A60");
         // A key of this printer's own, so the printer form is not the default's.
@@ -246,8 +233,7 @@ protected:
     }
 
     // The printer form of a clear key under the printer's key.
-    std::u16string Encoded(const char* clear)
-    {
+    std::u16string Encoded(const char* clear) {
         WCHAR field[26] = {};
         EXPECT_TRUE(EncodeCredentialField(ReadCredentialKey(m_hPrinter), clear, field, 26));
         return field;
@@ -255,8 +241,7 @@ protected:
 
     // Opens the held-job dialog from the basic page (choosing the mode, or
     // with the settings button) and runs work on it.
-    LONG RunDialog(const char16_t* mode, std::function<void(HWND)> work, bool ok = true)
-    {
+    LONG RunDialog(const char16_t* mode, std::function<void(HWND)> work, bool ok = true) {
         return Run(
             [mode, work](HWND, HWND hPage) {
                 QuillUserWhenModal([work](HWND hDlg) { work(hDlg); });
@@ -270,8 +255,7 @@ protected:
     }
 };
 
-TEST_F(HeldJobDialogTest, APrivateHoldTakesTheUserIdTheKeyInItsPrinterFormAndTheJobName)
-{
+TEST_F(HeldJobDialogTest, APrivateHoldTakesTheUserIdTheKeyInItsPrinterFormAndTheJobName) {
     ASSERT_EQ(RunDialog(u"Private Hold",
                         [](HWND hDlg) {
                             TypeInto(hDlg, 1549, u"alice");
@@ -305,8 +289,7 @@ TEST_F(HeldJobDialogTest, APrivateHoldTakesTheUserIdTheKeyInItsPrinterFormAndThe
     EXPECT_NE(keyStyle & ES_PASSWORD, 0);
 }
 
-TEST_F(HeldJobDialogTest, CancelLeavesTheWorkingCopyAsItWas)
-{
+TEST_F(HeldJobDialogTest, CancelLeavesTheWorkingCopyAsItWas) {
     m_in.ext.dwHoldMode = 1;
     lstrcpynW(m_in.ext.szHoldUserId, u"alice", 9);
     const std::u16string key = Encoded("k1");
@@ -339,13 +322,13 @@ TEST_F(HeldJobDialogTest, CancelLeavesTheWorkingCopyAsItWas)
                             QuillUserClick(Ctl(hDlg, 1091));
                         }),
               IDOK);
-    EXPECT_EQ(MessagesSince(next), (std::vector<std::u16string>{
-                                       u"The held-job setting can no longer be used, so the job is no longer held."}));
+    EXPECT_EQ(
+        MessagesSince(next),
+        (std::vector<std::u16string>{u"The held-job setting can no longer be used, so the job is no longer held."}));
     EXPECT_EQ(m_out.ext.dwHoldMode, 0u);
 }
 
-TEST_F(HeldJobDialogTest, TheUserIdTakesOnlyWhatThePrinterCanCarry)
-{
+TEST_F(HeldJobDialogTest, TheUserIdTakesOnlyWhatThePrinterCanCarry) {
     const int before = QuillUserMessageBoxCount();
     struct Seen {
         std::u16string afterWide, afterFocusLoss, afterNinthByte;
@@ -384,8 +367,7 @@ TEST_F(HeldJobDialogTest, TheUserIdTakesOnlyWhatThePrinterCanCarry)
     EXPECT_EQ(m_out.ext.dwHoldMode, 1u);
 }
 
-TEST_F(HeldJobDialogTest, TheJobNameModeAndClearButton)
-{
+TEST_F(HeldJobDialogTest, TheJobNameModeAndClearButton) {
     m_in.ext.dwHoldMode = 2;
     m_in.dm.dmCopies = 2;
     lstrcpynW(m_in.ext.szHoldUserId, u"alice", 9);
@@ -418,8 +400,7 @@ TEST_F(HeldJobDialogTest, TheJobNameModeAndClearButton)
 
 // ---- the preview's pictures
 
-DRVDEVMODE PreviewDevmode(WORD wNup, WORD wOrder, short nOrientation, DWORD dwRotate, short nDuplex)
-{
+DRVDEVMODE PreviewDevmode(WORD wNup, WORD wOrder, short nOrientation, DWORD dwRotate, short nDuplex) {
     DRVDEVMODE dm = {};
     lstrcpynW(dm.dm.dmFormName, u"A4", 32);
     dm.ext.wNup = wNup;
@@ -430,8 +411,7 @@ DRVDEVMODE PreviewDevmode(WORD wNup, WORD wOrder, short nOrientation, DWORD dwRo
     return dm;
 }
 
-TEST(PreviewPlanTest, TheSheetItsPagesAndTheDuplexTurn)
-{
+TEST(PreviewPlanTest, TheSheetItsPagesAndTheDuplexTurn) {
     struct Case {
         WORD wNup, wOrder;
         short nOrientation;
@@ -459,8 +439,7 @@ TEST(PreviewPlanTest, TheSheetItsPagesAndTheDuplexTurn)
     }
 }
 
-TEST(PreviewPlanTest, APostcardPrintedAcrossSwapsTheOrientationOnOlderModels)
-{
+TEST(PreviewPlanTest, APostcardPrintedAcrossSwapsTheOrientationOnOlderModels) {
     DRVDEVMODE dm = PreviewDevmode(1, 0, DMORIENT_PORTRAIT, 0, DMDUP_SIMPLEX);
     lstrcpynW(dm.dm.dmFormName, u"往復はがき", 32);
     MODELDATA model = {};
@@ -471,8 +450,7 @@ TEST(PreviewPlanTest, APostcardPrintedAcrossSwapsTheOrientationOnOlderModels)
     EXPECT_EQ(items[1].wBitmap, 1003);
 }
 
-TEST(PreviewPlanTest, StaplesAndPunchHolesSitOnTheirEdge)
-{
+TEST(PreviewPlanTest, StaplesAndPunchHolesSitOnTheirEdge) {
     DRVDEVMODE dm = PreviewDevmode(1, 0, DMORIENT_PORTRAIT, 0, DMDUP_SIMPLEX);
     dm.ext.wStapleMode = 2;
     dm.ext.wFinishingEdge = 1;  // t = 11
@@ -489,19 +467,15 @@ TEST(PreviewPlanTest, StaplesAndPunchHolesSitOnTheirEdge)
     EXPECT_EQ((std::vector<int>{items[2].wBitmap, items[2].x, items[2].y}), (std::vector<int>{972, 177, 43}));
 }
 
-TEST(PreviewPlanTest, TheIndicatorsShowCollationCoversAndMarks)
-{
+TEST(PreviewPlanTest, TheIndicatorsShowCollationCoversAndMarks) {
     struct Case {
         DWORD dwCollate, dwCover, dwDetail, dwDetailPrint, dwStamp, dwLabel;
         WORD wOverlay;
         std::vector<int> ids;
     } cases[] = {
-        {DXF_COLLATE, 0, 0, 0, 0, 0, 0, {860}},
-        {0, 1, 0, 0, 0, 0, 0, {861, 862}},
-        {0, 1, 1, 1, 0, 0, 0, {861, 864}},
-        {0, 0, 1, 0, 1, 0, 0, {861, 863, 865}},
-        {0, 0, 0, 0, 1, 1, OVERLAY_ON, {861, 871}},
-        {0, 0, 0, 0, 0, 1, OVERLAY_ON, {861, 869}},
+        {DXF_COLLATE, 0, 0, 0, 0, 0, 0, {860}},     {0, 1, 0, 0, 0, 0, 0, {861, 862}},
+        {0, 1, 1, 1, 0, 0, 0, {861, 864}},          {0, 0, 1, 0, 1, 0, 0, {861, 863, 865}},
+        {0, 0, 0, 0, 1, 1, OVERLAY_ON, {861, 871}}, {0, 0, 0, 0, 0, 1, OVERLAY_ON, {861, 869}},
         {0, 0, 0, 0, 1, 0, OVERLAY_ON, {861, 870}},
     };
     for (const Case& c : cases) {

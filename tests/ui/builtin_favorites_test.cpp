@@ -13,14 +13,12 @@ namespace {
 
 class BuiltinFavoritesTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", false));
     }
 
-    std::vector<PRESETRECORD> StoredTable()
-    {
+    std::vector<PRESETRECORD> StoredTable() {
         std::vector<BYTE> data = PrinterData(u"TBL_PresetTable");
         std::vector<PRESETRECORD> records(data.size() / sizeof(PRESETRECORD));
         if (!records.empty()) memcpy(records.data(), data.data(), records.size() * sizeof(PRESETRECORD));
@@ -28,19 +26,15 @@ protected:
     }
 };
 
-TEST(BuiltinFavoriteKinds, WhichKindsAModelIncludes)
-{
+TEST(BuiltinFavoriteKinds, WhichKindsAModelIncludes) {
     struct Case {
         DWORD presetFlags;
         const char* kinds;  // '1' per included kind, 0..6
     };
     const Case cases[] = {
-        {0x00, "0001000"},  // only the duplex short-edge favorite
-        {0x7F, "1111111"},
-        {0x40, "0001000"},  // high quality needs bits 3 and 6
-        {0x48, "0001001"},
-        {0x08, "0001000"},
-        {0x37, "1111110"},
+        {0x00, "0001000"},                     // only the duplex short-edge favorite
+        {0x7F, "1111111"}, {0x40, "0001000"},  // high quality needs bits 3 and 6
+        {0x48, "0001001"}, {0x08, "0001000"}, {0x37, "1111110"},
     };
     for (const Case& c : cases) {
         std::string kinds;
@@ -51,8 +45,7 @@ TEST(BuiltinFavoriteKinds, WhichKindsAModelIncludes)
 
 // What each built-in sets, from its template: dpi, duplex, feature bits,
 // N-up, the page label and the stamp; every other mask byte is zero.
-TEST_F(BuiltinFavoritesTest, RecordsOfTheTemplates)
-{
+TEST_F(BuiltinFavoritesTest, RecordsOfTheTemplates) {
     HMODULE hLanguage = LoadLanguageDll(m_hPrinter);
     ASSERT_NE(hLanguage, nullptr);
     DWORD cRecords = 0;
@@ -125,8 +118,7 @@ TEST_F(BuiltinFavoritesTest, RecordsOfTheTemplates)
     GlobalFree(pRecords);
 }
 
-TEST_F(BuiltinFavoritesTest, WithoutTheLanguageModuleTheyHaveNoNames)
-{
+TEST_F(BuiltinFavoritesTest, WithoutTheLanguageModuleTheyHaveNoNames) {
     DWORD cRecords = 0;
     PPRESETRECORD pRecords = BuildBuiltinFavorites(m_hPrinter, m_pModel, nullptr, &cRecords);
     ASSERT_NE(pRecords, nullptr);
@@ -138,8 +130,7 @@ TEST_F(BuiltinFavoritesTest, WithoutTheLanguageModuleTheyHaveNoNames)
     GlobalFree(pRecords);
 }
 
-TEST_F(BuiltinFavoritesTest, ALanguageChangeRenamesOnlyTheUntouchedBuiltins)
-{
+TEST_F(BuiltinFavoritesTest, ALanguageChangeRenamesOnlyTheUntouchedBuiltins) {
     DRVDEVMODE dm = Defaults();
     SaveDeviceSettings(&dm, m_hPrinter, m_pModel, nullptr);
     std::vector<PRESETRECORD> table = StoredTable();

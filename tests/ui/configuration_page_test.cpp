@@ -10,15 +10,13 @@ namespace {
 
 class ConfigurationPageTest : public DeviceSheetTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeviceSheetTest::SetUp();
         ASSERT_TRUE(InstallUiModel(GetParam(), true));
     }
 };
 
-TEST_P(ConfigurationPageTest, TheChosenSettingsAreStoredAndTheDocumentSettingsFollowThem)
-{
+TEST_P(ConfigurationPageTest, TheChosenSettingsAreStoredAndTheDocumentSettingsFollowThem) {
     ASSERT_TRUE(RunDeviceSheet([](HWND hSheet) {
         HWND hPage = ShowPage(hSheet, u"Configuration");
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 1295), u"JIS78"));
@@ -38,8 +36,7 @@ TEST_P(ConfigurationPageTest, TheChosenSettingsAreStoredAndTheDocumentSettingsFo
     EXPECT_FALSE(dwOptions & DXO_ACCOUNTPERUSER);
 }
 
-TEST_P(ConfigurationPageTest, CancelKeepsWhatWasStored)
-{
+TEST_P(ConfigurationPageTest, CancelKeepsWhatWasStored) {
     const long long before = PrinterDword(u"DAT_PrinterFontJIS78");
     RunDeviceSheet(
         [](HWND hSheet) { EXPECT_TRUE(QuillUserPick(GetDlgItem(ShowPage(hSheet, u"Configuration"), 1295), u"JIS78")); },
@@ -48,8 +45,7 @@ TEST_P(ConfigurationPageTest, CancelKeepsWhatWasStored)
     EXPECT_FALSE(DocumentDefaults().ext.dwOptions & DXO_JIS78FONT);
 }
 
-TEST_P(ConfigurationPageTest, DefaultsPutThePageBackAndLeaveTheTablesAlone)
-{
+TEST_P(ConfigurationPageTest, DefaultsPutThePageBackAndLeaveTheTablesAlone) {
     ASSERT_TRUE(PutDword(u"DAT_PrinterFontJIS78", DXO_JIS78FONT));
     ASSERT_TRUE(PutDword(u"DAT_HeaderLimit", 0));
     static const char16_t kTable[] = u"ＭＳ 明朝\0ｺﾞｼｯｸ";
@@ -67,12 +63,12 @@ TEST_P(ConfigurationPageTest, DefaultsPutThePageBackAndLeaveTheTablesAlone)
     EXPECT_EQ(header, u"Limited");
     EXPECT_EQ(PrinterDword(u"DAT_PrinterFontJIS78"), 0);
     EXPECT_EQ(PrinterDword(u"DAT_HeaderLimit"), DXO_HEADERLIMIT);
-    EXPECT_EQ(PrinterData(u"TBL_TTSubstTable"), std::vector<BYTE>(reinterpret_cast<const BYTE*>(kTable),
-                                                                   reinterpret_cast<const BYTE*>(kTable) + sizeof kTable));
+    EXPECT_EQ(PrinterData(u"TBL_TTSubstTable"),
+              std::vector<BYTE>(reinterpret_cast<const BYTE*>(kTable),
+                                reinterpret_cast<const BYTE*>(kTable) + sizeof kTable));
 }
 
-TEST_P(ConfigurationPageTest, WithoutTheRightToEditTheSettingsOnlyShow)
-{
+TEST_P(ConfigurationPageTest, WithoutTheRightToEditTheSettingsOnlyShow) {
     HANDLE hUser = OpenAsUser();
     ASSERT_NE(hUser, nullptr);
     ASSERT_TRUE(PutDword(u"DAT_PrinterFontJIS78", DXO_JIS78FONT));

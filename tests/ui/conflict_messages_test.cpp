@@ -54,7 +54,12 @@ TEST_F(DeviceQueryTest, PaperChangeLists) {
     const PAPERCASE cases[] = {
         // An envelope takes only the manual feed: the source, and with it the
         // manual paper type, change; output 2 is not allowed for it.
-        {"envelope from tray 1", u"封筒 洋形 4 号", 1050, 2350, 4, {1, 1, 0, 0, 2, 0},
+        {"envelope from tray 1",
+         u"封筒 洋形 4 号",
+         1050,
+         2350,
+         4,
+         {1, 1, 0, 0, 2, 0},
          {{426, 307}, {669, 681}, {854, 850}}},
         {"postcard in tray 1", u"はがき", 1000, 1480, 1, {1, 1, 0, 0, 0, 0}, {{427, 909}}},
         {"postcard from the automatic source", u"はがき", 1000, 1480, 7, {7, 1, 0, 0, 0, 0}, {{427, 909}}},
@@ -178,9 +183,9 @@ TEST_F(DeviceQueryTest, ConflictMessageBoxes) {
     EXPECT_EQ(b.type, static_cast<UINT>(MB_ICONEXCLAMATION));
 
     QuillUserAnswerMessageBox(IDCANCEL);
-    EXPECT_EQ(ShowConflictMessage(u"ZEV Quillstream K4A40", nullptr, MB_OKCANCEL, 0, 1, 319, 301, hLang, changes,
-                                  disabled),
-              IDCANCEL);
+    EXPECT_EQ(
+        ShowConflictMessage(u"ZEV Quillstream K4A40", nullptr, MB_OKCANCEL, 0, 1, 319, 301, hLang, changes, disabled),
+        IDCANCEL);
     b = LastBox();
     EXPECT_EQ(b.text, u"このトレイ1では、[トレイ3]は無効になります。");
     EXPECT_EQ(b.caption, u"ZEV Quillstream K4A40") << "a given caption";

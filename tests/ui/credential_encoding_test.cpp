@@ -17,8 +17,12 @@ TEST(CredentialEncodingTest, EncodesWithTheKeyAndDecodesBack) {
     struct Case {
         const char* clear;
         const char* printer;
-    } cases[] = {{"a", "cA=="},         {"ab", "cEA="},           {"abc", "cEBQ"},
-                 {"abcd", "cEBQIA=="},  {"pw12345", "YVUCdiIWBg=="}, {"password1234", "YUNAN2ZNQSAgEABw"}};
+    } cases[] = {{"a", "cA=="},
+                 {"ab", "cEA="},
+                 {"abc", "cEBQ"},
+                 {"abcd", "cEBQIA=="},
+                 {"pw12345", "YVUCdiIWBg=="},
+                 {"password1234", "YUNAN2ZNQSAgEABw"}};
     for (const Case& c : cases) {
         const INT n = static_cast<INT>(strlen(c.clear));
         CHAR out[32];
@@ -70,10 +74,10 @@ TEST(CredentialEncodingTest, DecodingSkipsBlanksAndStopsAtTheEnd) {
         INT cch;
         const char* clear;
     } cases[] = {
-        {"cE BQ\r\n", 7, "abc"},    // blanks and line ends between characters
-        {"cEBQ\0cEBQ", 9, "abc"},   // a zero byte ends the text
+        {"cE BQ\r\n", 7, "abc"},       // blanks and line ends between characters
+        {"cEBQ\0cEBQ", 9, "abc"},      // a zero byte ends the text
         {"cEBQIA==cEBQ", 12, "abcd"},  // so does '='
-        {"cEBQ!cEBQ", 9, "abc"},    // and a character outside the alphabet
+        {"cEBQ!cEBQ", 9, "abc"},       // and a character outside the alphabet
     };
     for (const Case& c : cases) {
         BYTE back[16] = {};
@@ -100,9 +104,9 @@ TEST_F(CredentialKeyTest, TheKeyIsAPrinterSettingWithADefault) {
     ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(CREDENTIAL_KEY_VALUE), REG_BINARY, three, 3),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(std::memcmp(ReadCredentialKey(h).ab, want, 4), 0);
-    ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(CREDENTIAL_KEY_VALUE), REG_BINARY,
-                              const_cast<BYTE*>(kKey.ab), 4),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        SetPrinterDataW(admin, const_cast<LPWSTR>(CREDENTIAL_KEY_VALUE), REG_BINARY, const_cast<BYTE*>(kKey.ab), 4),
+        static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(std::memcmp(ReadCredentialKey(h).ab, kKey.ab, 4), 0);
     WCHAR field[26];
     ASSERT_TRUE(EncodeCredentialField(ReadCredentialKey(h), "pw12345", field, 26));

@@ -25,8 +25,7 @@ namespace {
 
 class DetailsPageTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A60", true));
@@ -35,8 +34,7 @@ protected:
 
     // The document sheet with the person's actions on its details page; the
     // sheet's answer (IDOK after OK).
-    LONG OnDetailsPage(std::function<void(HWND hSheet, HWND hPage)> act)
-    {
+    LONG OnDetailsPage(std::function<void(HWND hSheet, HWND hPage)> act) {
         QuillUserWhenModal([act](HWND hSheet) {
             QuillUserPick(QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr), DetailsTab());
             act(hSheet, PropSheet_GetCurrentPageHwnd(hSheet));
@@ -55,8 +53,7 @@ protected:
 };
 bool DetailsPageTest::s_japanese = false;
 
-TEST_F(DetailsPageTest, TheChecksSetTheirBitsAndMarkTheSheetChanged)
-{
+TEST_F(DetailsPageTest, TheChecksSetTheirBitsAndMarkTheSheetChanged) {
     struct Seen {
         UINT blankInitially = 0, tonerInitially = 0;
         DWORD afterBlank = 0, afterToner = 0, tonerShadow = 0, afterTonerOff = 0;
@@ -92,8 +89,7 @@ TEST_F(DetailsPageTest, TheChecksSetTheirBitsAndMarkTheSheetChanged)
 
 // The hidden user-name edit once came up empty and wiped the stored name
 // when the page was left.
-TEST_F(DetailsPageTest, LeavingThePageKeepsTheStoredAlternativeUserName)
-{
+TEST_F(DetailsPageTest, LeavingThePageKeepsTheStoredAlternativeUserName) {
     struct Case {
         const char16_t* stored;
     } cases[] = {{u"SATO-T"}, {u"a\"quoted~name"}};
@@ -122,8 +118,7 @@ TEST_F(DetailsPageTest, LeavingThePageKeepsTheStoredAlternativeUserName)
 
 // The edit is hidden on this driver's page; shown here, a name typed into it
 // is checked when the page is left.
-TEST_F(DetailsPageTest, ATypedUserNameWithAQuoteKeepsThePage)
-{
+TEST_F(DetailsPageTest, ATypedUserNameWithAQuoteKeepsThePage) {
     struct Seen {
         HWND pageAfterRefusal = nullptr, page = nullptr, focus = nullptr, edit = nullptr;
         std::u16string stored;
@@ -160,8 +155,7 @@ struct CentreLine {
     INT feature = 0, value = 0;
     BOOL comboEnabled = FALSE;
 };
-CentreLine DoubleClickCentre(HWND hPage)
-{
+CentreLine DoubleClickCentre(HWND hPage) {
     HWND hList = GetDlgItem(hPage, IDC_DETAILS_FEATURES);
     QuillUserDoubleClick(hList);
     MSG msg;
@@ -177,8 +171,7 @@ CentreLine DoubleClickCentre(HWND hPage)
     return line;
 }
 
-TEST_F(DetailsPageTest, ADoubleClickCyclesAFreeFeatureAndNotALockedOne)
-{
+TEST_F(DetailsPageTest, ADoubleClickCyclesAFreeFeatureAndNotALockedOne) {
     struct Seen {
         INT valueBefore = 0, lockedBefore = 0;
         CentreLine free, locked;
@@ -224,23 +217,21 @@ TEST_F(DetailsPageTest, ADoubleClickCyclesAFreeFeatureAndNotALockedOne)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST(DetailsUserName, OnlyTheAllowedCharacters)
-{
+TEST(DetailsUserName, OnlyTheAllowedCharacters) {
     struct Case {
         const char16_t* text;
         BOOL allowed;
     } cases[] = {
-        {u"", TRUE},          {u"Tanaka 01!", TRUE}, {u"{a}|b#", TRUE},     {u"ｻﾄｳ", TRUE},
-        {u"a\"b", FALSE},     {u"~x", FALSE},        {u"佐藤", FALSE},      {u"\x7F", FALSE},
-        {u"\x1F", FALSE},     {u"\xFF60", FALSE},    {u"\xFFA0", FALSE},    {u"\xFF9F", TRUE},
+        {u"", TRUE},      {u"Tanaka 01!", TRUE}, {u"{a}|b#", TRUE},  {u"ｻﾄｳ", TRUE},
+        {u"a\"b", FALSE}, {u"~x", FALSE},        {u"佐藤", FALSE},   {u"\x7F", FALSE},
+        {u"\x1F", FALSE}, {u"\xFF60", FALSE},    {u"\xFFA0", FALSE}, {u"\xFF9F", TRUE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsAltJobUserNameText(c.text), c.allowed) << Utf8(c.text);
     }
 }
 
-TEST_F(DetailsPageTest, TheVersionDialogFitsItsPictureAndOpensTheSupportPage)
-{
+TEST_F(DetailsPageTest, TheVersionDialogFitsItsPictureAndOpensTheSupportPage) {
     struct Seen {
         RECT client = {}, okRect = {};
         BOOL pictureHidden = FALSE;
@@ -272,8 +263,7 @@ TEST_F(DetailsPageTest, TheVersionDialogFitsItsPictureAndOpensTheSupportPage)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(DetailsPageTest, TheDriverModulesCarryTheVersionTheDialogShows)
-{
+TEST_F(DetailsPageTest, TheDriverModulesCarryTheVersionTheDialogShows) {
     const std::u16string renderer = DriverDirW() + u"\\qv7TK4d.dll";
     DWORD dwTranslation = 0;
     LPVOID pBlock = GetVersionBlock(renderer.c_str(), &dwTranslation);
@@ -292,8 +282,7 @@ TEST_F(DetailsPageTest, TheDriverModulesCarryTheVersionTheDialogShows)
     EXPECT_EQ(GetVersionBlock(model.c_str(), &dwTranslation), nullptr) << "no version information";
 }
 
-TEST(VersionModelName, ChosenByThePagesPerMinute)
-{
+TEST(VersionModelName, ChosenByThePagesPerMinute) {
     struct Case {
         DWORD ppm;
         const char16_t* name;
@@ -308,8 +297,7 @@ TEST(VersionModelName, ChosenByThePagesPerMinute)
     }
 }
 
-TEST_F(DetailsPageTest, ThePageAndTheVersionDialogReadInBothLanguages)
-{
+TEST_F(DetailsPageTest, ThePageAndTheVersionDialogReadInBothLanguages) {
     const char* keep = getenv("QUILL_KEEP_PICTURES");
     const std::string dir = keep != nullptr ? std::string(keep) : RootPath();
     for (const bool japanese : {false, true}) {

@@ -19,8 +19,8 @@ TEST(DeviceInfoTables, MediaSizesMatchEitherWayRound) {
         LONG crossFeed, feed;
         WORD paper;
     } const cases[] = {
-        {210000, 297000, 9},  {297000, 210000, 9},  {297000, 420000, 8},   {148000, 210000, 11},
-        {257000, 364000, 12}, {182000, 257000, 13}, {215900, 279400, 1},   {100000, 148000, 43},
+        {210000, 297000, 9},  {297000, 210000, 9},  {297000, 420000, 8},     {148000, 210000, 11},
+        {257000, 364000, 12}, {182000, 257000, 13}, {215900, 279400, 1},     {100000, 148000, 43},
         {148000, 200000, 69}, {235000, 105000, 91}, {210000, 296999, 0x100}, {0, 0, 0x100},
     };
     for (const CASE& c : cases) {
@@ -113,13 +113,13 @@ TEST_F(DeviceQueryTest, MediaReadyListsTheFilledTraysFormsOnce) {
     info.dwMemoryKB = 131072;
     // Paper words are 1-based positions in the spooler's form list (9 A4, 8 A3, 1 Letter).
     const TRAYINFO trays[] = {
-        {1, 1, 9, 254, 0, 1},          // A4
-        {2, 2, 9, 100, 0, 1},          // A4 again: once
-        {3, 2, 8, 0, 0, 1},            // empty: left out
-        {4, 2, 1, 253, 0, 1},          // unknown level: left out
-        {2001, 2001, 1, 254, 0, 1},    // the bypass tray: left out
-        {5, 2, 8, 50, 0, 1},           // A3
-        {1001, 2, 0, 254, 0, 1},       // no form: left out
+        {1, 1, 9, 254, 0, 1},        // A4
+        {2, 2, 9, 100, 0, 1},        // A4 again: once
+        {3, 2, 8, 0, 0, 1},          // empty: left out
+        {4, 2, 1, 253, 0, 1},        // unknown level: left out
+        {2001, 2001, 1, 254, 0, 1},  // the bypass tray: left out
+        {5, 2, 8, 50, 0, 1},         // A3
+        {1001, 2, 0, 254, 0, 1},     // no form: left out
     };
     info.cTrays = sizeof(trays) / sizeof(trays[0]);
     for (DWORD i = 0; i < info.cTrays; ++i) info.aTrays[i] = trays[i];
@@ -141,7 +141,7 @@ TEST_F(DeviceQueryTest, TrayPaperTexts) {
     ASSERT_NE(hLang, nullptr);
     DEVICEINFO info = {};
     const TRAYINFO trays[] = {
-        {1, 1, 9, 254, 0, 1}, {2, 3, 12, 0, 0, 1}, {3, 2, 0x100, 253, 0, 1}, {4, 2, 43, 75, 0, 1},
+        {1, 1, 9, 254, 0, 1},       {2, 3, 12, 0, 0, 1},     {3, 2, 0x100, 253, 0, 1}, {4, 2, 43, 75, 0, 1},
         {2001, 2001, 1, 254, 0, 1}, {4001, 2, 1, 254, 0, 1}, {5, 2, 9, 255, 0, 1},
     };
     info.cTrays = sizeof(trays) / sizeof(trays[0]);
@@ -198,9 +198,15 @@ TEST_F(DeviceQueryTest, TrayGroupLevelTexts) {
         {"all full", {{1, 1, 9, 100, 0, 1}, {3, 2, 9, 100, 0, 1}}, 1, TRUE, u"X 7/8 以上 (トレイ 1,3)"},
         {"all empty", {{1, 1, 9, 0, 0, 1}}, 1, TRUE, u"X 用紙なし (トレイ 1)"},
         {"a tray of unknown level lists only those",
-         {{1, 1, 9, 100, 0, 1}, {2, 2, 9, 253, 0, 1}, {5, 7, 9, 254, 0, 1}}, 1, TRUE, u"X 用紙残量不明 (トレイ 2,6)"},
+         {{1, 1, 9, 100, 0, 1}, {2, 2, 9, 253, 0, 1}, {5, 7, 9, 254, 0, 1}},
+         1,
+         TRUE,
+         u"X 用紙残量不明 (トレイ 2,6)"},
         {"the bypass tray and the other group take no part",
-         {{1, 1, 9, 25, 0, 1}, {2001, 2001, 1, 254, 0, 1}, {2, 2, 9, 254, 0, 2}}, 1, TRUE, u"X 2/8 以上 (トレイ 1)"},
+         {{1, 1, 9, 25, 0, 1}, {2001, 2001, 1, 254, 0, 1}, {2, 2, 9, 254, 0, 2}},
+         1,
+         TRUE,
+         u"X 2/8 以上 (トレイ 1)"},
         {"group 2", {{1, 1, 9, 25, 0, 1}, {2, 2, 9, 50, 0, 2}}, 2, TRUE, u"X 4/8 以上 (トレイ 2)"},
     };
     for (const CASE& c : cases) {

@@ -113,7 +113,8 @@ TEST_F(DeviceQueryDialogTest, WithoutAnAgentTheJapaneseUserIsToldInJapanese) {
     Box box;
     ReadNextBox(&box, "device-query-ja");
     EXPECT_EQ(RunDeviceQueryDialog(&m_ctx, nullptr), 0);
-    EXPECT_EQ(box.text, u"プリンターから設定を取得できませんでした。プリンターの電源とネットワークの接続を確認してください。");
+    EXPECT_EQ(box.text,
+              u"プリンターから設定を取得できませんでした。プリンターの電源とネットワークの接続を確認してください。");
     EXPECT_EQ(box.dialogCaption, u"プリンター設定の取得");
 }
 

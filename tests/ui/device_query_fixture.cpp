@@ -72,7 +72,9 @@ void DeviceQueryTest::TearDown() {
     SystemRootTest::TearDown();
 }
 
-void DeviceQueryTest::WriteSnmpSettings(const std::string& text) { std::ofstream(DriverDir() + "/qv7TK4SN.dll") << text; }
+void DeviceQueryTest::WriteSnmpSettings(const std::string& text) {
+    std::ofstream(DriverDir() + "/qv7TK4SN.dll") << text;
+}
 
 void DeviceQueryTest::PointAt(unsigned port, unsigned timeoutMs) {
     WriteSnmpSettings("# test agent\nport = " + std::to_string(port) + "\ntimeout = " + std::to_string(timeoutMs) +
@@ -81,8 +83,7 @@ void DeviceQueryTest::PointAt(unsigned port, unsigned timeoutMs) {
 
 static void SetCommunityValue(const char* key, const char* value, const std::string& community) {
     HKEY hk = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hk, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hk, nullptr), ERROR_SUCCESS);
     if (community.empty()) {
         const std::u16string wide = QuillUtf8ToUtf16(value);
         RegDeleteValueW(hk, wide.c_str());

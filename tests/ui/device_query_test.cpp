@@ -88,13 +88,12 @@ TEST_F(DeviceQueryTest, QueriedDeviceIsLaidIntoTheDevmodeSlots) {
     ASSERT_EQ(GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printDuplexSupported", &type, &b, 1, &cb), ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(b, 1);
-    ASSERT_EQ(GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printStaplingSupported", &type, &b, 1, &cb),
-              ERROR_SUCCESS);
+    ASSERT_EQ(GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printStaplingSupported", &type, &b, 1, &cb), ERROR_SUCCESS);
     EXPECT_EQ(b, 0);
     DWORD memory = 0;
-    ASSERT_EQ(GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printMemory", &type, reinterpret_cast<LPBYTE>(&memory),
-                                4, &cb),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printMemory", &type, reinterpret_cast<LPBYTE>(&memory), 4, &cb),
+        ERROR_SUCCESS);
     EXPECT_EQ(memory, 65536u);
     WCHAR bins[512] = {};
     ASSERT_EQ(GetPrinterDataExW(m_hPrinter, u"DsDriver", u"printBinNames", &type, reinterpret_cast<LPBYTE>(bins),
@@ -117,19 +116,16 @@ TEST_F(DeviceQueryTest, ResultCodeOfEachFailingStep) {
         const char* agentCommunity;  // null: no agent at all
         INT expected;
     } const cases[] = {
-        {"the agent of another model", With(K4A40Agent(), "1.3.6.1.2.1.1.1.0", "ZEV Quillstream K4A20 QRIX"),
+        {"the agent of another model", With(K4A40Agent(), "1.3.6.1.2.1.1.1.0", "ZEV Quillstream K4A20 QRIX"), "kelvar",
+         SNMPQUERY_WRONG_MODEL},
+        {"a description shorter than the compared part", With(K4A40Agent(), "1.3.6.1.2.1.1.1.0", "ZEV Quillstream K4"),
          "kelvar", SNMPQUERY_WRONG_MODEL},
-        {"a description shorter than the compared part",
-         With(K4A40Agent(), "1.3.6.1.2.1.1.1.0", "ZEV Quillstream K4"), "kelvar", SNMPQUERY_WRONG_MODEL},
         {"no agent (time-out)", {}, nullptr, SNMPQUERY_NO_SYSDESCR},
         {"a wrong community (the agent stays silent)", K4A40Agent(), "public", SNMPQUERY_NO_SYSDESCR},
         {"device descriptions longer than the walk's bound", longDevices, "kelvar", SNMPQUERY_DEVICES},
-        {"a capacity that is no number", With(K4A40Agent(), kIn + "9.1.2", "many"), "kelvar",
-         SNMPQUERY_INPUT_CAPACITY},
-        {"a media size that is no number", With(K4A40Agent(), kIn + "5.1.1", "A4"), "kelvar",
-         SNMPQUERY_INPUT_MEDIA},
-        {"a level that is no number", With(K4A40Agent(), kIn + "10.1.3", "low"), "kelvar",
-         SNMPQUERY_INPUT_LEVELS},
+        {"a capacity that is no number", With(K4A40Agent(), kIn + "9.1.2", "many"), "kelvar", SNMPQUERY_INPUT_CAPACITY},
+        {"a media size that is no number", With(K4A40Agent(), kIn + "5.1.1", "A4"), "kelvar", SNMPQUERY_INPUT_MEDIA},
+        {"a level that is no number", With(K4A40Agent(), kIn + "10.1.3", "low"), "kelvar", SNMPQUERY_INPUT_LEVELS},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,9 +170,9 @@ TEST_F(DeviceQueryTest, CommunityComesFromTheDriverSettings) {
     SetCustomCommunity("");
     EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_OK) << "no custom community";
     HKEY hk = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, SNMP_CUSTOM_COMMUNITY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &hk,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, SNMP_CUSTOM_COMMUNITY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &hk, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExA(hk, Utf8Of(DriverName()).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
     RegCloseKey(hk);
     EXPECT_EQ(QueryDeviceBySnmp(&info, m_hPrinter), SNMPQUERY_OK) << "an empty custom community";

@@ -14,8 +14,7 @@ namespace {
 
 class DeviceSettingsTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", false));
     }
@@ -23,13 +22,12 @@ protected:
 
 // A flag value stores the bit's own value; the reader clears the bit and ORs
 // the stored value in, so a stored value with other bits sets those too.
-TEST_F(DeviceSettingsTest, FlagValuesReplaceTheirBits)
-{
+TEST_F(DeviceSettingsTest, FlagValuesReplaceTheirBits) {
     struct Case {
         const char16_t* name;
         DWORD bit;
-        DWORD before;     // dwOptions before the load
-        long long stored; // -1: absent
+        DWORD before;      // dwOptions before the load
+        long long stored;  // -1: absent
         DWORD after;
     };
     const Case cases[] = {
@@ -62,8 +60,7 @@ TEST_F(DeviceSettingsTest, FlagValuesReplaceTheirBits)
     }
 }
 
-TEST_F(DeviceSettingsTest, CompatibleMarginBackGoesToTheShadowCopy)
-{
+TEST_F(DeviceSettingsTest, CompatibleMarginBackGoesToTheShadowCopy) {
     ASSERT_TRUE(PutDword(u"DAT_CompatibleMarginBack", DXO_COMPATMARGIN));
     DRVDEVMODE dm = Defaults();
     dm.ext.dwOptions &= ~DXO_COMPATMARGIN;
@@ -73,8 +70,7 @@ TEST_F(DeviceSettingsTest, CompatibleMarginBackGoesToTheShadowCopy)
     EXPECT_EQ(dm.ext.dwOptions & DXO_COMPATMARGIN, 0u);
 }
 
-TEST_F(DeviceSettingsTest, SlotsMemoryAndGroupsComeFromTheirValues)
-{
+TEST_F(DeviceSettingsTest, SlotsMemoryAndGroupsComeFromTheirValues) {
     ASSERT_TRUE(PutDword(u"DEV_Duplex", 0x00090002));
     ASSERT_TRUE(PutDword(u"DEV_HCS", 0x00010800));
     ASSERT_TRUE(PutDword(u"DEV_Memory", 131072));
@@ -94,8 +90,7 @@ TEST_F(DeviceSettingsTest, SlotsMemoryAndGroupsComeFromTheirValues)
     EXPECT_EQ(dm.ext.aDevSlots[SLOT_FEEDER1].wValue, feeder1.wValue);
 }
 
-TEST_F(DeviceSettingsTest, AValueOfTheWrongSizeIsNotRead)
-{
+TEST_F(DeviceSettingsTest, AValueOfTheWrongSizeIsNotRead) {
     const BYTE two[2] = {0x00, 0x10};
     ASSERT_TRUE(PutPrinterData(u"DAT_Tray500", REG_BINARY, two, sizeof two));
     const BYTE eight[8] = {0, 0, 2, 0, 0, 0, 0, 0};
@@ -108,8 +103,7 @@ TEST_F(DeviceSettingsTest, AValueOfTheWrongSizeIsNotRead)
     EXPECT_EQ(dm.ext.dwMemoryKB, memory);
 }
 
-TEST_F(DeviceSettingsTest, SavingWritesOnlyWhatDiffers)
-{
+TEST_F(DeviceSettingsTest, SavingWritesOnlyWhatDiffers) {
     DRVDEVMODE dm = Defaults();
     SaveDeviceSettings(&dm, m_hPrinter, m_pModel, nullptr);
 
@@ -132,16 +126,14 @@ TEST_F(DeviceSettingsTest, SavingWritesOnlyWhatDiffers)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(written, expected);
     EXPECT_EQ(PrinterDword(u"DAT_Tray500"), static_cast<long long>(dm.ext.dwOptions & DXO_TRAY500));
-    EXPECT_EQ(PrinterDword(u"DEV_Feeder3"),
-              (static_cast<long long>(dm.ext.aDevSlots[SLOT_FEEDER3].wFlags) << 16) |
-                  dm.ext.aDevSlots[SLOT_FEEDER3].wValue);
+    EXPECT_EQ(PrinterDword(u"DEV_Feeder3"), (static_cast<long long>(dm.ext.aDevSlots[SLOT_FEEDER3].wFlags) << 16) |
+                                                dm.ext.aDevSlots[SLOT_FEEDER3].wValue);
 }
 
-TEST_F(DeviceSettingsTest, SavedSettingsReadBackValueByValue)
-{
+TEST_F(DeviceSettingsTest, SavedSettingsReadBackValueByValue) {
     DRVDEVMODE dm = Defaults();
-    dm.ext.dwOptions = (dm.ext.dwOptions & ~(DXO_TRAY500 | DXO_HEADERLIMIT | DXO_JIS78FONT)) | DXO_TRAY1000 |
-                       DXO_HEADERLIMIT;
+    dm.ext.dwOptions =
+        (dm.ext.dwOptions & ~(DXO_TRAY500 | DXO_HEADERLIMIT | DXO_JIS78FONT)) | DXO_TRAY1000 | DXO_HEADERLIMIT;
     dm.ext.dwMemoryKB = 262144;
     dm.ext.aDevSlots[SLOT_FIN1] = {0x9, 3};
     dm.ext.bGroupA = 1;
@@ -157,8 +149,7 @@ TEST_F(DeviceSettingsTest, SavedSettingsReadBackValueByValue)
     EXPECT_EQ(0, memcmp(back.ext.aDevSlots, dm.ext.aDevSlots, sizeof dm.ext.aDevSlots));
 }
 
-TEST_F(DeviceSettingsTest, TheFixedValues)
-{
+TEST_F(DeviceSettingsTest, TheFixedValues) {
     DRVDEVMODE dm = Defaults();
     SaveDeviceSettings(&dm, m_hPrinter, m_pModel, nullptr);
     EXPECT_EQ(PrinterDword(u"PageGateDockIFVer"), 257);
@@ -179,8 +170,7 @@ TEST_F(DeviceSettingsTest, TheFixedValues)
 
 // DEV_MPCOMPATIBLE: the tray-numbering word in the high half (its shift bit
 // only while Feeder2 is installed) and 8001 in the low half.
-TEST_F(DeviceSettingsTest, TheTrayNumberingGoesOutWithDeviceInformation)
-{
+TEST_F(DeviceSettingsTest, TheTrayNumberingGoesOutWithDeviceInformation) {
     struct Case {
         WORD numbering;
         bool feeder2;
@@ -202,26 +192,25 @@ TEST_F(DeviceSettingsTest, TheTrayNumberingGoesOutWithDeviceInformation)
         DEVICEINFO info = {};
         info.wTrayNumbering = c.numbering;
         SaveDeviceSettings(&dm, m_hPrinter, m_pModel, &info);
-        EXPECT_EQ(PrinterDword(u"DEV_MPCOMPATIBLE"), c.stored) << "numbering " << c.numbering << " feeder2 "
-                                                               << c.feeder2;
+        EXPECT_EQ(PrinterDword(u"DEV_MPCOMPATIBLE"), c.stored)
+            << "numbering " << c.numbering << " feeder2 " << c.feeder2;
     }
 }
 
 // One block per *Resolution row: 2, the pattern size, 0, then the COLORINFO
 // with the row's gamma; on Windows 5.1 and later the row's second pattern
 // name and third number.
-TEST_F(DeviceSettingsTest, HalftoneBlocksPerResolution)
-{
+TEST_F(DeviceSettingsTest, HalftoneBlocksPerResolution) {
     DRVDEVMODE dm = Defaults();
     SaveDeviceSettings(&dm, m_hPrinter, m_pModel, nullptr);
     const DWORD header[3] = {2, 17 /* HT_PATSIZE_SUPERCELL_M */, 0};
-    const DWORD colors[21] = {6700, 3300, 0,     2100, 7100, 0,    1400, 800,  0,    1750, 3950,
+    const DWORD colors[21] = {6700,  3300, 0,    2100, 7100, 0,    1400, 800,  0,    1750, 3950,
                               65534, 4050, 2050, 0,    4400, 5200, 0,    3127, 3290, 10000};
     const DWORD dyes[6] = {1648, 267, 103, 154, 86, 129};
     const struct {
         const char16_t* name;
         DWORD gamma;
-    } rows[] = {{u"DAT_CurDevHTInfo200", 11000}, {u"DAT_CurDevHTInfo240", 11000},  {u"DAT_CurDevHTInfo300", 11500},
+    } rows[] = {{u"DAT_CurDevHTInfo200", 11000}, {u"DAT_CurDevHTInfo240", 11000}, {u"DAT_CurDevHTInfo300", 11500},
                 {u"DAT_CurDevHTInfo400", 11500}, {u"DAT_CurDevHTInfo600", 12000}, {u"DAT_CurDevHTInfo1200", 12500}};
     for (const auto& row : rows) {
         std::vector<BYTE> block = PrinterData(row.name);
@@ -244,8 +233,7 @@ TEST_F(DeviceSettingsTest, HalftoneBlocksPerResolution)
     EXPECT_EQ(dw[24], 13000u);
 }
 
-TEST_F(DeviceSettingsTest, ValuesWrittenOnlyWhenAbsentAreKept)
-{
+TEST_F(DeviceSettingsTest, ValuesWrittenOnlyWhenAbsentAreKept) {
     const BYTE mine[4] = {1, 2, 3, 4};
     ASSERT_TRUE(PutPrinterData(u"DAT_CurDevHTInfo600", REG_BINARY, mine, sizeof mine));
     ASSERT_TRUE(PutPrinterData(u"DAT_FormHistory", REG_BINARY, mine, sizeof mine));
@@ -259,8 +247,7 @@ TEST_F(DeviceSettingsTest, ValuesWrittenOnlyWhenAbsentAreKept)
     EXPECT_EQ(PrinterData(u"DAT_CurDevHTInfo1200").size(), 132u);
 }
 
-TEST_F(DeviceSettingsTest, AHandleWithoutAdministerRightsChangesNothing)
-{
+TEST_F(DeviceSettingsTest, AHandleWithoutAdministerRightsChangesNothing) {
     DRVDEVMODE dm = Defaults();
     SaveDeviceSettings(&dm, m_hPrinter, m_pModel, nullptr);
     PRINTER_DEFAULTSW defaults = {};

@@ -8,14 +8,12 @@
 
 #include <memory>
 
-void DeviceSheetTest::SetUp()
-{
+void DeviceSheetTest::SetUp() {
     UiPrinterTest::SetUp();
     SetUiLocale(u"409");
 }
 
-BOOL DeviceSheetTest::RunDeviceSheet(const std::function<void(HWND)>& fn, bool fOk, HANDLE hPrinter)
-{
+BOOL DeviceSheetTest::RunDeviceSheet(const std::function<void(HWND)>& fn, bool fOk, HANDLE hPrinter) {
     QuillUserWhenModal([fn, fOk](HWND hSheet) {
         fn(hSheet);
         QuillUserClick(QuillUserFind(hSheet, u"Button", fOk ? IDOK : IDCANCEL, nullptr));
@@ -23,30 +21,26 @@ BOOL DeviceSheetTest::RunDeviceSheet(const std::function<void(HWND)>& fn, bool f
     return PrinterProperties(nullptr, hPrinter != nullptr ? hPrinter : m_hPrinter);
 }
 
-HANDLE DeviceSheetTest::OpenAsUser()
-{
+HANDLE DeviceSheetTest::OpenAsUser() {
     PRINTER_DEFAULTSW defaults = {};
     defaults.DesiredAccess = PRINTER_ACCESS_USE;
     HANDLE h = nullptr;
     return OpenPrinterW(m_printerName.data(), &h, &defaults) ? h : nullptr;
 }
 
-DRVDEVMODE DeviceSheetTest::DocumentDefaults()
-{
+DRVDEVMODE DeviceSheetTest::DocumentDefaults() {
     DRVDEVMODE dm = {};
     EXPECT_EQ(DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &dm.dm, nullptr, DM_OUT_BUFFER), IDOK);
     return dm;
 }
 
-HWND DeviceSheetTest::ShowPage(HWND hSheet, const char16_t* pszTab)
-{
+HWND DeviceSheetTest::ShowPage(HWND hSheet, const char16_t* pszTab) {
     HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
     EXPECT_TRUE(QuillUserPick(hTabs, pszTab)) << "no tab " << Utf8(pszTab);
     return PropSheet_GetCurrentPageHwnd(hSheet);
 }
 
-BOOL DeviceSheetTest::OpenDialog(HWND hOwner, int idButton, const std::function<void(HWND)>& fn)
-{
+BOOL DeviceSheetTest::OpenDialog(HWND hOwner, int idButton, const std::function<void(HWND)>& fn) {
     auto opened = std::make_shared<bool>(false);
     QuillUserWhenModal([fn, opened](HWND hDlg) {
         *opened = true;
@@ -57,8 +51,7 @@ BOOL DeviceSheetTest::OpenDialog(HWND hOwner, int idButton, const std::function<
     return *opened;
 }
 
-BOOL DeviceSheetTest::PickStartingWith(HWND hControl, const char16_t* pszPrefix)
-{
+BOOL DeviceSheetTest::PickStartingWith(HWND hControl, const char16_t* pszPrefix) {
     WCHAR szClass[32] = {};
     GetClassNameW(hControl, szClass, 32);
     const bool fCombo = std::u16string(szClass) == u"ComboBox";
@@ -74,22 +67,20 @@ BOOL DeviceSheetTest::PickStartingWith(HWND hControl, const char16_t* pszPrefix)
     return FALSE;
 }
 
-void DeviceSheetTest::ChooseListRow(HWND hList, int iRow)
-{
+void DeviceSheetTest::ChooseListRow(HWND hList, int iRow) {
     QuillUserClickAt(hList, 20, 19 + 8);
     for (int i = 0; i < iRow; ++i) QuillUserKey(VK_DOWN, 0);
 }
 
-int DeviceSheetTest::FindListRow(HWND hList, const char16_t* pszKey)
-{
+int DeviceSheetTest::FindListRow(HWND hList, const char16_t* pszKey) {
     LVFINDINFOW find = {};
     find.flags = LVFI_STRING;
     find.psz = pszKey;
-    return static_cast<int>(SendMessageW(hList, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    return static_cast<int>(
+        SendMessageW(hList, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
-std::u16string DeviceSheetTest::ListText(HWND hList, int iRow, int iColumn)
-{
+std::u16string DeviceSheetTest::ListText(HWND hList, int iRow, int iColumn) {
     WCHAR sz[256] = {};
     LVITEMW item = {};
     item.iSubItem = iColumn;
@@ -99,15 +90,13 @@ std::u16string DeviceSheetTest::ListText(HWND hList, int iRow, int iColumn)
     return sz;
 }
 
-std::u16string DeviceSheetTest::Text(HWND hDlg, int id)
-{
+std::u16string DeviceSheetTest::Text(HWND hDlg, int id) {
     WCHAR sz[512] = {};
     GetDlgItemTextW(hDlg, id, sz, 512);
     return sz;
 }
 
-std::u16string DeviceSheetTest::MessageText(int index)
-{
+std::u16string DeviceSheetTest::MessageText(int index) {
     WCHAR text[512] = {}, caption[128] = {};
     UINT type = 0;
     if (!QuillUserMessageBoxInfo(index, text, 512, caption, 128, &type)) return u"";

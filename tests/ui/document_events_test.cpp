@@ -162,8 +162,8 @@ TEST_F(DocumentEventsUiTest, NoPromptWhenTheTypeIsNotPrintTime) {
 std::vector<QUILL_STAMP_CALL> StampCalls(HMODULE helper) {
     auto count = reinterpret_cast<PFN_QUILLSTAMPCALLCOUNT>(
         reinterpret_cast<void*>(GetProcAddress(helper, QUILL_STAMP_CALL_COUNT)));
-    auto get = reinterpret_cast<PFN_QUILLSTAMPGETCALL>(
-        reinterpret_cast<void*>(GetProcAddress(helper, QUILL_STAMP_GET_CALL)));
+    auto get =
+        reinterpret_cast<PFN_QUILLSTAMPGETCALL>(reinterpret_cast<void*>(GetProcAddress(helper, QUILL_STAMP_GET_CALL)));
     std::vector<QUILL_STAMP_CALL> out;
     if (!count || !get) return out;
     for (DWORD i = 0; i < count(); ++i) {
@@ -225,12 +225,12 @@ TEST(MopyingHostTest, ListedApplicationsInTheirVersionWindows) {
         WORD major, minor;
         BOOL accepted, viewer;
     } cases[] = {
-        {u"wordpad.exe", FALSE, 0, 0, TRUE, FALSE},   {u"NOTEPAD.EXE", TRUE, 10, 0, FALSE, FALSE},
-        {u"EXCEL.EXE", TRUE, 10, 0, TRUE, FALSE},     {u"EXCEL.EXE", TRUE, 11, 0, FALSE, FALSE},
-        {u"WINWORD.EXE", FALSE, 0, 0, FALSE, FALSE},  {u"IEXPLORE.EXE", TRUE, 5, 50, TRUE, FALSE},
-        {u"IEXPLORE.EXE", TRUE, 5, 0, FALSE, FALSE},  {u"IEXPLORE.EXE", TRUE, 6, 0, TRUE, FALSE},
-        {u"F32MAIN.EXE", TRUE, 97, 0, TRUE, FALSE},   {u"F32MAIN.EXE", TRUE, 10, 0, FALSE, FALSE},
-        {u"YqViewer.exe", TRUE, 4, 0, TRUE, TRUE},    {u"YQVLT.EXE", TRUE, 6, 0, FALSE, TRUE},
+        {u"wordpad.exe", FALSE, 0, 0, TRUE, FALSE},  {u"NOTEPAD.EXE", TRUE, 10, 0, FALSE, FALSE},
+        {u"EXCEL.EXE", TRUE, 10, 0, TRUE, FALSE},    {u"EXCEL.EXE", TRUE, 11, 0, FALSE, FALSE},
+        {u"WINWORD.EXE", FALSE, 0, 0, FALSE, FALSE}, {u"IEXPLORE.EXE", TRUE, 5, 50, TRUE, FALSE},
+        {u"IEXPLORE.EXE", TRUE, 5, 0, FALSE, FALSE}, {u"IEXPLORE.EXE", TRUE, 6, 0, TRUE, FALSE},
+        {u"F32MAIN.EXE", TRUE, 97, 0, TRUE, FALSE},  {u"F32MAIN.EXE", TRUE, 10, 0, FALSE, FALSE},
+        {u"YqViewer.exe", TRUE, 4, 0, TRUE, TRUE},   {u"YQVLT.EXE", TRUE, 6, 0, FALSE, TRUE},
     };
     int row = 0;
     for (const Case& c : cases) {

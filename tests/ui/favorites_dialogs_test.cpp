@@ -22,21 +22,18 @@ namespace {
 
 class FavoritesDialogsTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
         OpenSheet();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CloseSheet();
         UiPrinterTest::TearDown();
     }
 
-    void OpenSheet()
-    {
+    void OpenSheet() {
         m_pSheet = CreateSheetState(m_hPrinter, nullptr);
         ASSERT_NE(m_pSheet, nullptr);
         m_pSheet->dwFlags |= SHEET_MAYEDIT | SHEET_MAYWRITEDATA;
@@ -45,28 +42,25 @@ protected:
         if (PrinterData(u"TBL_PresetTable").empty()) {
             ASSERT_TRUE(WriteBuiltinFavorites(m_hPrinter, m_pModel));
         }
-        m_hPage = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                                  nullptr, nullptr);
+        m_hPage = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr, nullptr,
+                                  nullptr);
         ASSERT_NE(m_hPage, nullptr);
     }
-    void CloseSheet()
-    {
+    void CloseSheet() {
         if (m_hPage != nullptr) DestroyWindow(m_hPage);
         m_hPage = nullptr;
         if (m_pSheet != nullptr) FreeSheetState(m_pSheet);
         m_pSheet = nullptr;
     }
 
-    std::vector<PRESETRECORD> Table()
-    {
+    std::vector<PRESETRECORD> Table() {
         const std::vector<BYTE> bytes = PrinterData(u"TBL_PresetTable");
         std::vector<PRESETRECORD> records(bytes.size() / sizeof(PRESETRECORD));
         if (!records.empty()) memcpy(records.data(), bytes.data(), records.size() * sizeof(PRESETRECORD));
         return records;
     }
 
-    void StoreUserFavorite(const char16_t* name, short copies)
-    {
+    void StoreUserFavorite(const char16_t* name, short copies) {
         DRVDEVMODE dm = m_pSheet->dmWorking;
         dm.dm.dmCopies = copies;
         PRESETRECORD rec;
@@ -83,8 +77,7 @@ protected:
 HWND NameEdit(HWND hDlg) { return QuillUserFind(GetDlgItem(hDlg, IDC_REGISTER_NAME), u"Edit", -1, nullptr); }
 
 // Replaces an edit's text by typing, as a person would.
-void Retype(HWND hEdit, const char16_t* text)
-{
+void Retype(HWND hEdit, const char16_t* text) {
     QuillUserClick(hEdit);
     QuillUserKey(VK_END, 0);
     const int cch = GetWindowTextLengthW(hEdit);
@@ -92,23 +85,20 @@ void Retype(HWND hEdit, const char16_t* text)
     QuillUserType(text);
 }
 
-std::u16string Text(HWND hwnd)
-{
+std::u16string Text(HWND hwnd) {
     WCHAR sz[300] = {};
     GetWindowTextW(hwnd, sz, 300);
     return sz;
 }
 
-std::u16string LastMessageCaption()
-{
+std::u16string LastMessageCaption() {
     char16_t text[512] = {}, caption[64] = {};
     UINT type = 0;
     QuillUserMessageBoxInfo(QuillUserMessageBoxCount() - 1, text, 512, caption, 64, &type);
     return caption;
 }
 
-TEST_F(FavoritesDialogsTest, RegisteringStoresTheWorkingSettingsUnderTheTypedName)
-{
+TEST_F(FavoritesDialogsTest, RegisteringStoresTheWorkingSettingsUnderTheTypedName) {
     m_pSheet->dmWorking.dm.dmCopies = 4;
     m_pSheet->dmWorking.ext.wNup = 2;
     QuillUserWhenModal([](HWND hDlg) {
@@ -146,8 +136,7 @@ TEST_F(FavoritesDialogsTest, RegisteringStoresTheWorkingSettingsUnderTheTypedNam
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(FavoritesDialogsTest, AnEmptyOrReservedNameIsRefusedAndTheDialogStays)
-{
+TEST_F(FavoritesDialogsTest, AnEmptyOrReservedNameIsRefusedAndTheDialogStays) {
     const char16_t* const names[] = {u"", u"標準", u"マル秘"};
     for (const char16_t* name : names) {
         SCOPED_TRACE(Utf8(name));
@@ -168,8 +157,7 @@ TEST_F(FavoritesDialogsTest, AnEmptyOrReservedNameIsRefusedAndTheDialogStays)
     }
 }
 
-TEST_F(FavoritesDialogsTest, AFullTableTakesAReplacementButNoNewName)
-{
+TEST_F(FavoritesDialogsTest, AFullTableTakesAReplacementButNoNewName) {
     for (int k = 7; k < 20; ++k) {
         const std::u16string name = u"fav " + std::u16string(1, static_cast<char16_t>(u'a' + k));
         StoreUserFavorite(name.c_str(), 2);
@@ -202,8 +190,7 @@ TEST_F(FavoritesDialogsTest, AFullTableTakesAReplacementButNoNewName)
     EXPECT_EQ(m_pSheet->dmWorking.ext.wFavoriteId, 12);
 }
 
-TEST_F(FavoritesDialogsTest, AFavoriteIsRenamedAndDeletedInTheManageDialog)
-{
+TEST_F(FavoritesDialogsTest, AFavoriteIsRenamedAndDeletedInTheManageDialog) {
     StoreUserFavorite(u"Alpha", 2);
     StoreUserFavorite(u"Beta", 3);
     StoreUserFavorite(u"Delta", 5);
@@ -265,8 +252,7 @@ TEST_F(FavoritesDialogsTest, AFavoriteIsRenamedAndDeletedInTheManageDialog)
 
 // Opened from a page of a real document sheet, as the basic page opens
 // them: the manage dialog then shows the settings summary of the favorite.
-TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguagesInADocumentSheet)
-{
+TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguagesInADocumentSheet) {
     StoreUserFavorite(u"Weekly report", 2);
     const char* keep = getenv("QUILL_KEEP_PICTURES");
     struct Lang {
@@ -310,8 +296,7 @@ TEST_F(FavoritesDialogsTest, BothDialogsReadInBothLanguagesInADocumentSheet)
             QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
         });
         DRVDEVMODE out = {};
-        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, nullptr,
-                            DM_IN_PROMPT | DM_OUT_BUFFER);
+        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
         EXPECT_EQ(seen.registered, 2);
         EXPECT_EQ(seen.managed, 2);
         EXPECT_GT(seen.summaryLines, 0) << "the manage dialog shows the settings summary";

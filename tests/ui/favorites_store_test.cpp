@@ -17,8 +17,7 @@ namespace {
 
 class FavoritesStoreTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -29,14 +28,12 @@ protected:
             ASSERT_TRUE(WriteBuiltinFavorites(m_hPrinter, m_pModel));
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_pSheet != nullptr) FreeSheetState(m_pSheet);
         UiPrinterTest::TearDown();
     }
 
-    std::vector<PRESETRECORD> Table()
-    {
+    std::vector<PRESETRECORD> Table() {
         const std::vector<BYTE> bytes = PrinterData(u"TBL_PresetTable");
         std::vector<PRESETRECORD> records(bytes.size() / sizeof(PRESETRECORD));
         if (!records.empty()) memcpy(records.data(), bytes.data(), records.size() * sizeof(PRESETRECORD));
@@ -44,8 +41,7 @@ protected:
     }
 
     // A user favorite named name made from the working copy with copies set.
-    PRESETRECORD UserFavorite(const char16_t* name, short copies)
-    {
+    PRESETRECORD UserFavorite(const char16_t* name, short copies) {
         DRVDEVMODE dm = m_pSheet->dmWorking;
         dm.dm.dmCopies = copies;
         PRESETRECORD rec;
@@ -59,8 +55,7 @@ protected:
 
 void PutWide(WCHAR* field, const char16_t* text, int cch) { lstrcpynW(field, text, cch); }
 
-TEST_F(FavoritesStoreTest, TheTwoUpBuiltInFixesAConversionPaperAndTheMargins)
-{
+TEST_F(FavoritesStoreTest, TheTwoUpBuiltInFixesAConversionPaperAndTheMargins) {
     DRVDEVMODE& w = m_pSheet->dmWorking;
     PutWide(w.dm.dmFormName, u"A4->A3", CCHFORMNAME);
     w.dm.dmPaperSize = 30;
@@ -89,8 +84,7 @@ TEST_F(FavoritesStoreTest, TheTwoUpBuiltInFixesAConversionPaperAndTheMargins)
     EXPECT_EQ(std::u16string(stamp.szFaceName), u"ＭＳ ゴシック");
 }
 
-TEST_F(FavoritesStoreTest, TheDuplexBuiltInsKeepOnlyPapersThatSuitDuplex)
-{
+TEST_F(FavoritesStoreTest, TheDuplexBuiltInsKeepOnlyPapersThatSuitDuplex) {
     struct Case {
         const char16_t* paper;
         const char16_t* expected;
@@ -123,8 +117,7 @@ TEST_F(FavoritesStoreTest, TheDuplexBuiltInsKeepOnlyPapersThatSuitDuplex)
     }
 }
 
-TEST_F(FavoritesStoreTest, TheConfidentialBuiltInSetsTheMark)
-{
+TEST_F(FavoritesStoreTest, TheConfidentialBuiltInSetsTheMark) {
     DRVDEVMODE& w = m_pSheet->dmWorking;
     w.ext.wFavoriteId = 4;
     PRESETRECORD rec;
@@ -142,8 +135,7 @@ TEST_F(FavoritesStoreTest, TheConfidentialBuiltInSetsTheMark)
     EXPECT_EQ(stamp.dwOn, 1u);
 }
 
-TEST_F(FavoritesStoreTest, AUserFavoriteChangesOnlyWhatItsMaskCovers)
-{
+TEST_F(FavoritesStoreTest, AUserFavoriteChangesOnlyWhatItsMaskCovers) {
     DRVDEVMODE& w = m_pSheet->dmWorking;
     for (DWORD& m : w.ext.aLayoutMargins) m = 33;
     w.ext.dwStampNumber = 5;
@@ -163,8 +155,7 @@ TEST_F(FavoritesStoreTest, AUserFavoriteChangesOnlyWhatItsMaskCovers)
     EXPECT_EQ(w.ext.wFavoriteId, 9);
 }
 
-TEST_F(FavoritesStoreTest, StoringReplacingAndDeletingKeepIdsEqualToPositions)
-{
+TEST_F(FavoritesStoreTest, StoringReplacingAndDeletingKeepIdsEqualToPositions) {
     ASSERT_EQ(CountFavorites(&m_ctx), 7);
     for (int k = 7; k < 20; ++k) {
         const std::u16string name = u"mine " + std::u16string(1, static_cast<char16_t>(u'A' + k - 7));
@@ -207,8 +198,7 @@ TEST_F(FavoritesStoreTest, StoringReplacingAndDeletingKeepIdsEqualToPositions)
     EXPECT_FALSE(FavoriteExists(&m_ctx, 19));
 }
 
-TEST_F(FavoritesStoreTest, AStoredTableWithIdsApartIsReadAndWrittenByPosition)
-{
+TEST_F(FavoritesStoreTest, AStoredTableWithIdsApartIsReadAndWrittenByPosition) {
     std::vector<PRESETRECORD> table = Table();
     ASSERT_EQ(table.size(), 7u);
     // A table written when ids were the built-ins' kinds: ids 0, 2, 3 ...
@@ -227,8 +217,7 @@ TEST_F(FavoritesStoreTest, AStoredTableWithIdsApartIsReadAndWrittenByPosition)
     for (DWORD k = 0; k < table.size(); ++k) EXPECT_EQ(table[k].dwId, k);
 }
 
-TEST(FavoriteKinds, BuiltInsAreToldByTheirFlagAndTheModelsKinds)
-{
+TEST(FavoriteKinds, BuiltInsAreToldByTheirFlagAndTheModelsKinds) {
     MODELDATA model = {};
     PRESETRECORD builtin = {};
     builtin.dwFlags = PRESET_BUILTIN;
@@ -267,8 +256,7 @@ TEST(FavoriteKinds, BuiltInsAreToldByTheirFlagAndTheModelsKinds)
     EXPECT_TRUE(IsFavoriteOffered(&dm, PRESETKIND_DUPLEXSHORT));
 }
 
-TEST_F(FavoritesStoreTest, AFavoriteNeverCarriesASignInValue)
-{
+TEST_F(FavoritesStoreTest, AFavoriteNeverCarriesASignInValue) {
     DRVDEVMODE& w = m_pSheet->dmWorking;
     PutWide(w.ext.szSetUserId, u"acct-user", 33);
     PutWide(w.ext.szSetPassword, u"c2VjcmV0", 26);
@@ -322,8 +310,7 @@ TEST_F(FavoritesStoreTest, AFavoriteNeverCarriesASignInValue)
     EXPECT_EQ(std::u16string(w.ext.szSetPassword), u"bmV3ZXI=");
 }
 
-TEST_F(FavoritesStoreTest, TheMaskLeavesOutThePrintersOwnStateAndStaleTextBytes)
-{
+TEST_F(FavoritesStoreTest, TheMaskLeavesOutThePrintersOwnStateAndStaleTextBytes) {
     DRVDEVMODE image = m_pSheet->dmWorking;
     PutWide(image.dm.dmFormName, u"A4", CCHFORMNAME);
     image.dm.dmFormName[5] = u'x';  // left behind by a longer name
@@ -363,8 +350,7 @@ TEST_F(FavoritesStoreTest, TheMaskLeavesOutThePrintersOwnStateAndStaleTextBytes)
     EXPECT_EQ(dwOptionsMask, 0x4000200u) << "overlay bit, and the register dialog's own option bits";
 }
 
-TEST_F(FavoritesStoreTest, TheCombosOfferTheDuplexBuiltInsOnlyWithTheDuplexUnit)
-{
+TEST_F(FavoritesStoreTest, TheCombosOfferTheDuplexBuiltInsOnlyWithTheDuplexUnit) {
     HWND hParent = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     HWND hCombo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 200, 100,
                                   hParent, reinterpret_cast<HMENU>(IDC_FAVORITES_COMBO), nullptr, nullptr);
@@ -387,8 +373,7 @@ TEST_F(FavoritesStoreTest, TheCombosOfferTheDuplexBuiltInsOnlyWithTheDuplexUnit)
     DestroyWindow(hParent);
 }
 
-TEST_F(FavoritesStoreTest, TheDefaultFavoriteIsBuiltInMemoryWhenTheTableIsMissing)
-{
+TEST_F(FavoritesStoreTest, TheDefaultFavoriteIsBuiltInMemoryWhenTheTableIsMissing) {
     ASSERT_TRUE(DeleteData(u"TBL_PresetTable"));
     DRVDEVMODE& w = m_pSheet->dmWorking;
     w.ext.wNup = 4;
@@ -403,8 +388,7 @@ TEST_F(FavoritesStoreTest, TheDefaultFavoriteIsBuiltInMemoryWhenTheTableIsMissin
     EXPECT_FALSE(bFound) << "nothing is written";
 }
 
-TEST_F(FavoritesStoreTest, RestoringTheBasicPageBringsBackItsDefaults)
-{
+TEST_F(FavoritesStoreTest, RestoringTheBasicPageBringsBackItsDefaults) {
     DRVDEVMODE& w = m_pSheet->dmWorking;
     const DRVDEVMODE& d = m_pSheet->dmDefault;
     w.dm.dmCopies = 9;

@@ -18,8 +18,7 @@ namespace {
 
 class ImageAdjustPageTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -29,8 +28,7 @@ protected:
     // Opens the document sheet on the page, lets the person work it, then
     // presses the button (IDOK or IDCANCEL); the sheet's answer.
     LONG WorkPage(std::function<void(HWND hSheet, HWND hPage)> work, int button = IDOK,
-                  const DRVDEVMODE* pIn = nullptr)
-    {
+                  const DRVDEVMODE* pIn = nullptr) {
         QuillUserWhenModal([&](HWND hSheet) {
             HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
             ASSERT_TRUE(QuillUserPick(hTabs, u"Image Adjustment"));
@@ -44,8 +42,7 @@ protected:
                                    pIn != nullptr ? const_cast<DEVMODEW*>(&pIn->dm) : nullptr, fMode);
     }
 
-    static void TypeInto(HWND hPage, int id, const char16_t* text)
-    {
+    static void TypeInto(HWND hPage, int id, const char16_t* text) {
         HWND hEdit = GetDlgItem(hPage, id);
         QuillUserClick(hEdit);
         QuillUserKey(VK_HOME, 0);
@@ -57,23 +54,18 @@ protected:
         }
     }
 
-    static std::u16string Text(HWND hPage, int id)
-    {
+    static std::u16string Text(HWND hPage, int id) {
         WCHAR sz[32] = {};
         GetDlgItemTextW(hPage, id, sz, 32);
         return sz;
     }
 
-    static int BarPos(HWND hPage, int id)
-    {
-        return GetScrollPos(GetDlgItem(hPage, id), SB_CTL);
-    }
+    static int BarPos(HWND hPage, int id) { return GetScrollPos(GetDlgItem(hPage, id), SB_CTL); }
 
     DRVDEVMODE m_out;
 };
 
-TEST_F(ImageAdjustPageTest, TypedValuesAreHeldToTheRange)
-{
+TEST_F(ImageAdjustPageTest, TypedValuesAreHeldToTheRange) {
     struct Case {
         const char16_t* typed;
         LONG stored;
@@ -91,8 +83,8 @@ TEST_F(ImageAdjustPageTest, TypedValuesAreHeldToTheRange)
         ASSERT_EQ(WorkPage([&](HWND, HWND hPage) {
                       TypeInto(hPage, IDC_IA_BRIGHTNESS, c.typed);
                       seen.shown = Text(hPage, IDC_IA_BRIGHTNESS);
-                      seen.upDown = static_cast<LONG>(SendDlgItemMessageW(hPage, IDC_IA_BRIGHTNESS_UD, UDM_GETPOS32,
-                                                                          0, 0));
+                      seen.upDown =
+                          static_cast<LONG>(SendDlgItemMessageW(hPage, IDC_IA_BRIGHTNESS_UD, UDM_GETPOS32, 0, 0));
                       seen.bar = BarPos(hPage, IDC_IA_BRIGHTNESS_BAR);
                   }),
                   IDOK);
@@ -107,8 +99,7 @@ TEST_F(ImageAdjustPageTest, TypedValuesAreHeldToTheRange)
     }
 }
 
-TEST_F(ImageAdjustPageTest, EachClassKeepsItsOwnValuesAndSwitchingLosesNothing)
-{
+TEST_F(ImageAdjustPageTest, EachClassKeepsItsOwnValuesAndSwitchingLosesNothing) {
     struct Seen {
         BOOL listEnabledAllObjects = TRUE;
         LRESULT selectionAllObjects = 0;
@@ -150,16 +141,15 @@ TEST_F(ImageAdjustPageTest, EachClassKeepsItsOwnValuesAndSwitchingLosesNothing)
     }
 }
 
-TEST_F(ImageAdjustPageTest, TheScrollBarsStepAndStopAtTheirEnds)
-{
+TEST_F(ImageAdjustPageTest, TheScrollBarsStepAndStopAtTheirEnds) {
     struct Step {
         const char16_t* start;  // typed first
         UINT key;               // then pressed on the bar
         LONG stored;
     };
     const Step steps[] = {
-        {u"0", VK_HOME, -100}, {u"0", VK_END, 100}, {u"90", VK_NEXT, 100}, {u"-5", VK_PRIOR, -25},
-        {u"-100", VK_LEFT, -100}, {u"7", VK_RIGHT, 8},
+        {u"0", VK_HOME, -100},  {u"0", VK_END, 100},      {u"90", VK_NEXT, 100},
+        {u"-5", VK_PRIOR, -25}, {u"-100", VK_LEFT, -100}, {u"7", VK_RIGHT, 8},
     };
     for (const Step& s : steps) {
         std::u16string shown;
@@ -183,8 +173,7 @@ TEST_F(ImageAdjustPageTest, TheScrollBarsStepAndStopAtTheirEnds)
     }
 }
 
-TEST_F(ImageAdjustPageTest, DefaultsPutEverythingBackAndAlwaysMarkTheSheetChanged)
-{
+TEST_F(ImageAdjustPageTest, DefaultsPutEverythingBackAndAlwaysMarkTheSheetChanged) {
     // Already neutral: the button still marks the sheet changed.
     BOOL applyAfterDefaults = FALSE, applyBefore = TRUE;
     ASSERT_EQ(WorkPage([&](HWND hSheet, HWND hPage) {
@@ -216,8 +205,7 @@ TEST_F(ImageAdjustPageTest, DefaultsPutEverythingBackAndAlwaysMarkTheSheetChange
     for (int i = 0; i < 8; ++i) EXPECT_EQ(m_out.ext.alImageAdjust[i], 0) << i;
 }
 
-TEST_F(ImageAdjustPageTest, AStoredClassBeyondTheThreeEditsTheTextValues)
-{
+TEST_F(ImageAdjustPageTest, AStoredClassBeyondTheThreeEditsTheTextValues) {
     // A devmode from elsewhere may carry any class: the page shows and edits
     // the text values, never a place beyond the block.
     ASSERT_EQ(WorkPage([](HWND, HWND) {}, IDOK), IDOK);

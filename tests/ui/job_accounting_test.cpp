@@ -18,22 +18,19 @@ namespace {
 
 class JobAccountingTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", false));
     }
 
-    static void SetTexts(DRVDEVMODE* pdm, const char16_t* userId, const char16_t* password)
-    {
+    static void SetTexts(DRVDEVMODE* pdm, const char16_t* userId, const char16_t* password) {
         memset(pdm->ext.szSetUserId, 0, sizeof pdm->ext.szSetUserId);
         memset(pdm->ext.szSetPassword, 0, sizeof pdm->ext.szSetPassword);
         lstrcpynW(pdm->ext.szSetUserId, userId, 33);
         lstrcpynW(pdm->ext.szSetPassword, password, 26);
     }
 
-    std::vector<BYTE> UserValue(HKEY hKey, const char16_t* name)
-    {
+    std::vector<BYTE> UserValue(HKEY hKey, const char16_t* name) {
         DWORD cb = 0, type = 0;
         if (RegQueryValueExW(hKey, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return {};
         std::vector<BYTE> data(cb);
@@ -41,8 +38,7 @@ protected:
         return data;
     }
 
-    static bool Contains(const std::vector<BYTE>& hay, const char16_t* text)
-    {
+    static bool Contains(const std::vector<BYTE>& hay, const char16_t* text) {
         const BYTE* p = reinterpret_cast<const BYTE*>(text);
         const size_t n = std::u16string(text).size() * 2;
         return std::search(hay.begin(), hay.end(), p, p + n) != hay.end();
@@ -51,8 +47,7 @@ protected:
 
 // The printer form "QUJDMTIz" stands for an encoded password; the stored
 // bytes must never hold it in the clear.
-TEST_F(JobAccountingTest, ValuesRoundTripThroughPrinterDataProtected)
-{
+TEST_F(JobAccountingTest, ValuesRoundTripThroughPrinterDataProtected) {
     DRVDEVMODE dm = Defaults();
     dm.ext.dwOptions &= ~(DXO_ACCOUNTPERUSER | DXO_ACCOUNTBITS);
     dm.ext.dwOptions |= DXO_QKATYPE | DXO_USERIDASTERISK;
@@ -83,8 +78,7 @@ TEST_F(JobAccountingTest, ValuesRoundTripThroughPrinterDataProtected)
     EXPECT_EQ(back.ext.dwOptions & DXO_ACCOUNTBITS, DXO_QKATYPE | DXO_USERIDASTERISK);
 }
 
-TEST_F(JobAccountingTest, PerUserValuesComeFromTheUsersKey)
-{
+TEST_F(JobAccountingTest, PerUserValuesComeFromTheUsersKey) {
     HKEY hKey = UserKey();
     const char16_t user[] = u"alice";
     RegSetValueExW(hKey, u"DAT_Set_UserID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(user), sizeof user);
@@ -110,8 +104,7 @@ TEST_F(JobAccountingTest, PerUserValuesComeFromTheUsersKey)
     EXPECT_EQ(dm.ext.dwOptions & DXO_DSPBEFORESET, 0u);
 }
 
-TEST_F(JobAccountingTest, WithoutTheUsersKeyTheDefaultsStand)
-{
+TEST_F(JobAccountingTest, WithoutTheUsersKeyTheDefaultsStand) {
     DRVDEVMODE dm = Defaults();
     dm.ext.dwOptions = (dm.ext.dwOptions | DXO_ACCOUNTPERUSER) & ~DXO_ACCOUNTBITS;
     SetTexts(&dm, u"stale", u"c3RhbGU=");
@@ -125,8 +118,7 @@ TEST_F(JobAccountingTest, WithoutTheUsersKeyTheDefaultsStand)
 // and is its printer form; a protected value is unprotected whatever its
 // length and its clear text cut to the field; one that does not unprotect
 // reads as empty, never as the stored bytes.
-TEST_F(JobAccountingTest, StoredPasswordForms)
-{
+TEST_F(JobAccountingTest, StoredPasswordForms) {
     const auto Protect = [](const std::u16string& clear, DWORD flags) {
         DATA_BLOB in = {static_cast<DWORD>(clear.size() * 2),
                         reinterpret_cast<BYTE*>(const_cast<char16_t*>(clear.data()))};
@@ -161,8 +153,8 @@ TEST_F(JobAccountingTest, StoredPasswordForms)
         {"a block another user protected", otherUsers, u""},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(PutPrinterData(u"DAT_Set_Password", REG_BINARY, c.stored.data(),
-                                   static_cast<DWORD>(c.stored.size())));
+        ASSERT_TRUE(
+            PutPrinterData(u"DAT_Set_Password", REG_BINARY, c.stored.data(), static_cast<DWORD>(c.stored.size())));
         DRVDEVMODE dm = Defaults();
         dm.ext.dwOptions &= ~DXO_ACCOUNTPERUSER;
         LoadAccountSettings(&dm, m_hPrinter);
@@ -171,11 +163,10 @@ TEST_F(JobAccountingTest, StoredPasswordForms)
     }
 }
 
-TEST_F(JobAccountingTest, AClearPasswordOnceReadIsStoredAgainProtected)
-{
+TEST_F(JobAccountingTest, AClearPasswordOnceReadIsStoredAgainProtected) {
     const std::u16string oldForm = u"T0xEUEFTUw==";
-    ASSERT_TRUE(PutPrinterData(u"DAT_Set_Password", REG_BINARY, oldForm.data(),
-                               static_cast<DWORD>(oldForm.size() * 2)));
+    ASSERT_TRUE(
+        PutPrinterData(u"DAT_Set_Password", REG_BINARY, oldForm.data(), static_cast<DWORD>(oldForm.size() * 2)));
     for (int pass = 0; pass < 2; ++pass) {
         DRVDEVMODE dm = Defaults();
         dm.ext.dwOptions &= ~DXO_ACCOUNTPERUSER;
@@ -191,8 +182,7 @@ TEST_F(JobAccountingTest, AClearPasswordOnceReadIsStoredAgainProtected)
     }
 }
 
-TEST_F(JobAccountingTest, FlagsAreWrittenWhenTheyDifferTheTextsAlways)
-{
+TEST_F(JobAccountingTest, FlagsAreWrittenWhenTheyDifferTheTextsAlways) {
     DRVDEVMODE dm = Defaults();
     SetTexts(&dm, u"u1", u"cDE=");
     SaveAccountSettings(&dm, m_hPrinter);
@@ -206,8 +196,7 @@ TEST_F(JobAccountingTest, FlagsAreWrittenWhenTheyDifferTheTextsAlways)
               (std::vector<std::u16string>{u"DAT_JobOwnerType", u"DAT_Set_UserID", u"DAT_Set_Password"}));
 }
 
-TEST_F(JobAccountingTest, SnapshotsKeepBothSets)
-{
+TEST_F(JobAccountingTest, SnapshotsKeepBothSets) {
     DRVDEVMODE printerWide = Defaults();
     printerWide.ext.dwOptions = (printerWide.ext.dwOptions & ~DXO_ACCOUNTBITS) | DXO_QKATYPE;
     SetTexts(&printerWide, u"printer", u"cHJu");
@@ -251,8 +240,7 @@ TEST_F(JobAccountingTest, SnapshotsKeepBothSets)
 // A set stored from an earlier devmode holds that devmode's whole dwOptions;
 // restoring it brings back only the four job-accounting bits, not a setting
 // the user has changed since.
-TEST_F(JobAccountingTest, RestoringASetLeavesTheOtherOptionBits)
-{
+TEST_F(JobAccountingTest, RestoringASetLeavesTheOtherOptionBits) {
     DRVDEVMODE dm = Defaults();
     dm.ext.dwOptions = (dm.ext.dwOptions & ~(DXO_ACCOUNTPERUSER | DXO_ACCOUNTBITS)) | DXO_TRAY500 | DXO_QKATYPE;
     ACCOUNTSNAPSHOT snap = {};
@@ -263,8 +251,7 @@ TEST_F(JobAccountingTest, RestoringASetLeavesTheOtherOptionBits)
     EXPECT_EQ(dm.ext.dwOptions & DXO_QKATYPE, DXO_QKATYPE);
 }
 
-TEST_F(JobAccountingTest, LoadingWithASnapshotShowsTheChosenSet)
-{
+TEST_F(JobAccountingTest, LoadingWithASnapshotShowsTheChosenSet) {
     HKEY hKey = UserKey();
     const char16_t user[] = u"carol";
     RegSetValueExW(hKey, u"DAT_Set_UserID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(user), sizeof user);

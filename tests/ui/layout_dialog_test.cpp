@@ -24,8 +24,7 @@ namespace {
 
 class LayoutDialogTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -35,8 +34,7 @@ protected:
     // Opens the document sheet, lays prepare() into its working copy, runs
     // the layout dialog with work() (which ends it), then presses the
     // sheet's OK. The dialog's answer; the state it left in m_state.
-    INT_PTR RunDialog(std::function<void(DRVDEVMODE&)> prepare, std::function<void(HWND, PAGECONTEXT*)> work)
-    {
+    INT_PTR RunDialog(std::function<void(DRVDEVMODE&)> prepare, std::function<void(HWND, PAGECONTEXT*)> work) {
         INT_PTR result = -5;
         QuillUserWhenModal([&](HWND hSheet) {
             PAGECONTEXT* pCtx = PageContextOf(PropSheet_GetCurrentPageHwnd(hSheet));
@@ -57,16 +55,14 @@ protected:
         return result;
     }
 
-    static void TypeInto(HWND hDlg, int id, const char16_t* text)
-    {
+    static void TypeInto(HWND hDlg, int id, const char16_t* text) {
         QuillUserClick(GetDlgItem(hDlg, id));
         QuillUserKey(VK_HOME, 0);
         QuillUserKey(VK_END, QUILL_SHIFT);
         QuillUserType(text);
     }
 
-    static std::u16string Text(HWND hDlg, int id)
-    {
+    static std::u16string Text(HWND hDlg, int id) {
         WCHAR sz[64] = {};
         GetDlgItemTextW(hDlg, id, sz, 64);
         return sz;
@@ -75,14 +71,12 @@ protected:
     static void Press(HWND hDlg, int id) { QuillUserClick(GetDlgItem(hDlg, id)); }
 
     // The picture of the dialog, when QUILL_PICTURES names a folder.
-    static void Picture(HWND hDlg, const char* name)
-    {
+    static void Picture(HWND hDlg, const char* name) {
         const char* dir = std::getenv("QUILL_PICTURES");
         if (dir != nullptr) QuillUserCapture(hDlg, (std::string(dir) + "/" + name + ".png").c_str());
     }
 
-    static void SimplexAt(DRVDEVMODE& dm, LONG top, LONG left)
-    {
+    static void SimplexAt(DRVDEVMODE& dm, LONG top, LONG left) {
         dm.dm.dmDuplex = DMDUP_SIMPLEX;
         dm.ext.aLayoutMargins[0] = static_cast<DWORD>(top);
         dm.ext.aLayoutMargins[1] = static_cast<DWORD>(left);
@@ -95,8 +89,7 @@ protected:
 
 LONG HalfAway(double x) { return static_cast<LONG>(x + (x >= 0 ? 0.5 : -0.5)); }
 
-TEST_F(LayoutDialogTest, TypedOffsetsAreCutToTheirUnitAndHeldToTheLimits)
-{
+TEST_F(LayoutDialogTest, TypedOffsetsAreCutToTheirUnitAndHeldToTheLimits) {
     struct Case {
         bool inch;
         const char16_t* typed;
@@ -105,8 +98,12 @@ TEST_F(LayoutDialogTest, TypedOffsetsAreCutToTheirUnitAndHeldToTheLimits)
         bool offPage = false;   // OK then warns first
     };
     const Case cases[] = {
-        {false, u"12.34", u"12.3", 123},  {false, u"-7", u"-7.0", -70},    {false, u"99999", u"3276.7", 32767, true},
-        {false, u"5x", u"5.0", 50},       {true, u"1.5", u"1.50", 381},    {true, u"0.123", u"0.12", 30},
+        {false, u"12.34", u"12.3", 123},
+        {false, u"-7", u"-7.0", -70},
+        {false, u"99999", u"3276.7", 32767, true},
+        {false, u"5x", u"5.0", 50},
+        {true, u"1.5", u"1.50", 381},
+        {true, u"0.123", u"0.12", 30},
         {true, u"-200", u"-129.00", -32766, true},
     };
     for (const Case& c : cases) {
@@ -130,8 +127,7 @@ TEST_F(LayoutDialogTest, TypedOffsetsAreCutToTheirUnitAndHeldToTheLimits)
     }
 }
 
-TEST_F(LayoutDialogTest, InchesShowTheStoredValueAndLeaveItExactWhenNotEdited)
-{
+TEST_F(LayoutDialogTest, InchesShowTheStoredValueAndLeaveItExactWhenNotEdited) {
     std::u16string top, caption, unit;
     EXPECT_EQ(RunDialog(
                   [](DRVDEVMODE& dm) {
@@ -154,8 +150,7 @@ TEST_F(LayoutDialogTest, InchesShowTheStoredValueAndLeaveItExactWhenNotEdited)
     EXPECT_NE(m_out.ext.dwFeatures & DXF_INCHUNITS, 0u);
 }
 
-TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront)
-{
+TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront) {
     struct Seen {
         BOOL backVisible = TRUE, backEnabled = TRUE, copyVisible = TRUE;
         std::u16string frontTitle, caption;
@@ -192,8 +187,7 @@ TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront)
         << "no back side is drawn";
 }
 
-TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts)
-{
+TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts) {
     SetUiLocale(u"411");
     std::u16string title, unit;
     EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { dm.dm.dmDuplex = DMDUP_VERTICAL; },
@@ -211,8 +205,7 @@ TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts)
     EXPECT_EQ(m_out.ext.dwFeatures & DXF_INCHUNITS, 0u) << "Cancel keeps the units";
 }
 
-TEST_F(LayoutDialogTest, TwoPagesPerSheetLeaveTheZoomAlone)
-{
+TEST_F(LayoutDialogTest, TwoPagesPerSheetLeaveTheZoomAlone) {
     std::u16string zoom, bottom, right;
     BOOL zoomEnabled = TRUE;
     EXPECT_EQ(RunDialog(
@@ -240,8 +233,7 @@ TEST_F(LayoutDialogTest, TwoPagesPerSheetLeaveTheZoomAlone)
     EXPECT_EQ(m_state.alSourceMargins[MARGIN_LEFT], 100);
 }
 
-TEST_F(LayoutDialogTest, CentringTakesTheMeanOfOffsetAndGap)
-{
+TEST_F(LayoutDialogTest, CentringTakesTheMeanOfOffsetAndGap) {
     LONG top = 0, bottom = 0, left = 0, right = 0;
     EXPECT_EQ(RunDialog(
                   [](DRVDEVMODE& dm) {
@@ -269,8 +261,7 @@ TEST_F(LayoutDialogTest, CentringTakesTheMeanOfOffsetAndGap)
     EXPECT_EQ(static_cast<LONG>(m_out.ext.aLayoutMargins[1]), HalfAway((left + right) / 2.0));
 }
 
-TEST_F(LayoutDialogTest, TheBackTakesTheFrontMirroredAtTheBindingEdgeOrAsItIs)
-{
+TEST_F(LayoutDialogTest, TheBackTakesTheFrontMirroredAtTheBindingEdgeOrAsItIs) {
     struct Case {
         short duplex;
         short orientation;
@@ -323,8 +314,7 @@ TEST_F(LayoutDialogTest, TheBackTakesTheFrontMirroredAtTheBindingEdgeOrAsItIs)
     }
 }
 
-TEST_F(LayoutDialogTest, DefaultsPutTheImageOnThePrintableCornerInMillimetres)
-{
+TEST_F(LayoutDialogTest, DefaultsPutTheImageOnThePrintableCornerInMillimetres) {
     std::u16string top, unit;
     EXPECT_EQ(RunDialog(
                   [](DRVDEVMODE& dm) {
@@ -348,8 +338,7 @@ TEST_F(LayoutDialogTest, DefaultsPutTheImageOnThePrintableCornerInMillimetres)
     EXPECT_EQ(m_out.ext.dwFeatures & DXF_MANUALZOOM, 0u) << "as the driver's defaults have it";
 }
 
-TEST_F(LayoutDialogTest, TheUpDownStepsTheOffsetByOneUnit)
-{
+TEST_F(LayoutDialogTest, TheUpDownStepsTheOffsetByOneUnit) {
     std::u16string after;
     EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { SimplexAt(dm, 100, 100); },
                         [&](HWND hDlg, PAGECONTEXT*) {
@@ -366,8 +355,7 @@ TEST_F(LayoutDialogTest, TheUpDownStepsTheOffsetByOneUnit)
     EXPECT_EQ(m_out.ext.aLayoutMargins[1], 102u);
 }
 
-TEST_F(LayoutDialogTest, OkRefusesAZoomBeyond400)
-{
+TEST_F(LayoutDialogTest, OkRefusesAZoomBeyond400) {
     const int boxesBefore = QuillUserMessageBoxCount();
     int boxesAfter401 = 0;
     int focusAfter401 = 0;
@@ -397,14 +385,12 @@ TEST_F(LayoutDialogTest, OkRefusesAZoomBeyond400)
 }
 
 // The offset a frame edge stands for, by the preview's own scale.
-LONG OffsetOfEdge(const LAYOUTSTATE& s, LONG edge, double centre, bool top)
-{
+LONG OffsetOfEdge(const LAYOUTSTATE& s, LONG edge, double centre, bool top) {
     const double W = s.lSheetWidth, H = s.lSheetHeight, L = W < H ? H : W, S = s.wScale;
     return HalfAway(((top ? H : W) - 2 * (centre - edge) * L / S) / 2);
 }
 
-TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorner)
-{
+TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorner) {
     // A move by (12, 8) pixels, then a move onto the snap point.
     RECT before = {}, after = {};
     POINT snap = {};
@@ -430,7 +416,8 @@ TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorn
               1);
     EXPECT_EQ(after.left - before.left, 12);
     EXPECT_EQ(after.top - before.top, 8);
-    const double cx = std::floor(m_state.front.rcSheet.left + (m_state.front.rcSheet.right - m_state.front.rcSheet.left) / 2.0 + 0.5);
+    const double cx =
+        std::floor(m_state.front.rcSheet.left + (m_state.front.rcSheet.right - m_state.front.rcSheet.left) / 2.0 + 0.5);
     EXPECT_NEAR(leftAfterMove, OffsetOfEdge(m_state, after.left, cx, false), 1);
     EXPECT_GT(leftAfterMove, 250);
     EXPECT_GT(topAfterMove, 300);
@@ -446,8 +433,7 @@ TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorn
 
 // Prints one page with the devmode; where the page's origin lands (the
 // position of its first clip), in device dots.
-QrixPoint PrintedOrigin(const std::u16string& printer, const DRVDEVMODE& dm)
-{
+QrixPoint PrintedOrigin(const std::u16string& printer, const DRVDEVMODE& dm) {
     QuillSpoolerCaptureWrites(TRUE);
     HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm.dm);
     EXPECT_NE(hdc, nullptr);
@@ -469,8 +455,7 @@ QrixPoint PrintedOrigin(const std::u16string& printer, const DRVDEVMODE& dm)
     return clip != nullptr && clip->penValid ? clip->pen : QrixPoint{-1, -1};
 }
 
-TEST_F(LayoutDialogTest, ADraggedFrameMovesThePrintedPage)
-{
+TEST_F(LayoutDialogTest, ADraggedFrameMovesThePrintedPage) {
     EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { SimplexAt(dm, 300, 250); },
                         [&](HWND hDlg, PAGECONTEXT* pCtx) {
                             const RECT f = LayoutStateOf(pCtx)->front.rcFrame;
@@ -494,8 +479,7 @@ TEST_F(LayoutDialogTest, ADraggedFrameMovesThePrintedPage)
     EXPECT_NEAR(moved.y - still.y, (top - 300) * dotsPerTenthMm, 2) << "down, in dots";
 }
 
-TEST_F(LayoutDialogTest, CornerHandlesResizeOnlyAlongTheirDiagonalAndOnlyWithZoomByHand)
-{
+TEST_F(LayoutDialogTest, CornerHandlesResizeOnlyAlongTheirDiagonalAndOnlyWithZoomByHand) {
     struct Seen {
         RECT start, afterAcross, afterShrink;
         WORD zoomAfterShrink = 0;
@@ -531,10 +515,11 @@ TEST_F(LayoutDialogTest, CornerHandlesResizeOnlyAlongTheirDiagonalAndOnlyWithZoo
     EXPECT_EQ(seen.afterShrink.top, seen.start.top);
     EXPECT_EQ(seen.afterShrink.right, seen.start.right - 20) << "the corner follows the axis that moved more";
     const double aspect = 2885.0 / 2015.0;  // the A4 printable area's height by its width
-    EXPECT_NEAR(seen.afterShrink.bottom - seen.afterShrink.top, (seen.afterShrink.right - seen.afterShrink.left) * aspect, 1.0);
+    EXPECT_NEAR(seen.afterShrink.bottom - seen.afterShrink.top,
+                (seen.afterShrink.right - seen.afterShrink.left) * aspect, 1.0);
     const double printableHeightPx = m_state.front.rcPrintable.bottom - m_state.front.rcPrintable.top;
-    const LONG expectedZoom = static_cast<LONG>((2970 - 43 - 42) * (seen.afterShrink.bottom - seen.afterShrink.top) * 100 /
-                                                    (2885.0 * printableHeightPx) + 0.5);
+    const LONG expectedZoom = static_cast<LONG>(
+        (2970 - 43 - 42) * (seen.afterShrink.bottom - seen.afterShrink.top) * 100 / (2885.0 * printableHeightPx) + 0.5);
     EXPECT_EQ(seen.zoomAfterShrink, expectedZoom);
     EXPECT_LT(seen.zoomAfterShrink, 100);
     EXPECT_EQ(seen.topAfterShrink, 200) << "the bottom-right handle changes the zoom alone";
@@ -543,30 +528,29 @@ TEST_F(LayoutDialogTest, CornerHandlesResizeOnlyAlongTheirDiagonalAndOnlyWithZoo
     EXPECT_EQ(m_out.ext.aShadow.wZoom, seen.zoomAfterShrink);
 }
 
-TEST_F(LayoutDialogTest, WithoutZoomByHandTheHandlesOnlyMoveTheFrame)
-{
+TEST_F(LayoutDialogTest, WithoutZoomByHandTheHandlesOnlyMoveTheFrame) {
     RECT start = {}, after = {};
-    EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) {
-                            SimplexAt(dm, 200, 200);
-                            dm.ext.dwFeatures &= ~DXF_MANUALZOOM;
-                        },
-                        [&](HWND hDlg, PAGECONTEXT* pCtx) {
-                            const LAYOUTSTATE* s = LayoutStateOf(pCtx);
-                            start = s->front.rcFrame;
-                            // Just inside the bottom-right corner: the frame is hit.
-                            QuillUserDrag(GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW), start.right - 2, start.bottom - 2,
-                                          start.right - 12, start.bottom - 6);
-                            after = s->front.rcFrame;
-                            Press(hDlg, IDCANCEL);
-                        }),
+    EXPECT_EQ(RunDialog(
+                  [](DRVDEVMODE& dm) {
+                      SimplexAt(dm, 200, 200);
+                      dm.ext.dwFeatures &= ~DXF_MANUALZOOM;
+                  },
+                  [&](HWND hDlg, PAGECONTEXT* pCtx) {
+                      const LAYOUTSTATE* s = LayoutStateOf(pCtx);
+                      start = s->front.rcFrame;
+                      // Just inside the bottom-right corner: the frame is hit.
+                      QuillUserDrag(GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW), start.right - 2, start.bottom - 2,
+                                    start.right - 12, start.bottom - 6);
+                      after = s->front.rcFrame;
+                      Press(hDlg, IDCANCEL);
+                  }),
               0);
     EXPECT_EQ(after.right - after.left, start.right - start.left);
     EXPECT_EQ(after.left - start.left, -10);
     EXPECT_EQ(after.top - start.top, -4);
 }
 
-TEST_F(LayoutDialogTest, TwoSidedFramesResizeTogetherAndShareOneZoom)
-{
+TEST_F(LayoutDialogTest, TwoSidedFramesResizeTogetherAndShareOneZoom) {
     RECT front = {}, back = {}, backStart = {};
     std::u16string backTop;
     EXPECT_EQ(RunDialog(
@@ -581,7 +565,8 @@ TEST_F(LayoutDialogTest, TwoSidedFramesResizeTogetherAndShareOneZoom)
                       const LAYOUTSTATE* s = LayoutStateOf(pCtx);
                       backStart = s->back.rcFrame;
                       const RECT f = s->front.rcFrame;
-                      QuillUserDrag(GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW), f.right, f.bottom, f.right + 14, f.bottom + 9);
+                      QuillUserDrag(GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW), f.right, f.bottom, f.right + 14,
+                                    f.bottom + 9);
                       front = s->front.rcFrame;
                       back = s->back.rcFrame;
                       backTop = Text(hDlg, IDC_LAYOUT_BACK_TOP);
@@ -597,8 +582,7 @@ TEST_F(LayoutDialogTest, TwoSidedFramesResizeTogetherAndShareOneZoom)
     EXPECT_EQ(backTop, u"15.0");
 }
 
-TEST_F(LayoutDialogTest, APaperTheListLacksTakesTheDevmodesSize)
-{
+TEST_F(LayoutDialogTest, APaperTheListLacksTakesTheDevmodesSize) {
     // A sheet whose paper list does not hold the devmode's form: the sizes
     // come from the devmode, never a zero the preview would divide by.
     SHEETSTATE sheet = {};

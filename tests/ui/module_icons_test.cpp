@@ -19,8 +19,7 @@ namespace {
 
 class ModuleIconsTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -32,22 +31,19 @@ struct IconPicture {
     int cx = 0, cy = 0;
     std::vector<long> px;
 
-    int Covered() const
-    {
+    int Covered() const {
         int n = 0;
         for (long p : px) n += p >= 0;
         return n;
     }
-    bool RowClear(int y) const
-    {
+    bool RowClear(int y) const {
         for (int x = 0; x < cx; ++x)
             if (px[static_cast<size_t>(y) * cx + x] >= 0) return false;
         return true;
     }
 };
 
-IconPicture PictureOf(HICON hIcon)
-{
+IconPicture PictureOf(HICON hIcon) {
     IconPicture pic;
     ICONINFO ii = {};
     if (hIcon == nullptr || !GetIconInfo(hIcon, &ii)) return pic;
@@ -81,19 +77,17 @@ struct IconLoad {
     const char* who;
 };
 
-std::vector<int> Range(int first, int last)
-{
+std::vector<int> Range(int first, int last) {
     std::vector<int> v;
     for (int id = first; id <= last; ++id) v.push_back(id);
     return v;
 }
 
-std::vector<IconLoad> Loads()
-{
+std::vector<IconLoad> Loads() {
     std::vector<int> named = {778, 775, 776, 777, 774};
     for (int id : Range(715, 722)) named.push_back(id);
-    for (int id : {724, 725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709, 706, 708, 713, 712, 711,
-                   710})
+    for (int id :
+         {724, 725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709, 706, 708, 713, 712, 711, 710})
         named.push_back(id);
     for (int id : Range(789, 796)) named.push_back(id);
     std::vector<int> combos = Range(910, 922);
@@ -114,8 +108,7 @@ std::vector<IconLoad> Loads()
 
 bool IsGrey(long c) { return c == 0x000000 || c == 0x808080 || c == 0xC0C0C0 || c == 0xFFFFFF; }
 
-TEST_F(ModuleIconsTest, EachIconIsThereAtTheSizeItsPageAsks)
-{
+TEST_F(ModuleIconsTest, EachIconIsThereAtTheSizeItsPageAsks) {
     const int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
     for (const IconLoad& load : Loads()) {
         for (int id : load.ids) {
@@ -135,8 +128,7 @@ TEST_F(ModuleIconsTest, EachIconIsThereAtTheSizeItsPageAsks)
 
 // The settings icons: the large images, the small images and the locks,
 // stamp densities, slants and printers of the context's icon set.
-std::vector<int> SettingsIcons()
-{
+std::vector<int> SettingsIcons() {
     std::vector<int> v = Range(600, 620);
     for (int id : Range(700, 773)) {
         const bool pagePicture = (id >= 731 && id <= 738) || id == 772;  // the basic page draws its own
@@ -148,8 +140,7 @@ std::vector<int> SettingsIcons()
 
 // Each group keeps both images of its file, 32 x 32 and 16 x 16 of 16
 // colours; each image covers part of its square in greys and one accent.
-TEST_F(ModuleIconsTest, TheSettingsIconsHoldBothSizesInGreysAndOneAccent)
-{
+TEST_F(ModuleIconsTest, TheSettingsIconsHoldBothSizesInGreysAndOneAccent) {
     for (int id : SettingsIcons()) {
         SCOPED_TRACE("icon " + std::to_string(id));
         HRSRC hRes = FindResourceW(m_hInterface, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14));
@@ -166,8 +157,7 @@ TEST_F(ModuleIconsTest, TheSettingsIconsHoldBothSizesInGreysAndOneAccent)
         }
         EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{16, 16}, {32, 32}}));
         for (int size : {16, 32}) {
-            HICON hIcon =
-                static_cast<HICON>(LoadImageW(m_hInterface, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+            HICON hIcon = static_cast<HICON>(LoadImageW(m_hInterface, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
             const IconPicture pic = PictureOf(hIcon);
             DestroyIcon(hIcon);
             EXPECT_LT(pic.Covered(), size * size) << "a clear background at " << size;
@@ -179,8 +169,7 @@ TEST_F(ModuleIconsTest, TheSettingsIconsHoldBothSizesInGreysAndOneAccent)
     }
 }
 
-TEST_F(ModuleIconsTest, TheSheetsImageListsAndIconsHoldTheModulesIcons)
-{
+TEST_F(ModuleIconsTest, TheSheetsImageListsAndIconsHoldTheModulesIcons) {
     struct Seen {
         int cLarge = -1, cSmall = -1, cxLarge = 0, cyLarge = 0, cxSmall = 0, cySmall = 0;
         std::vector<DWORD> smallIndexes;
@@ -207,9 +196,9 @@ TEST_F(ModuleIconsTest, TheSheetsImageListsAndIconsHoldTheModulesIcons)
         QuillUserClick(QuillUserFind(hSheet, u"Button", IDCANCEL, nullptr));
     });
     DRVDEVMODE out = {};
-    EXPECT_EQ(DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, nullptr,
-                                  DM_IN_PROMPT | DM_OUT_BUFFER),
-              IDCANCEL);
+    EXPECT_EQ(
+        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+        IDCANCEL);
     EXPECT_EQ(seen.cLarge, 21);
     EXPECT_EQ(seen.cxLarge, 32);
     EXPECT_EQ(seen.cyLarge, 32);

@@ -239,14 +239,13 @@ TEST_F(OptionConflictsTest, ThePagesFormFollowsTheRulesAndTheSheetFlagsOnTheCont
         bool zoom, paper, frame, writeData;
     };
     const Case cases[] = {
-        {"one page per sheet, every right", 1, SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, true,
-         false, true},
+        {"one page per sheet, every right", 1, SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, true, false,
+         true},
         {"four pages per sheet lock the manual zoom and free the frame", 4,
          SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, false, true, true, true},
         {"an advanced sheet: no paper", 1, SHEET_ADVANCED | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, false, false,
          true},
-        {"no right to edit: the settings' controls", 4, SHEET_DOCUMENT | SHEET_MAYWRITEDATA, false, false, false,
-         true},
+        {"no right to edit: the settings' controls", 4, SHEET_DOCUMENT | SHEET_MAYWRITEDATA, false, false, false, true},
         {"no right to write printer data", 1, SHEET_DOCUMENT | SHEET_MAYEDIT, true, true, false, false},
         {"rights back: the rules enable again", 1, SHEET_DOCUMENT | SHEET_MAYEDIT | SHEET_MAYWRITEDATA, true, true,
          false, false},

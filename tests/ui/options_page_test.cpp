@@ -12,22 +12,19 @@ constexpr DWORD kInstalled = DEVSLOT_INSTALLED << 16;
 
 class OptionsPageTest : public DeviceSheetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeviceSheetTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
 
     // Picks the line of the options list and the value for it.
-    static void ChooseOption(HWND hPage, const char16_t* pszLine, const char16_t* pszValue)
-    {
+    static void ChooseOption(HWND hPage, const char16_t* pszLine, const char16_t* pszValue) {
         EXPECT_TRUE(PickStartingWith(GetDlgItem(hPage, 1046), pszLine)) << Utf8(pszLine);
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hPage, 3742), pszValue)) << Utf8(pszValue);
     }
 };
 
-TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemovesThem)
-{
+TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemovesThem) {
     ASSERT_TRUE(PutDword(u"DEV_Feeder2", ((DEVSLOT_PRESENT | DEVSLOT_INSTALLED) << 16) | 2));
     ASSERT_TRUE(PutDword(u"DEV_Feeder3", ((DEVSLOT_PRESENT | DEVSLOT_INSTALLED) << 16) | 2));
     ASSERT_TRUE(PutDword(u"DEV_Feeder4", ((DEVSLOT_PRESENT | DEVSLOT_INSTALLED) << 16) | 2));
@@ -44,8 +41,8 @@ TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemov
         EXPECT_EQ(v & 0xFFFF, 3) << Utf8(name) << " holds 550 sheets";
     }
 
-    ASSERT_TRUE(RunDeviceSheet(
-        [](HWND hSheet) { ChooseOption(ShowPage(hSheet, u"Options"), u"Tray 2\t", u"Not Installed"); }));
+    ASSERT_TRUE(
+        RunDeviceSheet([](HWND hSheet) { ChooseOption(ShowPage(hSheet, u"Options"), u"Tray 2\t", u"Not Installed"); }));
     for (const char16_t* name : {u"DEV_Feeder2", u"DEV_Feeder3", u"DEV_Feeder4"}) {
         EXPECT_FALSE(PrinterDword(name) & kInstalled) << Utf8(name) << " goes with tray 2";
     }
@@ -53,8 +50,7 @@ TEST_F(OptionsPageTest, ATrayOf550SheetsCarriesTheTraysAboveItAndRemovingItRemov
     EXPECT_FALSE(dm.ext.aDevSlots[SLOT_FEEDER3].wFlags & DEVSLOT_INSTALLED);
 }
 
-TEST_F(OptionsPageTest, AnInstalledOptionShowsInItsLineAndReachesTheDocumentSide)
-{
+TEST_F(OptionsPageTest, AnInstalledOptionShowsInItsLineAndReachesTheDocumentSide) {
     std::u16string line;
     ASSERT_TRUE(RunDeviceSheet([&line](HWND hSheet) {
         HWND hPage = ShowPage(hSheet, u"Options");
@@ -69,12 +65,11 @@ TEST_F(OptionsPageTest, AnInstalledOptionShowsInItsLineAndReachesTheDocumentSide
     EXPECT_TRUE(DocumentDefaults().ext.aDevSlots[SLOT_HDD].wFlags & DEVSLOT_INSTALLED);
 }
 
-TEST_F(OptionsPageTest, TheDeviceQueryIsOfferedForALocalPrinterOnAStandardTcpIpPortToAnEditor)
-{
+TEST_F(OptionsPageTest, TheDeviceQueryIsOfferedForALocalPrinterOnAStandardTcpIpPortToAnEditor) {
     struct Case {
         const char* what;
-        bool user;           // opened without the right to administer
-        bool sharedName;     // a connection to another computer's printer
+        bool user;        // opened without the right to administer
+        bool sharedName;  // a connection to another computer's printer
         BOOL offered;
     };
     const Case kCases[] = {

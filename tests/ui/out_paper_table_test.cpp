@@ -15,19 +15,16 @@ namespace {
 
 class OutPaperTableTest : public DeviceSheetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeviceSheetTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
 
-    void WithEditor(const std::function<void(HWND hDlg)>& fn)
-    {
+    void WithEditor(const std::function<void(HWND hDlg)>& fn) {
         RunDeviceSheet([&fn](HWND hSheet) { EXPECT_TRUE(OpenDialog(ShowPage(hSheet, u"Configuration"), 3315, fn)); });
     }
 
-    static int ChooseRow(HWND hDlg, const char16_t* pszKey)
-    {
+    static int ChooseRow(HWND hDlg, const char16_t* pszKey) {
         HWND hList = GetDlgItem(hDlg, 2101);
         const int row = FindListRow(hList, pszKey);
         EXPECT_GE(row, 0) << Utf8(pszKey);
@@ -37,8 +34,7 @@ protected:
 };
 
 // The stored pairs as (key, value).
-std::vector<std::pair<std::u16string, std::u16string>> StoredPairs(const std::vector<BYTE>& bytes)
-{
+std::vector<std::pair<std::u16string, std::u16string>> StoredPairs(const std::vector<BYTE>& bytes) {
     std::vector<std::u16string> strings;
     std::u16string cur;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -55,8 +51,7 @@ std::vector<std::pair<std::u16string, std::u16string>> StoredPairs(const std::ve
     return pairs;
 }
 
-TEST_F(OutPaperTableTest, APaperPrintedOnAnotherIsStoredAndTheDocumentSettingsFollow)
-{
+TEST_F(OutPaperTableTest, APaperPrintedOnAnotherIsStoredAndTheDocumentSettingsFollow) {
     WithEditor([](HWND hDlg) {
         const int row = ChooseRow(hDlg, u"B5 (JIS)");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, 2104)));
@@ -80,14 +75,13 @@ TEST_F(OutPaperTableTest, APaperPrintedOnAnotherIsStoredAndTheDocumentSettingsFo
     // The document takes its output paper from the table, not a paper of its own.
     in.ext.dwFeatures &= ~DXF_USEROUTPAPER;
     in.ext.aShadow.dwFeatures &= ~DXF_USEROUTPAPER;
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, &in.dm,
-                                  DM_IN_BUFFER | DM_OUT_BUFFER),
-              IDOK);
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &out.dm, &in.dm, DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
     EXPECT_EQ(std::u16string(out.ext.szOutPaperName), u"A4") << "B5 (JIS) documents print on A4";
 }
 
-TEST_F(OutPaperTableTest, TheConversionPapersCannotBeChanged)
-{
+TEST_F(OutPaperTableTest, TheConversionPapersCannotBeChanged) {
     std::vector<BOOL> editable;
     WithEditor([&editable](HWND hDlg) {
         for (const char16_t* key : {u"A3->B4", u"Letter", u"B5x2->B5"}) {
@@ -101,8 +95,7 @@ TEST_F(OutPaperTableTest, TheConversionPapersCannotBeChanged)
     EXPECT_EQ(editable, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
 }
 
-TEST_F(OutPaperTableTest, APaperTheModelCannotTakeIsNotPrintedOnItself)
-{
+TEST_F(OutPaperTableTest, APaperTheModelCannotTakeIsNotPrintedOnItself) {
     const int before = QuillUserMessageBoxCount();
     std::u16string shown, combo;
     WithEditor([&](HWND hDlg) {

@@ -20,8 +20,7 @@ constexpr int kCombo = 1542;
 
 class OverlayPathTest : public SystemRootTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SystemRootTest::SetUp();
         std::filesystem::create_directories(QuillDriveRoot() + "/forms");
         std::ofstream(QuillDriveRoot() + "/forms/order.tq2", std::ios::binary) << std::string(256, '\0');
@@ -34,23 +33,20 @@ protected:
         }
         memset(&dm, 0, sizeof dm);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DestroyWindow(hFrame);
         SystemRootTest::TearDown();
     }
 
     // Types the ANSI (code page 932) bytes into the combo and parses them.
-    BOOL Parse(const std::string& ansi)
-    {
+    BOOL Parse(const std::string& ansi) {
         WCHAR wide[600] = {};
         MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide, 600);
         SetDlgItemTextW(hFrame, kCombo, wide);
         return ParseOverlayPath(hFrame, &dm, kCombo);
     }
 
-    std::u16string Detail(int id)
-    {
+    std::u16string Detail(int id) {
         WCHAR sz[256] = {};
         GetDlgItemTextW(hFrame, id, sz, 256);
         return sz;
@@ -60,8 +56,7 @@ protected:
     DRVDEVMODE dm;
 };
 
-TEST_F(OverlayPathTest, TakesTheFolderAndTheNameOrSaysWhyNot)
-{
+TEST_F(OverlayPathTest, TakesTheFolderAndTheNameOrSaysWhyNot) {
     const std::string folder127 = "C:\\" + std::string(124, 'f');
     const std::string folder128 = "C:\\" + std::string(125, 'f');
     struct Case {
@@ -110,8 +105,7 @@ TEST_F(OverlayPathTest, TakesTheFolderAndTheNameOrSaysWhyNot)
     }
 }
 
-TEST_F(OverlayPathTest, AShiftJisTrailByteIsNotTakenForABackslash)
-{
+TEST_F(OverlayPathTest, AShiftJisTrailByteIsNotTakenForABackslash) {
     // 表 is 0x95 0x5C in code page 932: the folder is "C:", the name 表.
     const std::string path = "C:\\\x95\x5C.tq2";
     dm.ext.wOverlayFlags = OVERLAY_ON;
@@ -120,8 +114,7 @@ TEST_F(OverlayPathTest, AShiftJisTrailByteIsNotTakenForABackslash)
     EXPECT_STREQ(dm.ext.szOverlayName, "\x95\x5C");
 }
 
-TEST_F(OverlayPathTest, TheDialogShowsTheHeadFieldByFieldWithTheFirstLineWithinItsField)
-{
+TEST_F(OverlayPathTest, TheDialogShowsTheHeadFieldByFieldWithTheFirstLineWithinItsField) {
     std::string head(OVERLAYHEADER_SIZE, '\0');
     // A first line with no zero byte anywhere in its 64 bytes, nor behind them.
     for (int i = 0; i < 68; ++i) head[static_cast<size_t>(i)] = 'Z';

@@ -15,8 +15,7 @@
 namespace {
 
 // A 16 x 16 icon: opaque everywhere, red in its colour bitmap, hotspot (3, 5).
-HICON RedIcon()
-{
+HICON RedIcon() {
     std::vector<DWORD> red(16 * 16, 0x00FF0000);  // B, G, R, A: red
     std::vector<WORD> opaque(16, 0);              // 1-bit rows of 16 pixels, 0 = opaque
     HBITMAP hbmColor = CreateBitmap(16, 16, 1, 32, red.data());
@@ -34,8 +33,7 @@ HICON RedIcon()
 }
 
 // The pixels of a 16-pixel-wide bitmap's rows: 32-bit words, or 1-bit rows as 0 / 1 per pixel.
-std::vector<DWORD> Pixels(HBITMAP hbm, int height)
-{
+std::vector<DWORD> Pixels(HBITMAP hbm, int height) {
     BITMAP bm = {};
     GetObjectW(hbm, sizeof bm, &bm);
     std::vector<BYTE> bytes(static_cast<size_t>(bm.bmWidthBytes) * height);
@@ -56,8 +54,7 @@ std::vector<DWORD> Pixels(HBITMAP hbm, int height)
     return px;
 }
 
-TEST(PageHelpersTest, AnIconMovesOneRowDownInItsCell)
-{
+TEST(PageHelpersTest, AnIconMovesOneRowDownInItsCell) {
     HICON hIcon = RedIcon();
     ASSERT_NE(hIcon, nullptr);
     HICON hCell = MakeImageListIcon(hIcon);
@@ -89,8 +86,7 @@ TEST(PageHelpersTest, AnIconMovesOneRowDownInItsCell)
     EXPECT_EQ(MakeImageListIcon(nullptr), nullptr);
 }
 
-TEST(PageHelpersTest, TheSummaryItemOfASettingIsFoundByItsPlaceInTheList)
-{
+TEST(PageHelpersTest, TheSummaryItemOfASettingIsFoundByItsPlaceInTheList) {
     static const SUMMARYENTRY kList[] = {{0, 400}, {1, 426}, {1, 427}, {0, 500}, {-1, 0}};
     PAGECONTEXT ctx = {};
     ctx.pSummary = kList;
@@ -102,8 +98,7 @@ TEST(PageHelpersTest, TheSummaryItemOfASettingIsFoundByItsPlaceInTheList)
     EXPECT_EQ(FindSettingsTreeItem(&ctx, 400), nullptr);
 }
 
-TEST(ContextHelpTest, TheHelpIdComesFromThePagesTable)
-{
+TEST(ContextHelpTest, TheHelpIdComesFromThePagesTable) {
     static const HELPIDPAIR kTable[] = {{1001, 5001}, {1002, 0}, {1001, 6001}, {0, 0}};
     PAGECONTEXT ctx = {};
     struct Case {
@@ -121,28 +116,23 @@ TEST(ContextHelpTest, TheHelpIdComesFromThePagesTable)
 
 class HelpMenuTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
 };
 
-INT_PTR CALLBACK QuietPageProc(HWND, UINT uMsg, WPARAM, LPARAM)
-{
-    return uMsg == WM_INITDIALOG;
-}
+INT_PTR CALLBACK QuietPageProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
 
-TEST_F(HelpMenuTest, OnlyAControlWithAHelpIdGetsTheMenu)
-{
+TEST_F(HelpMenuTest, OnlyAControlWithAHelpIdGetsTheMenu) {
     SHEETSTATE* pSheet = CreateSheetState(m_hPrinter, nullptr);
     ASSERT_NE(pSheet, nullptr);
     ASSERT_NE(pSheet->hLanguage, nullptr);
     PAGECONTEXT ctx = {};
     ctx.pSheet = pSheet;
-    HWND hFrame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND hFrame =
+        CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hFrame, nullptr);
     HWND hPage = CreateDialogParamW(pSheet->hLanguage, MAKEINTRESOURCEW(520), hFrame, QuietPageProc, 0);
     ASSERT_NE(hPage, nullptr);
@@ -151,7 +141,8 @@ TEST_F(HelpMenuTest, OnlyAControlWithAHelpIdGetsTheMenu)
     ASSERT_NE(hNotice, nullptr);
     RECT rc = {};
     GetWindowRect(hNotice, &rc);
-    const LPARAM atNotice = static_cast<LPARAM>(((rc.top + rc.bottom) / 2) << 16 | (((rc.left + rc.right) / 2) & 0xFFFF));
+    const LPARAM atNotice =
+        static_cast<LPARAM>(((rc.top + rc.bottom) / 2) << 16 | (((rc.left + rc.right) / 2) & 0xFFFF));
 
     static const HELPIDPAIR kWithNotice[] = {{1000, 4242}, {0, 0}};
     static const HELPIDPAIR kWithout[] = {{1001, 4243}, {0, 0}};
@@ -170,8 +161,7 @@ TEST_F(HelpMenuTest, OnlyAControlWithAHelpIdGetsTheMenu)
     FreeSheetState(pSheet);
 }
 
-TEST_F(HelpMenuTest, ATopicIsAskedOfHtmlHelpWithTheDesktopAsOwner)
-{
+TEST_F(HelpMenuTest, ATopicIsAskedOfHtmlHelpWithTheDesktopAsOwner) {
     const int before = QuillHelpCallCount();
     EXPECT_NE(ShowHelpTopic(nullptr, u"C:\\help\\qrix.chm", HELP_COMMAND_CONTEXT, HELP_ID_PAGE), nullptr);
     ASSERT_EQ(QuillHelpCallCount(), before + 1);

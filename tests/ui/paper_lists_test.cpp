@@ -19,15 +19,11 @@
 
 namespace {
 
-INT_PTR CALLBACK QuietPageProc(HWND, UINT uMsg, WPARAM, LPARAM)
-{
-    return uMsg == WM_INITDIALOG;
-}
+INT_PTR CALLBACK QuietPageProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
 
 class PaperListsTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -35,14 +31,13 @@ protected:
         ASSERT_NE(m_pSheet, nullptr);
         ASSERT_NE(m_pSheet->hLanguage, nullptr);
         m_ctx.pSheet = m_pSheet;
-        m_hFrame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                                   nullptr, nullptr);
+        m_hFrame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
+                                   nullptr);
         m_hPage = CreateDialogParamW(m_pSheet->hLanguage, MAKEINTRESOURCEW(520), m_hFrame, QuietPageProc, 0);
         ASSERT_NE(m_hPage, nullptr);
         ShowWindow(m_hPage, SW_SHOW);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_hFrame != nullptr) DestroyWindow(m_hFrame);
         if (m_pSheet != nullptr) {
             if (m_pSavedModel != nullptr) m_pSheet->pModel = m_pSavedModel;
@@ -52,8 +47,7 @@ protected:
     }
 
     // The sheet's papers replaced by the given ones (positions 1, 2, ...).
-    void UsePapers(const std::vector<std::pair<std::u16string, PAPERSIZE>>& papers)
-    {
+    void UsePapers(const std::vector<std::pair<std::u16string, PAPERSIZE>>& papers) {
         m_names.assign(papers.size(), {});
         m_sizes.clear();
         m_positions.clear();
@@ -69,8 +63,7 @@ protected:
     }
 
     // A private copy of the model block with another *Version.
-    void UseModelVersion(DWORD dwVersion)
-    {
+    void UseModelVersion(DWORD dwVersion) {
         if (m_pSavedModel == nullptr) m_pSavedModel = m_pSheet->pModel;
         m_model.assign(reinterpret_cast<const BYTE*>(m_pSavedModel),
                        reinterpret_cast<const BYTE*>(m_pSavedModel) + m_pSavedModel->hdr.cbSize);
@@ -78,8 +71,7 @@ protected:
         m_pSheet->pModel->hdr.dwVersion = dwVersion;
     }
 
-    std::vector<std::u16string> Entries(int id)
-    {
+    std::vector<std::u16string> Entries(int id) {
         std::vector<std::u16string> out;
         const LRESULT n = SendDlgItemMessageW(m_hPage, id, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) {
@@ -89,8 +81,7 @@ protected:
         }
         return out;
     }
-    std::vector<LPARAM> Data(int id)
-    {
+    std::vector<LPARAM> Data(int id) {
         std::vector<LPARAM> out;
         const LRESULT n = SendDlgItemMessageW(m_hPage, id, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) out.push_back(SendDlgItemMessageW(m_hPage, id, CB_GETITEMDATA, i, 0));
@@ -112,8 +103,7 @@ protected:
     MODELDATA* m_pSavedModel = nullptr;
 };
 
-TEST_F(PaperListsTest, OutputSizesAreThePapersInsideTheModelsWindowAndNeverAConversion)
-{
+TEST_F(PaperListsTest, OutputSizesAreThePapersInsideTheModelsWindowAndNeverAConversion) {
     // The K4A40 takes 75 x 148 mm to 297 x 432 mm.
     UsePapers({{u"A4", {2100, 2970}},
                {u"A3->A4", {2970, 4200}},
@@ -142,8 +132,7 @@ TEST_F(PaperListsTest, OutputSizesAreThePapersInsideTheModelsWindowAndNeverAConv
     EXPECT_EQ(Chosen(1208), 2);
 }
 
-TEST_F(PaperListsTest, ThePaperListChoosesTheFormElseTheModelsDefault)
-{
+TEST_F(PaperListsTest, ThePaperListChoosesTheFormElseTheModelsDefault) {
     UsePapers({{u"Letter", {2159, 2794}}, {u"A4", {2100, 2970}}, {u"A5", {1480, 2100}}});
     lstrcpynW(Working().dm.dmFormName, u"A5", 32);
     FillPaperSizeCombo(&m_ctx, m_hPage);
@@ -160,8 +149,7 @@ TEST_F(PaperListsTest, ThePaperListChoosesTheFormElseTheModelsDefault)
     EXPECT_EQ(std::u16string(sz), u"A4") << "an unknown position names the default paper";
 }
 
-TEST_F(PaperListsTest, OnlyInstalledSourcesAreOfferedAndAMissingOneSelectsTheOneBefore)
-{
+TEST_F(PaperListsTest, OnlyInstalledSourcesAreOfferedAndAMissingOneSelectsTheOneBefore) {
     // The K4A40 as delivered: tray 1 and the bypass tray installed, the
     // multi-purpose tray only when the bypass tray is not.
     // The source list is the paper page's; the basic page's controls get one.
@@ -192,8 +180,7 @@ TEST_F(PaperListsTest, OnlyInstalledSourcesAreOfferedAndAMissingOneSelectsTheOne
     EXPECT_EQ(Chosen(1223), 3);
 }
 
-TEST_F(PaperListsTest, AnUnlistedOutputPaperCountsFrom127MillimetresUp)
-{
+TEST_F(PaperListsTest, AnUnlistedOutputPaperCountsFrom127MillimetresUp) {
     UsePapers({{u"A4", {2100, 2970}}, {u"Custom", {1000, 1270}}, {u"A4->B5", {2100, 2970}}});
     struct Case {
         WORD wPosition;
@@ -213,8 +200,7 @@ TEST_F(PaperListsTest, AnUnlistedOutputPaperCountsFrom127MillimetresUp)
     }
 }
 
-TEST_F(PaperListsTest, TheLayoutPicturesKnowListedPapersAndUprightOnes)
-{
+TEST_F(PaperListsTest, TheLayoutPicturesKnowListedPapersAndUprightOnes) {
     struct Case {
         const char16_t* form;
         short w, l;
@@ -246,8 +232,7 @@ TEST_F(PaperListsTest, TheLayoutPicturesKnowListedPapersAndUprightOnes)
     }
 }
 
-TEST_F(PaperListsTest, TheZoomCaptionNamesThePaperTheOutputAndTheZoom)
-{
+TEST_F(PaperListsTest, TheZoomCaptionNamesThePaperTheOutputAndTheZoom) {
     struct Case {
         const char16_t* form;
         const char16_t* out;
@@ -272,8 +257,7 @@ TEST_F(PaperListsTest, TheZoomCaptionNamesThePaperTheOutputAndTheZoom)
     }
 }
 
-TEST_F(PaperListsTest, TheRefresherShowsWhatTheSettingsUseAndEnablesTheHeldJobButton)
-{
+TEST_F(PaperListsTest, TheRefresherShowsWhatTheSettingsUseAndEnablesTheHeldJobButton) {
     Working().ext.dwNupAllowed = 1;
     Working().ext.dwDuplexAllowed = 1;
     Working().ext.wNup = 4;
@@ -300,7 +284,7 @@ TEST_F(PaperListsTest, TheRefresherShowsWhatTheSettingsUseAndEnablesTheHeldJobBu
         short nCopies;
         BOOL fEnabled;
     } cases[] = {{0, TRUE, 2, FALSE}, {1, FALSE, 1, FALSE}, {1, TRUE, 1, TRUE},
-                 {2, TRUE, 1, FALSE}, {2, TRUE, 3, TRUE},  {2, FALSE, 3, FALSE}};
+                 {2, TRUE, 1, FALSE}, {2, TRUE, 3, TRUE},   {2, FALSE, 3, FALSE}};
     for (const Case& c : cases) {
         Working().ext.dwHoldMode = c.dwMode;
         WORD& flags = Working().ext.aDevSlots[SLOT_HDD].wFlags;
@@ -312,8 +296,7 @@ TEST_F(PaperListsTest, TheRefresherShowsWhatTheSettingsUseAndEnablesTheHeldJobBu
     }
 }
 
-TEST_F(PaperListsTest, SourcesOfMissingTraysGoToTheManualFeedOnAnyWindow)
-{
+TEST_F(PaperListsTest, SourcesOfMissingTraysGoToTheManualFeedOnAnyWindow) {
     // A window without any of the paper controls: the lists are skipped and
     // the devmode is still fixed up.
     HWND hBare = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, m_hFrame, nullptr, nullptr, nullptr);
@@ -344,8 +327,7 @@ TEST_F(PaperListsTest, SourcesOfMissingTraysGoToTheManualFeedOnAnyWindow)
     EXPECT_EQ(Working().dm.dmDefaultSource, 7) << "automatic when neither cover sheets nor paper detail";
 }
 
-TEST_F(PaperListsTest, AJobUserNameTheHeaderCannotCarryIsNotSent)
-{
+TEST_F(PaperListsTest, AJobUserNameTheHeaderCannotCarryIsNotSent) {
     struct Case {
         const char16_t* name;
         BOOL fKept;
@@ -362,8 +344,7 @@ TEST_F(PaperListsTest, AJobUserNameTheHeaderCannotCarryIsNotSent)
     EXPECT_EQ(QuillUserPendingActions(), 0);
 }
 
-TEST_F(PaperListsTest, TheInformationLineShowsItsTextAndTheIconOfItsKind)
-{
+TEST_F(PaperListsTest, TheInformationLineShowsItsTextAndTheIconOfItsKind) {
     ShowInfoBar(&m_ctx, m_hPage, 813, 3);
     WCHAR sz[256] = {};
     GetDlgItemTextW(m_hPage, 1000, sz, 256);

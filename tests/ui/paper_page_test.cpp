@@ -30,8 +30,7 @@ const char16_t kManualFeed[] = u"Bypass Tray";
 
 class PaperPageTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -43,8 +42,7 @@ protected:
     // the person's actions there, then presses OK (or Cancel). The devmode
     // handed back is in m_out; the working copy as the actions left it is
     // in m_working.
-    LONG OnPaperPage(std::function<void(HWND hSheet, HWND hPage)> act, int button = IDOK)
-    {
+    LONG OnPaperPage(std::function<void(HWND hSheet, HWND hPage)> act, int button = IDOK) {
         memset(&m_out, 0, sizeof m_out);
         QuillUserWhenModal([this, act, button](HWND hSheet) {
             QuillUserKey(VK_TAB, QUILL_CTRL);
@@ -61,8 +59,7 @@ protected:
 
     // Clicks a page button whose dialog the person works through, ending it
     // with the button given (IDOK or IDCANCEL, or the dialog's own ids).
-    static void InDialog(HWND hPage, int buttonId, std::function<void(HWND hDlg)> act, int endId)
-    {
+    static void InDialog(HWND hPage, int buttonId, std::function<void(HWND hDlg)> act, int endId) {
         QuillUserWhenModal([act, endId](HWND hDlg) {
             act(hDlg);
             QuillUserClick(GetDlgItem(hDlg, endId));
@@ -77,8 +74,7 @@ protected:
     DRVDEVMODE m_working = {};
 };
 
-TEST_F(PaperPageTest, TheSecondPageIsThePaperPage)
-{
+TEST_F(PaperPageTest, TheSecondPageIsThePaperPage) {
     std::u16string staple;
     BOOL hasSource = FALSE;
     ASSERT_EQ(OnPaperPage([&](HWND, HWND hPage) {
@@ -92,8 +88,7 @@ TEST_F(PaperPageTest, TheSecondPageIsThePaperPage)
     EXPECT_EQ(staple, u"No staple");
 }
 
-TEST_F(PaperPageTest, CoverSheetsChosenReachTheDevmode)
-{
+TEST_F(PaperPageTest, CoverSheetsChosenReachTheDevmode) {
     ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
                   InDialog(
                       hPage, IDC_COVER_BUTTON,
@@ -120,8 +115,7 @@ TEST_F(PaperPageTest, CoverSheetsChosenReachTheDevmode)
 // The source lists offer what the printer has: with only the first tray and
 // the manual feed installed, those two and "none"; a second feeder adds the
 // second tray.
-TEST_F(PaperPageTest, TheCoverSourceListFollowsTheInstalledFeeders)
-{
+TEST_F(PaperPageTest, TheCoverSourceListFollowsTheInstalledFeeders) {
     struct Case {
         DWORD feeder2;
         std::vector<LRESULT> front;
@@ -149,8 +143,7 @@ TEST_F(PaperPageTest, TheCoverSourceListFollowsTheInstalledFeeders)
     }
 }
 
-TEST_F(PaperPageTest, CoverSheetDefaultsAndTheBlankSheetSwitch)
-{
+TEST_F(PaperPageTest, CoverSheetDefaultsAndTheBlankSheetSwitch) {
     m_in.ext.dwCoverExtraSource = SOURCE_MANUAL;
     DWORD extra = 0, chosen = 1;
     BOOL startEnabled = TRUE, startAfterCheck = FALSE;
@@ -179,8 +172,7 @@ TEST_F(PaperPageTest, CoverSheetDefaultsAndTheBlankSheetSwitch)
 
 // With the automatic paper type 6 the body cannot come from the manual feed;
 // with no second feeder that leaves one fixed entry.
-TEST_F(PaperPageTest, TheBodySourceOfPaperType6WithoutASecondFeeder)
-{
+TEST_F(PaperPageTest, TheBodySourceOfPaperType6WithoutASecondFeeder) {
     m_in.ext.wAutoMediaType = m_in.ext.aShadow.wAutoMediaType = 6;
     std::vector<LRESULT> body;
     BOOL enabled = TRUE;
@@ -203,8 +195,7 @@ TEST_F(PaperPageTest, TheBodySourceOfPaperType6WithoutASecondFeeder)
     EXPECT_FALSE(enabled) << "the master switch does not enable a fixed body source";
 }
 
-TEST_F(PaperPageTest, ATraySourcesPaperTypeDialogSaysTray)
-{
+TEST_F(PaperPageTest, ATraySourcesPaperTypeDialogSaysTray) {
     m_in.dm.dmDefaultSource = SOURCE_TRAY1;
     m_in.ext.aShadow.wDefaultSource = SOURCE_TRAY1;
     std::u16string title;
@@ -229,8 +220,7 @@ TEST_F(PaperPageTest, ATraySourcesPaperTypeDialogSaysTray)
     EXPECT_EQ(types, (std::vector<LRESULT>{0, 1, 3, 4, 5, 6, 10, 11, 12})) << "a tray offers 'not specified'";
 }
 
-TEST_F(PaperPageTest, OverlayPrintingDisablesCoverSheetsAndPaperDetail)
-{
+TEST_F(PaperPageTest, OverlayPrintingDisablesCoverSheetsAndPaperDetail) {
     m_in.ext.wOverlayFlags |= OVERLAY_ON;
     BOOL cover = TRUE, detail = TRUE;
     OnPaperPage(
@@ -243,34 +233,31 @@ TEST_F(PaperPageTest, OverlayPrintingDisablesCoverSheetsAndPaperDetail)
     EXPECT_FALSE(detail);
 }
 
-TEST_F(PaperPageTest, TheSourcesPaperTypeReachesTheDevmode)
-{
-    ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
-                  InDialog(
-                      hPage, IDC_SOURCE_MEDIA_BUTTON,
-                      [](HWND hDlg) {
-                          WCHAR sz[80] = {};
-                          GetWindowTextW(hDlg, sz, 80);
-                          EXPECT_EQ(std::u16string(sz), u"Paper Type of the Automatic Source");
-                          EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO), u"Thick"));
-                      },
-                      IDOK);
-                  InDialog(
-                      hPage, IDC_MANUAL_MEDIA_BUTTON,
-                      [](HWND hDlg) {
-                          EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, IDC_MANUAL_MEDIA_COMBO), u"Labels"));
-                      },
-                      IDOK);
-              }),
-              IDOK);
+TEST_F(PaperPageTest, TheSourcesPaperTypeReachesTheDevmode) {
+    ASSERT_EQ(
+        OnPaperPage([](HWND, HWND hPage) {
+            InDialog(
+                hPage, IDC_SOURCE_MEDIA_BUTTON,
+                [](HWND hDlg) {
+                    WCHAR sz[80] = {};
+                    GetWindowTextW(hDlg, sz, 80);
+                    EXPECT_EQ(std::u16string(sz), u"Paper Type of the Automatic Source");
+                    EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO), u"Thick"));
+                },
+                IDOK);
+            InDialog(
+                hPage, IDC_MANUAL_MEDIA_BUTTON,
+                [](HWND hDlg) { EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, IDC_MANUAL_MEDIA_COMBO), u"Labels")); },
+                IDOK);
+        }),
+        IDOK);
     EXPECT_EQ(m_out.ext.wAutoMediaType, 5) << "the automatic source's paper type";
     EXPECT_EQ(m_out.ext.wManualMediaType, 13);
 }
 
 // A dialog gives back only what it edits: the page's own checks may settle
 // other settings of the working copy while it is open.
-TEST_F(PaperPageTest, ADialogsOkLeavesTheWorkingCopysOtherSettings)
-{
+TEST_F(PaperPageTest, ADialogsOkLeavesTheWorkingCopysOtherSettings) {
     OnPaperPage(
         [](HWND, HWND hPage) {
             InDialog(
@@ -286,8 +273,7 @@ TEST_F(PaperPageTest, ADialogsOkLeavesTheWorkingCopysOtherSettings)
     EXPECT_EQ(m_working.ext.wAutoMediaType, 3);
 }
 
-TEST_F(PaperPageTest, PaperDetailPrintsOneSidedAndSaysSo)
-{
+TEST_F(PaperPageTest, PaperDetailPrintsOneSidedAndSaysSo) {
     m_in.dm.dmDuplex = DMDUP_VERTICAL;
     m_in.ext.aShadow.wDuplex = DMDUP_VERTICAL;
     ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
@@ -315,8 +301,7 @@ TEST_F(PaperPageTest, PaperDetailPrintsOneSidedAndSaysSo)
     EXPECT_EQ(std::u16string(caption), u"ZEV Quillstream K4A40");
 }
 
-TEST_F(PaperPageTest, ReopeningPaperDetailSelectsTheManualPaperType)
-{
+TEST_F(PaperPageTest, ReopeningPaperDetailSelectsTheManualPaperType) {
     m_in.ext.wManualMediaType = m_in.ext.aShadow.wManualMediaType = 8;
     LRESULT selected = -1;
     OnPaperPage(
@@ -335,8 +320,7 @@ TEST_F(PaperPageTest, ReopeningPaperDetailSelectsTheManualPaperType)
 
 // The offset count is checked on OK only for what it applies to: one page
 // per sheet for the page count.
-TEST_F(PaperPageTest, AnOffsetPageCountOutsideItsRangeBecomesTwoWithOnePagePerSheet)
-{
+TEST_F(PaperPageTest, AnOffsetPageCountOutsideItsRangeBecomesTwoWithOnePagePerSheet) {
     struct Case {
         WORD nup;
         DWORD stored;
@@ -367,8 +351,7 @@ TEST_F(PaperPageTest, AnOffsetPageCountOutsideItsRangeBecomesTwoWithOnePagePerSh
     }
 }
 
-TEST_F(PaperPageTest, StapleAndPunchModesChooseTheBindingDialog)
-{
+TEST_F(PaperPageTest, StapleAndPunchModesChooseTheBindingDialog) {
     struct Case {
         const char16_t* staple;
         const char16_t* punch;
@@ -398,8 +381,7 @@ TEST_F(PaperPageTest, StapleAndPunchModesChooseTheBindingDialog)
     }
 }
 
-TEST_F(PaperPageTest, TheBindingDialogGivesBackOnlyThePositions)
-{
+TEST_F(PaperPageTest, TheBindingDialogGivesBackOnlyThePositions) {
     m_in.ext.wStapleMode = 1;
     m_in.ext.wPunchMode = 1;
     ASSERT_EQ(OnPaperPage([](HWND, HWND hPage) {
@@ -422,8 +404,7 @@ TEST_F(PaperPageTest, TheBindingDialogGivesBackOnlyThePositions)
 }
 
 // Picks the entry of a combo whose item data is the value, as a person picks it by its text.
-bool PickByData(HWND hCombo, LRESULT value)
-{
+bool PickByData(HWND hCombo, LRESULT value) {
     const LRESULT n = SendMessageW(hCombo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) {
         if (SendMessageW(hCombo, CB_GETITEMDATA, i, 0) != value) continue;
@@ -434,8 +415,7 @@ bool PickByData(HWND hCombo, LRESULT value)
     return false;
 }
 
-TEST_F(PaperPageTest, ANewSourceSwitchesOffCoverSheetsAndPaperDetail)
-{
+TEST_F(PaperPageTest, ANewSourceSwitchesOffCoverSheetsAndPaperDetail) {
     m_in.ext.dwCoverSheets = m_in.ext.aShadow.dwCoverSheets = 1;
     m_in.ext.dwCoverSheetsChosen = 1;
     m_in.ext.dwPaperDetailChosen = 1;
@@ -454,8 +434,7 @@ TEST_F(PaperPageTest, ANewSourceSwitchesOffCoverSheetsAndPaperDetail)
 
 // The face-up tray takes one-sided sheets only: choosing it turns duplex off
 // and says so under the printer's name.
-TEST_F(PaperPageTest, TheFaceUpTrayTurnsDuplexOffAndSaysSo)
-{
+TEST_F(PaperPageTest, TheFaceUpTrayTurnsDuplexOffAndSaysSo) {
     ASSERT_TRUE(PutDword(u"DEV_FUT", 0x00090100));
     m_in.dm.dmDuplex = DMDUP_VERTICAL;
     m_in.ext.aShadow.wDuplex = DMDUP_VERTICAL;
@@ -477,8 +456,7 @@ TEST_F(PaperPageTest, TheFaceUpTrayTurnsDuplexOffAndSaysSo)
 
 // A form overlay that names the second feeder, on a printer without it: the
 // page says so each time it is shown.
-TEST_F(PaperPageTest, ASourceThatIsNotInstalledIsWarnedAbout)
-{
+TEST_F(PaperPageTest, ASourceThatIsNotInstalledIsWarnedAbout) {
     WriteA4Overlay("FORM2", OVERLAYTRAY_2);
     m_in.ext.wOverlayFlags |= OVERLAY_ON;
     std::strcpy(m_in.ext.szOverlayFolder, "C:\\forms");
@@ -512,13 +490,13 @@ TEST_F(PaperPageTest, ASourceThatIsNotInstalledIsWarnedAbout)
         QuillUserMessageBoxInfo(i, text, 256, caption, 64, &type);
         texts.push_back(text);
     }
-    const std::u16string k822 = u"The chosen paper source is not installed. Check the paper source of the form overlay.";
+    const std::u16string k822 =
+        u"The chosen paper source is not installed. Check the paper source of the form overlay.";
     EXPECT_GE(std::count(texts.begin(), texts.end(), k822), 2) << "once on the basic page, once on the paper page";
 }
 // Cancel in each dialog leaves the working copy as it was, whatever the
 // person changed there first.
-TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy)
-{
+TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy) {
     struct Case {
         const char* name;
         int button;
@@ -558,8 +536,7 @@ TEST_F(PaperPageTest, CancelInEachDialogLeavesTheWorkingCopy)
     }
 }
 
-TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
-{
+TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds) {
     struct Pair {
         INT in;
         UINT out;
@@ -567,12 +544,21 @@ TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
     for (Pair p : {Pair{0, 880}, {1, 881}, {8, 888}, {9, 880}, {10, 908}, {11, 909}, {12, 924}, {13, 880}}) {
         EXPECT_EQ(TrayMediaStringId(p.in), p.out) << "tray paper type " << p.in;
     }
-    for (Pair p : {Pair{0, 670}, {1, 671}, {3, 682}, {9, 685}, {11, 677}, {12, 670}, {13, 679}, {17, 687},
-                   {18, 670}}) {
+    for (Pair p : {Pair{0, 670}, {1, 671}, {3, 682}, {9, 685}, {11, 677}, {12, 670}, {13, 679}, {17, 687}, {18, 670}}) {
         EXPECT_EQ(ManualMediaStringId(p.in), p.out) << "manual paper type " << p.in;
     }
-    for (Pair p : {Pair{1, 301}, {2, 303}, {3, 302}, {4, 307}, {7, 300}, {11, 1305}, {14, 319}, {256, 304},
-                   {300, 322}, {301, 320}, {302, 321}, {5, 301}}) {
+    for (Pair p : {Pair{1, 301},
+                   {2, 303},
+                   {3, 302},
+                   {4, 307},
+                   {7, 300},
+                   {11, 1305},
+                   {14, 319},
+                   {256, 304},
+                   {300, 322},
+                   {301, 320},
+                   {302, 321},
+                   {5, 301}}) {
         EXPECT_EQ(MediaCodeToStringId(p.in), p.out) << "source " << p.in;
     }
     for (INT s : {1, 2, 3, 11, 256}) EXPECT_TRUE(IsTraySource(s)) << s;
@@ -589,8 +575,7 @@ TEST(PaperNames, PaperTypesSourcesAndPicturesHaveTheirIds)
 
 // Which sources the lists offer, by the installed feeders, the manual feed
 // and the tray numbering.
-TEST(PaperNames, ListSourcesFollowTheInstalledOptionsAndTheTrayNumbering)
-{
+TEST(PaperNames, ListSourcesFollowTheInstalledOptionsAndTheTrayNumbering) {
     static SHEETSTATE sheet;
     static PAGECONTEXT ctx;
     ctx.pSheet = &sheet;

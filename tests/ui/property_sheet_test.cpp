@@ -20,21 +20,18 @@ namespace {
 
 class PropertySheetTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
         memset(&m_out, 0xAB, sizeof m_out);
     }
 
-    LONG ShowDocumentSheet(DWORD fMode = DM_IN_PROMPT | DM_OUT_BUFFER)
-    {
+    LONG ShowDocumentSheet(DWORD fMode = DM_IN_PROMPT | DM_OUT_BUFFER) {
         return DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &m_out.dm, nullptr, fMode);
     }
 
-    HANDLE OpenAsUser()
-    {
+    HANDLE OpenAsUser() {
         PRINTER_DEFAULTSW defaults = {};
         defaults.DesiredAccess = PRINTER_ACCESS_USE;
         HANDLE h = nullptr;
@@ -45,8 +42,7 @@ protected:
 };
 
 // What a page does for a change: the working copy edited, the sheet told.
-void ChangeCopies(HWND hSheet, short copies)
-{
+void ChangeCopies(HWND hSheet, short copies) {
     HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     ASSERT_NE(pCtx, nullptr);
@@ -55,8 +51,7 @@ void ChangeCopies(HWND hSheet, short copies)
     SendMessageW(hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
 }
 
-TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOnOk)
-{
+TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOnOk) {
     struct Seen {
         std::vector<std::u16string> tabs;
         std::u16string caption, notice;
@@ -77,8 +72,8 @@ TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOn
     });
     EXPECT_EQ(ShowDocumentSheet(), IDOK);
     EXPECT_EQ(QuillUserStuckLoops(), 0);
-    EXPECT_EQ(seen.tabs, (std::vector<std::u16string>{u"Basic", u"Paper", u"Image Adjustment",
-                                                       u"Stamps and Overlays", u"Details"}));
+    EXPECT_EQ(seen.tabs, (std::vector<std::u16string>{u"Basic", u"Paper", u"Image Adjustment", u"Stamps and Overlays",
+                                                      u"Details"}));
     EXPECT_EQ(seen.caption.rfind(m_printerName, 0), 0u) << "the title starts with the printer's name";
     EXPECT_EQ(seen.notice, u"A4 (100%)");
     EXPECT_EQ(seen.flags, static_cast<DWORD>(SHEET_MAYEDIT | SHEET_MAYWRITEDATA | SHEET_DOCUMENT));
@@ -88,8 +83,7 @@ TEST_F(PropertySheetTest, TheDocumentSheetHasItsFivePagesAndHandsTheChangeBackOn
     EXPECT_EQ(PrinterDword(u"VOXAInfo"), 0) << "the pages' release writes it";
 }
 
-TEST_F(PropertySheetTest, CancelHandsNothingBack)
-{
+TEST_F(PropertySheetTest, CancelHandsNothingBack) {
     const DRVDEVMODE before = m_out;
     QuillUserWhenModal([](HWND hSheet) {
         ChangeCopies(hSheet, 5);
@@ -99,8 +93,7 @@ TEST_F(PropertySheetTest, CancelHandsNothingBack)
     EXPECT_EQ(memcmp(&m_out, &before, sizeof m_out), 0);
 }
 
-TEST_F(PropertySheetTest, WithoutASheetTheSettingsComeBackSettled)
-{
+TEST_F(PropertySheetTest, WithoutASheetTheSettingsComeBackSettled) {
     EXPECT_EQ(DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), nullptr, nullptr, 0),
               static_cast<LONG>(sizeof(DRVDEVMODE)));
     DRVDEVMODE in = {};
@@ -108,9 +101,9 @@ TEST_F(PropertySheetTest, WithoutASheetTheSettingsComeBackSettled)
     in = m_out;
     in.dm.dmCopies = 12;
     memset(&m_out, 0, sizeof m_out);
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &m_out.dm, &in.dm,
-                                  DM_IN_BUFFER | DM_OUT_BUFFER),
-              IDOK);
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, m_hPrinter, m_printerName.data(), &m_out.dm, &in.dm, DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
     EXPECT_EQ(m_out.dm.dmCopies, 12);
 
     // The entry point itself: an output asked for without a buffer is refused.
@@ -135,8 +128,7 @@ struct RefusingService {
 };
 RefusingService* g_service = nullptr;
 
-LONG_PTR CALLBACK RefusingComPropSheet(HANDLE, UINT function, LPARAM lParam1, LPARAM)
-{
+LONG_PTR CALLBACK RefusingComPropSheet(HANDLE, UINT function, LPARAM lParam1, LPARAM) {
     if (function != CPSFUNC_ADD_HPROPSHEETPAGE || static_cast<int>(g_service->pages.size()) >= g_service->accept) {
         return 0;
     }
@@ -144,8 +136,7 @@ LONG_PTR CALLBACK RefusingComPropSheet(HANDLE, UINT function, LPARAM lParam1, LP
     return lParam1;
 }
 
-TEST_F(PropertySheetTest, ARefusedPageLeavesTheContextToThePagesAlreadyAdded)
-{
+TEST_F(PropertySheetTest, ARefusedPageLeavesTheContextToThePagesAlreadyAdded) {
     auto entry = reinterpret_cast<PFNPROPSHEETUI>(
         reinterpret_cast<void*>(GetProcAddress(m_hInterface, "DrvDocumentPropertySheets")));
     ASSERT_NE(entry, nullptr);
@@ -179,8 +170,7 @@ TEST_F(PropertySheetTest, ARefusedPageLeavesTheContextToThePagesAlreadyAdded)
     }
 }
 
-TEST_F(PropertySheetTest, TheDeviceSheetWritesPrinterDataOnlyWithTheRight)
-{
+TEST_F(PropertySheetTest, TheDeviceSheetWritesPrinterDataOnlyWithTheRight) {
     struct Seen {
         std::vector<std::u16string> tabs;
         DWORD flags = 0;
@@ -212,8 +202,7 @@ TEST_F(PropertySheetTest, TheDeviceSheetWritesPrinterDataOnlyWithTheRight)
     }
 }
 
-TEST_F(PropertySheetTest, TheModulesOwnPrinterPropertiesAsksForTheRight)
-{
+TEST_F(PropertySheetTest, TheModulesOwnPrinterPropertiesAsksForTheRight) {
     auto entry = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
         reinterpret_cast<void*>(GetProcAddress(m_hInterface, "PrinterProperties")));
     ASSERT_NE(entry, nullptr);
@@ -232,8 +221,7 @@ TEST_F(PropertySheetTest, TheModulesOwnPrinterPropertiesAsksForTheRight)
     }
 }
 
-TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo)
-{
+TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo) {
     SetUiLocale(u"411");
     std::vector<std::u16string> tabs;
     QuillUserWhenModal([&tabs](HWND hSheet) {
@@ -246,15 +234,14 @@ TEST_F(PropertySheetTest, PagesAreInTheJapaneseModuleToo)
 
 }  // namespace
 
-TEST_F(PropertySheetTest, ThePagesContextKnowsWhetherThePrintTimeLayoutDialogIsOn)
-{
+TEST_F(PropertySheetTest, ThePagesContextKnowsWhetherThePrintTimeLayoutDialogIsOn) {
     const std::u16string path = u"Software\\ZEV\\MOPYING\\" + m_printerName;
     for (int value : {-1, 0, 1}) {
         if (value >= 0) {
             HKEY hKey = nullptr;
-            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey,
-                                      nullptr),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr),
+                ERROR_SUCCESS);
             const DWORD dw = static_cast<DWORD>(value);
             RegSetValueExW(hKey, u"MOPYING_UIOpen", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
             RegCloseKey(hKey);

@@ -29,8 +29,7 @@ struct LastBox {
     UINT type = 0;
 };
 
-LastBox LastMessageBox()
-{
+LastBox LastMessageBox() {
     LastBox b;
     const int n = QuillUserMessageBoxCount();
     char16_t text[600] = {};
@@ -41,20 +40,17 @@ LastBox LastMessageBox()
     return b;
 }
 
-std::vector<BYTE> ReadBytes(const std::string& path)
-{
+std::vector<BYTE> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
-{
+void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<BYTE> Utf16Bytes(const std::u16string& text)
-{
+std::vector<BYTE> Utf16Bytes(const std::u16string& text) {
     std::vector<BYTE> out;
     for (char16_t c : text) {
         out.push_back(static_cast<BYTE>(c & 0xFF));
@@ -65,15 +61,13 @@ std::vector<BYTE> Utf16Bytes(const std::u16string& text)
     return out;
 }
 
-size_t Find(const std::vector<BYTE>& hay, const std::vector<BYTE>& needle)
-{
+size_t Find(const std::vector<BYTE>& hay, const std::vector<BYTE>& needle) {
     auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
     return it == hay.end() ? std::string::npos : static_cast<size_t>(it - hay.begin());
 }
 
 // Clears an edit and types the text, as a person would.
-void Retype(HWND hEdit, const char16_t* text)
-{
+void Retype(HWND hEdit, const char16_t* text) {
     QuillUserClick(hEdit);
     QuillUserKey(VK_END, 0);
     QuillUserKey(VK_HOME, QUILL_SHIFT);
@@ -83,8 +77,7 @@ void Retype(HWND hEdit, const char16_t* text)
 
 class SettingsFileTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -99,8 +92,7 @@ protected:
         m_exportPath = m_docs + u"\\normal.dat";
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         FreeSheetState(m_pSheet);
         FreeSheetState(m_pOtherSheet);
         if (m_hOther != nullptr) {
@@ -109,15 +101,13 @@ protected:
         UiPrinterTest::TearDown();
     }
 
-    std::string Posix(const std::u16string& windowsPath)
-    {
+    std::string Posix(const std::u16string& windowsPath) {
         std::string posix;
         EXPECT_TRUE(QuillMapWindowsPath(windowsPath.c_str(), &posix, true)) << Utf8(windowsPath.c_str());
         return posix;
     }
 
-    std::u16string Text(UINT id)
-    {
+    std::u16string Text(UINT id) {
         WCHAR sz[512] = {};
         LoadStringW(m_pSheet->hLanguage, id, sz, 512);
         return sz;
@@ -125,16 +115,14 @@ protected:
 
     // The export dialog run by a person: the folder and file name typed, OK
     // pressed and every message box answered with the button given.
-    INT_PTR Export(const std::u16string& folder, const std::u16string& name, int answer = IDOK, bool cancelAfter = false)
-    {
+    INT_PTR Export(const std::u16string& folder, const std::u16string& name, int answer = IDOK,
+                   bool cancelAfter = false) {
         QuillUserWhenModal([=](HWND hDlg) {
             Retype(GetDlgItem(hDlg, IDC_EXPORT_FOLDER), folder.c_str());
             Retype(GetDlgItem(hDlg, IDC_EXPORT_FILENAME), name.c_str());
             QuillUserAnswerMessageBox(answer);
             if (cancelAfter) {
-                QuillUserWhenModal([](HWND h) {
-                    QuillUserClick(QuillUserFind(h, u"Button", IDCANCEL, nullptr));
-                });
+                QuillUserWhenModal([](HWND h) { QuillUserClick(QuillUserFind(h, u"Button", IDCANCEL, nullptr)); });
             }
             QuillUserClick(QuillUserFind(hDlg, u"Button", IDOK, nullptr));
         });
@@ -143,8 +131,7 @@ protected:
     }
 
     // A second printer of the same model with its own sheet.
-    void AddSecondPrinter()
-    {
+    void AddSecondPrinter() {
         DWORD cb = 0;
         GetPrinterW(m_hPrinter, 2, nullptr, 0, &cb);
         std::vector<BYTE> buf(cb);
@@ -164,15 +151,13 @@ protected:
     }
 
     // An import on the sheet of the context: the file chosen, the message answered.
-    BOOL Import(PAGECONTEXT* pCtx, const std::u16string& path)
-    {
+    BOOL Import(PAGECONTEXT* pCtx, const std::u16string& path) {
         QuillUserAnswerFileDialog(path.c_str());
         QuillUserAnswerMessageBox(IDOK);
         return ImportSettingsFile(pCtx, nullptr);
     }
 
-    DWORD FormCount()
-    {
+    DWORD FormCount() {
         DWORD c = 0;
         PFORM_INFO_1W p = EnumSpoolerForms(m_hPrinter, &c);
         if (p != nullptr) GlobalFree(p);
@@ -188,8 +173,7 @@ protected:
     std::u16string m_exportPath;
 };
 
-TEST_F(SettingsFileTest, ExportThenImportOnAnotherPrinterOfTheModelGivesTheSameSettings)
-{
+TEST_F(SettingsFileTest, ExportThenImportOnAnotherPrinterOfTheModelGivesTheSameSettings) {
     DRVDEVMODE& dm = m_pSheet->dmWorking;
     dm.dm.dmCopies = 3;
     dm.ext.dwFeatures |= DXF_TONERSAVE | DXF_COLLATE;
@@ -203,8 +187,8 @@ TEST_F(SettingsFileTest, ExportThenImportOnAnotherPrinterOfTheModelGivesTheSameS
     // The chunks in order; the driver name is the model's; the personal
     // fields are left out.
     std::vector<size_t> at;
-    for (const char16_t* tag : {u"<Driver Name>", u"<Current DEVMODE>", u"<Paper Table>", u"<TT Table>",
-                                u"<Paper Name>", u"<Paper ID>"}) {
+    for (const char16_t* tag :
+         {u"<Driver Name>", u"<Current DEVMODE>", u"<Paper Table>", u"<TT Table>", u"<Paper Name>", u"<Paper ID>"}) {
         at.push_back(Find(file, Utf16Bytes(tag)));
         ASSERT_NE(at.back(), std::string::npos) << Utf8(tag);
     }
@@ -231,8 +215,7 @@ TEST_F(SettingsFileTest, ExportThenImportOnAnotherPrinterOfTheModelGivesTheSameS
     EXPECT_EQ(memcmp(&m_pOtherSheet->dmWorking, &expected, sizeof expected), 0);
 }
 
-TEST_F(SettingsFileTest, AnImportKeepsTheSheetsOwnPersonalFields)
-{
+TEST_F(SettingsFileTest, AnImportKeepsTheSheetsOwnPersonalFields) {
     ASSERT_EQ(Export(m_docs, u"normal.dat"), 1);
     DRVDEVMODE& dm = m_pSheet->dmWorking;
     memcpy(dm.ext.szJobUserName, u"bob", sizeof u"bob");
@@ -248,8 +231,7 @@ TEST_F(SettingsFileTest, AnImportKeepsTheSheetsOwnPersonalFields)
 }
 
 // Damaged and foreign files, each made from a good export.
-TEST_F(SettingsFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing)
-{
+TEST_F(SettingsFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
     ASSERT_EQ(Export(m_docs, u"normal.dat"), 1);
     const std::vector<BYTE> good = ReadBytes(Posix(m_exportPath));
     ASSERT_GT(good.size(), 5000u);
@@ -281,8 +263,8 @@ TEST_F(SettingsFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing)
     }
     cases.push_back({"cut inside the devmode", std::vector<BYTE>(good.begin(), good.begin() + devmodeAt + 1000),
                      IDS_IMPORT_BADFORMAT});
-    cases.push_back({"cut inside the paper ids", std::vector<BYTE>(good.begin(), good.end() - 1),
-                     IDS_IMPORT_BADFORMAT});
+    cases.push_back(
+        {"cut inside the paper ids", std::vector<BYTE>(good.begin(), good.end() - 1), IDS_IMPORT_BADFORMAT});
     {
         std::vector<BYTE> b = good;
         b.push_back(0);
@@ -328,8 +310,7 @@ TEST_F(SettingsFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(SettingsFileTest, AnImportAddsAMissingPaperAsAFormAndSwitchesTheOverlayOff)
-{
+TEST_F(SettingsFileTest, AnImportAddsAMissingPaperAsAFormAndSwitchesTheOverlayOff) {
     ASSERT_EQ(Export(m_docs, u"normal.dat"), 1);
     std::vector<BYTE> b = ReadBytes(Posix(m_exportPath));
     const size_t devmodeAt = Find(b, Utf16Bytes(u"<Current DEVMODE>")) + sizeof u"<Current DEVMODE>";
@@ -364,8 +345,7 @@ TEST_F(SettingsFileTest, AnImportAddsAMissingPaperAsAFormAndSwitchesTheOverlayOf
     EXPECT_TRUE(listed) << "the sheet's paper list is built again";
 }
 
-TEST_F(SettingsFileTest, TheExportDialogRefusesBadFoldersAndNames)
-{
+TEST_F(SettingsFileTest, TheExportDialogRefusesBadFoldersAndNames) {
     struct Case {
         std::u16string folder, name;
         UINT idMessage;
@@ -385,8 +365,7 @@ TEST_F(SettingsFileTest, TheExportDialogRefusesBadFoldersAndNames)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(SettingsFileTest, ExportingOverAFileAsksAndNoWritesNothing)
-{
+TEST_F(SettingsFileTest, ExportingOverAFileAsksAndNoWritesNothing) {
     WriteBytes(Posix(m_exportPath), {'k', 'e', 'e', 'p'});
     const int boxes = QuillUserMessageBoxCount();
     EXPECT_EQ(Export(m_docs, u"normal.dat", IDNO, true), 0);
@@ -398,16 +377,14 @@ TEST_F(SettingsFileTest, ExportingOverAFileAsksAndNoWritesNothing)
     EXPECT_GT(ReadBytes(Posix(m_exportPath)).size(), 4000u) << "Yes replaces it";
 }
 
-TEST_F(SettingsFileTest, APrinterWithoutItsTrueTypeTableCannotExportAndLeavesNoFile)
-{
+TEST_F(SettingsFileTest, APrinterWithoutItsTrueTypeTableCannotExportAndLeavesNoFile) {
     ASSERT_TRUE(DeleteData(u"TBL_TTSubstTable"));
     EXPECT_EQ(Export(m_docs, u"normal.dat", IDOK, true), 0);
     EXPECT_EQ(LastMessageBox().text, Text(IDS_EXPORT_FAILED));
     EXPECT_FALSE(std::ifstream(Posix(m_exportPath)).good());
 }
 
-TEST_F(SettingsFileTest, TheExportDialogShowsTheSettingsAndGivesTheTreeBack)
-{
+TEST_F(SettingsFileTest, TheExportDialogShowsTheSettingsAndGivesTheTreeBack) {
     const char* keep = getenv("QUILL_KEEP_PICTURES");
     const std::string dir = keep != nullptr ? std::string(keep) : RootPath();
     HWND hOwnTree = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
@@ -451,8 +428,7 @@ TEST_F(SettingsFileTest, TheExportDialogShowsTheSettingsAndGivesTheTreeBack)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(SettingsFileTest, BrowsingChoosesTheFolderAndCancellingKeepsIt)
-{
+TEST_F(SettingsFileTest, BrowsingChoosesTheFolderAndCancellingKeepsIt) {
     WCHAR szDesktop[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, szDesktop, CSIDL_DESKTOPDIRECTORY, TRUE));
     std::u16string chosen, afterCancel;
@@ -476,17 +452,15 @@ TEST_F(SettingsFileTest, BrowsingChoosesTheFolderAndCancellingKeepsIt)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST(SettingsPathChecks, FolderAndFileNames)
-{
+TEST(SettingsPathChecks, FolderAndFileNames) {
     struct Case {
         const char16_t* path;
         BOOL invalid;
     } folders[] = {
-        {u"C:", FALSE},          {u"C:\\Users\\ann", FALSE}, {u"\\\\srv\\share", FALSE},
-        {u"C:\\a b\\c", FALSE},  {u"relative", TRUE},        {u"C:\\a/b", TRUE},
-        {u"C:\\a:b", TRUE},      {u"C:\\a\\\\b", TRUE},      {u"C:\\a \\b", TRUE},
-        {u"C:\\ab ", TRUE},      {u" C:\\ab", TRUE},         {u"\\\\s\\share", TRUE},
-        {u"\\\\server", TRUE},   {u"C:\\a|b", TRUE},         {u"Cx\\a", TRUE},
+        {u"C:", FALSE},        {u"C:\\Users\\ann", FALSE}, {u"\\\\srv\\share", FALSE}, {u"C:\\a b\\c", FALSE},
+        {u"relative", TRUE},   {u"C:\\a/b", TRUE},         {u"C:\\a:b", TRUE},         {u"C:\\a\\\\b", TRUE},
+        {u"C:\\a \\b", TRUE},  {u"C:\\ab ", TRUE},         {u" C:\\ab", TRUE},         {u"\\\\s\\share", TRUE},
+        {u"\\\\server", TRUE}, {u"C:\\a|b", TRUE},         {u"Cx\\a", TRUE},
     };
     for (const Case& c : folders) {
         EXPECT_EQ(IsInvalidFolderPath(c.path), c.invalid) << Utf8(c.path);
@@ -503,8 +477,7 @@ TEST(SettingsPathChecks, FolderAndFileNames)
     }
 }
 
-TEST_F(SettingsFileTest, OnlyTheWindowsFolderAndWhatIsInsideItCount)
-{
+TEST_F(SettingsFileTest, OnlyTheWindowsFolderAndWhatIsInsideItCount) {
     WCHAR szWindows[MAX_PATH] = {};
     ASSERT_GT(GetWindowsDirectoryW(szWindows, MAX_PATH), 0u);
     const std::u16string windows = szWindows;

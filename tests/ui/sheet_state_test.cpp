@@ -10,23 +10,22 @@
 
 namespace {
 
-TEST(UserNameTest, JobUserNameIsCutAtWholeCharacters)
-{
+TEST(UserNameTest, JobUserNameIsCutAtWholeCharacters) {
     struct Case {
         const char16_t* name;
         const char16_t* expected;
     };
     const Case cases[] = {
         {u"Administrator", u"Administrator"},
-        {u"abcdefghijklmnop", u"abcdefghijklmnop"},         // 16 bytes: whole
-        {u"abcdefghijklmnopqrst", u"abcdefghijklm..."},     // 20 letters: 13 and "..."
-        {u"ab~cd", u""},                                     // '~' in the name
-        {u"abcdefghijkl~nopqrst", u""},                      // the 13th byte is a "~"
-        {u"abcdefghijklmn~pqrst", u"abcdefghijklm..."},     // '~' only in the cut part
+        {u"abcdefghijklmnop", u"abcdefghijklmnop"},      // 16 bytes: whole
+        {u"abcdefghijklmnopqrst", u"abcdefghijklm..."},  // 20 letters: 13 and "..."
+        {u"ab~cd", u""},                                 // '~' in the name
+        {u"abcdefghijkl~nopqrst", u""},                  // the 13th byte is a "~"
+        {u"abcdefghijklmn~pqrst", u"abcdefghijklm..."},  // '~' only in the cut part
         {u"say\"hi\"", u""},
-        {u"山田太郎", u"山田太郎"},                            // 8 bytes
-        {u"山田太郎山田太郎山", u"山田太郎山田..."},          // 18 bytes: 6 whole, not 6.5
-        {u"a山田太郎山田太郎", u"a山田太郎山田..."},           // 17 bytes: 13 kept exactly
+        {u"山田太郎", u"山田太郎"},                   // 8 bytes
+        {u"山田太郎山田太郎山", u"山田太郎山田..."},  // 18 bytes: 6 whole, not 6.5
+        {u"a山田太郎山田太郎", u"a山田太郎山田..."},  // 17 bytes: 13 kept exactly
         {u"", u""},
     };
     ASSERT_TRUE(QuillSetAnsiCodePage(932));
@@ -38,8 +37,7 @@ TEST(UserNameTest, JobUserNameIsCutAtWholeCharacters)
     }
 }
 
-TEST(UserNameTest, OnlyTheFirst21UnitsCount)
-{
+TEST(UserNameTest, OnlyTheFirst21UnitsCount) {
     ASSERT_TRUE(QuillSetAnsiCodePage(932));
     WCHAR out[17];
     // A '~' past the 21st unit is never seen; the kept part is the same cut.
@@ -49,8 +47,7 @@ TEST(UserNameTest, OnlyTheFirst21UnitsCount)
     EXPECT_EQ(out[0], 0);
 }
 
-TEST(SheetPaperTest, TheFilterFollowsTheModelVersion)
-{
+TEST(SheetPaperTest, TheFilterFollowsTheModelVersion) {
     struct Case {
         LONG cx, cy;
         const char16_t* name;
@@ -58,16 +55,11 @@ TEST(SheetPaperTest, TheFilterFollowsTheModelVersion)
         BOOL listed;
     };
     const Case cases[] = {
-        {210000, 297000, u"A4", 3, TRUE},
-        {210000, 297000, u"A4", 4, TRUE},
-        {100000, 75000, u"Short", 4, TRUE},
-        {100000, 75000, u"Short", 3, FALSE},
-        {297000, 900000, u"長尺紙", 3, TRUE},
-        {297000, 900000, u"長尺紙", 4, FALSE},
-        {297000, 900000, u"LP->A4", 3, FALSE},
-        {69999, 297000, u"Narrow", 4, FALSE},
-        {594001, 297000, u"Wide", 3, FALSE},
-        {210000, 840001, u"Long", 4, FALSE},
+        {210000, 297000, u"A4", 3, TRUE},      {210000, 297000, u"A4", 4, TRUE},
+        {100000, 75000, u"Short", 4, TRUE},    {100000, 75000, u"Short", 3, FALSE},
+        {297000, 900000, u"長尺紙", 3, TRUE},  {297000, 900000, u"長尺紙", 4, FALSE},
+        {297000, 900000, u"LP->A4", 3, FALSE}, {69999, 297000, u"Narrow", 4, FALSE},
+        {594001, 297000, u"Wide", 3, FALSE},   {210000, 840001, u"Long", 4, FALSE},
     };
     for (const Case& c : cases) {
         FORM_INFO_1W form = {};
@@ -80,24 +72,21 @@ TEST(SheetPaperTest, TheFilterFollowsTheModelVersion)
 
 class SheetStateTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         ASSERT_TRUE(QuillSetAnsiCodePage(932));
         QuillSetUserName(u"abcdefghijklmnopqrst");
         ASSERT_TRUE(QuillSetComputerName(u"BENCH-7"));
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QuillSetUserName(nullptr);
         QuillSetComputerName(nullptr);
         UiPrinterTest::TearDown();
     }
 };
 
-TEST_F(SheetStateTest, ASheetHoldsPapersNamesAndFourCopies)
-{
+TEST_F(SheetStateTest, ASheetHoldsPapersNamesAndFourCopies) {
     SHEETSTATE* pSheet = CreateSheetState(m_hPrinter, nullptr);
     ASSERT_NE(pSheet, nullptr);
     EXPECT_EQ(pSheet->dwMagic, SHEETSTATE_MAGIC);
@@ -131,8 +120,7 @@ TEST_F(SheetStateTest, ASheetHoldsPapersNamesAndFourCopies)
     FreeSheetState(pSheet);
 }
 
-TEST_F(SheetStateTest, TheCallersDevmodeIsTheStartOfTheWorkingCopy)
-{
+TEST_F(SheetStateTest, TheCallersDevmodeIsTheStartOfTheWorkingCopy) {
     SHEETSTATE* pFirst = CreateSheetState(m_hPrinter, nullptr);
     ASSERT_NE(pFirst, nullptr);
     DRVDEVMODE dmIn = pFirst->dmWorking;
@@ -147,8 +135,7 @@ TEST_F(SheetStateTest, TheCallersDevmodeIsTheStartOfTheWorkingCopy)
     FreeSheetState(pSheet);
 }
 
-TEST_F(SheetStateTest, ACallWithoutASheetKeepsNoPrinterAndNoPapers)
-{
+TEST_F(SheetStateTest, ACallWithoutASheetKeepsNoPrinterAndNoPapers) {
     SHEETSTATE* pState = CreateSheetStateNoUi(m_hPrinter, nullptr);
     ASSERT_NE(pState, nullptr);
     EXPECT_EQ(pState->dwMagic, 0u);
@@ -163,8 +150,7 @@ TEST_F(SheetStateTest, ACallWithoutASheetKeepsNoPrinterAndNoPapers)
     FreeSheetState(pState);
 }
 
-TEST_F(SheetStateTest, NoStateWithoutThePrintersModel)
-{
+TEST_F(SheetStateTest, NoStateWithoutThePrintersModel) {
     EXPECT_EQ(CreateSheetState(nullptr, nullptr), nullptr);
     EXPECT_EQ(CreateSheetStateNoUi(nullptr, nullptr), nullptr);
     FreeSheetState(nullptr);

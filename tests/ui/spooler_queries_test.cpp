@@ -22,15 +22,13 @@ namespace {
 
 class SpoolerQueriesTest : public UiPrinterTest {
 protected:
-    int Caps(WORD cap, void* out = nullptr, const DEVMODEW* pdm = nullptr)
-    {
+    int Caps(WORD cap, void* out = nullptr, const DEVMODEW* pdm = nullptr) {
         return DeviceCapabilitiesW(m_printerName.c_str(), nullptr, cap, static_cast<LPWSTR>(out), pdm);
     }
 
     // The spooler's forms the printers can take (the paper window of a
     // *Version 4 model, or the long paper), as (1-based position, name).
-    std::vector<std::pair<WORD, std::u16string>> UsableForms()
-    {
+    std::vector<std::pair<WORD, std::u16string>> UsableForms() {
         DWORD cb = 0, count = 0;
         EnumFormsW(m_hPrinter, 1, nullptr, 0, &cb, &count);
         std::vector<BYTE> buf(cb);
@@ -40,10 +38,8 @@ protected:
         for (DWORD i = 0; i < count; ++i) {
             const FORM_INFO_1W& f = forms[i];
             if (f.pName == nullptr || f.pName[0] == 0) continue;
-            const bool window = f.Size.cx >= 70000 && f.Size.cx <= 594000 && f.Size.cy >= 75000 &&
-                                f.Size.cy <= 840000;
-            const bool longPaper = std::u16string(f.pName) == u"長尺紙" && f.Size.cx == 297000 &&
-                                   f.Size.cy == 900000;
+            const bool window = f.Size.cx >= 70000 && f.Size.cx <= 594000 && f.Size.cy >= 75000 && f.Size.cy <= 840000;
+            const bool longPaper = std::u16string(f.pName) == u"長尺紙" && f.Size.cx == 297000 && f.Size.cy == 900000;
             if (window || longPaper) out.emplace_back(static_cast<WORD>(i + 1), f.pName);
         }
         return out;
@@ -52,7 +48,7 @@ protected:
 
 struct ModelCaps {
     const char* model;
-    std::vector<WORD> bins;                 // the offered sources' values
+    std::vector<WORD> bins;                // the offered sources' values
     std::vector<std::u16string> binNames;  // English names
     int duplex, staple, ppm, memoryKB;
 };
@@ -64,19 +60,13 @@ class ModelCapabilitiesTest : public SpoolerQueriesTest, public ::testing::WithP
 // K4A60 Feeder2 too; the automatic source is always offered.
 INSTANTIATE_TEST_SUITE_P(
     EachModel, ModelCapabilitiesTest,
-    ::testing::Values(ModelCaps{"K4A20", {7, 1, 4}, {u"Auto Select", u"Tray 1", u"Bypass Tray"}, 0, 0, 31, 32768},
-                      ModelCaps{"K4A40", {7, 1, 4}, {u"Auto Select", u"Tray 1", u"Bypass Tray"}, 1, 0, 39, 65536},
-                      ModelCaps{"K4A60",
-                                {7, 1, 3, 4},
-                                {u"Auto Select", u"Tray 1", u"Tray 2", u"Bypass Tray"},
-                                1,
-                                0,
-                                45,
-                                65536}),
+    ::testing::Values(
+        ModelCaps{"K4A20", {7, 1, 4}, {u"Auto Select", u"Tray 1", u"Bypass Tray"}, 0, 0, 31, 32768},
+        ModelCaps{"K4A40", {7, 1, 4}, {u"Auto Select", u"Tray 1", u"Bypass Tray"}, 1, 0, 39, 65536},
+        ModelCaps{"K4A60", {7, 1, 3, 4}, {u"Auto Select", u"Tray 1", u"Tray 2", u"Bypass Tray"}, 1, 0, 45, 65536}),
     [](const ::testing::TestParamInfo<ModelCaps>& info) { return std::string(info.param.model); });
 
-TEST_P(ModelCapabilitiesTest, DeviceCapabilitiesThroughTheSpooler)
-{
+TEST_P(ModelCapabilitiesTest, DeviceCapabilitiesThroughTheSpooler) {
     const ModelCaps& m = GetParam();
     ASSERT_TRUE(InstallUiModel(m.model, true));
     SetUiLocale(u"00000409");
@@ -139,11 +129,25 @@ TEST_P(ModelCapabilitiesTest, DeviceCapabilitiesThroughTheSpooler)
         int answer;
     };
     const Fixed fixed[] = {
-        {DC_COPIES, 999},       {DC_ORIENTATION, 90},   {DC_TRUETYPE, 1},     {DC_DUPLEX, m.duplex},
-        {DC_STAPLE, m.staple},  {DC_PRINTRATE, m.ppm},  {DC_PRINTRATEPPM, m.ppm}, {DC_PRINTRATEUNIT, 1},
-        {DC_PRINTERMEM, m.memoryKB}, {DC_SIZE, 220},    {DC_EXTRA, 4352},     {DC_VERSION, 0x401},
-        {DC_DRIVER, 0x100},     {DC_FIELDS, 0x4011703}, {DC_MEDIAREADY, 0},   {DC_PERSONALITY, 1},
-        {DC_MINEXTENT, -1},     {DC_COLLATE, -1},       {DC_NUP, -1},
+        {DC_COPIES, 999},
+        {DC_ORIENTATION, 90},
+        {DC_TRUETYPE, 1},
+        {DC_DUPLEX, m.duplex},
+        {DC_STAPLE, m.staple},
+        {DC_PRINTRATE, m.ppm},
+        {DC_PRINTRATEPPM, m.ppm},
+        {DC_PRINTRATEUNIT, 1},
+        {DC_PRINTERMEM, m.memoryKB},
+        {DC_SIZE, 220},
+        {DC_EXTRA, 4352},
+        {DC_VERSION, 0x401},
+        {DC_DRIVER, 0x100},
+        {DC_FIELDS, 0x4011703},
+        {DC_MEDIAREADY, 0},
+        {DC_PERSONALITY, 1},
+        {DC_MINEXTENT, -1},
+        {DC_COLLATE, -1},
+        {DC_NUP, -1},
     };
     for (const Fixed& f : fixed) EXPECT_EQ(Caps(f.cap), f.answer) << "capability " << f.cap;
     WCHAR personality[32] = {};
@@ -153,8 +157,7 @@ TEST_P(ModelCapabilitiesTest, DeviceCapabilitiesThroughTheSpooler)
 
 // The sources offered by slot state and tray numbering, over the K4A40's
 // twelve *InputSlot rows.
-TEST_F(SpoolerQueriesTest, OfferedSourcesFollowTheSlotsAndTheTrayNumbering)
-{
+TEST_F(SpoolerQueriesTest, OfferedSourcesFollowTheSlotsAndTheTrayNumbering) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     HMODULE hLanguage = LoadLanguageDll(m_hPrinter);
     ASSERT_NE(hLanguage, nullptr);
@@ -169,13 +172,17 @@ TEST_F(SpoolerQueriesTest, OfferedSourcesFollowTheSlotsAndTheTrayNumbering)
         {"nothing ready", {}, 0, 0, 0, {7}},
         {"every slot ready",
          {SLOT_FEEDER1, SLOT_FEEDER2, SLOT_FEEDER3, SLOT_FEEDER4, SLOT_FEEDER5, SLOT_MSF, SLOT_MANUAL, SLOT_ENV},
-         0, 1, 1,
+         0,
+         1,
+         1,
          {7, 1, 3, 2, 256, 11, 257, 4, 5, 281, 282}},
         // Shifted: tray n is the slot of Feeder n+1; Feeder4's key is never
         // offered and the MP slot's always is.
         {"shifted, every slot ready",
          {SLOT_FEEDER1, SLOT_FEEDER2, SLOT_FEEDER3, SLOT_FEEDER4, SLOT_FEEDER5, SLOT_MSF, SLOT_MANUAL, SLOT_ENV},
-         TRAYNUM_SHIFTED, 0, 0,
+         TRAYNUM_SHIFTED,
+         0,
+         0,
          {7, 1, 3, 2, 11, 257, 4, 5, 14}},
         {"shifted, Feeder2 only", {SLOT_FEEDER2}, TRAYNUM_SHIFTED, 0, 0, {7, 1, 14}},
         {"Feeder2 only", {SLOT_FEEDER2}, 0, 0, 0, {7, 3}},
@@ -200,22 +207,21 @@ TEST_F(SpoolerQueriesTest, OfferedSourcesFollowTheSlotsAndTheTrayNumbering)
 // Ready papers: each tray's form once, for trays with a form inside the
 // list, that are neither the MSF nor the manual feed and neither empty nor of
 // unknown level; nothing unless the device information came from the device.
-TEST_F(SpoolerQueriesTest, MediaReadyFromTheTrays)
-{
+TEST_F(SpoolerQueriesTest, MediaReadyFromTheTrays) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     HMODULE hLanguage = LoadLanguageDll(m_hPrinter);
     ASSERT_NE(hLanguage, nullptr);
     DEVICEINFO info = {};
     info.dwFlags = DEVINFO_DEVICEDATA;
     const TRAYINFO trays[] = {
-        {1, 2, 9, 100, 0, 1},     // A4
-        {2, 2, 9, 50, 0, 1},      // A4 again
-        {3, 2, 8, 0, 0, 1},       // A3, empty
-        {4, 2, 12, 253, 0, 1},    // B4, level unknown
+        {1, 2, 9, 100, 0, 1},         // A4
+        {2, 2, 9, 50, 0, 1},          // A4 again
+        {3, 2, 8, 0, 0, 1},           // A3, empty
+        {4, 2, 12, 253, 0, 1},        // B4, level unknown
         {2001, 2001, 13, 100, 0, 1},  // the manual feed
         {1001, 1001, 11, 100, 0, 1},  // the MSF
-        {5, 2, 0, 100, 0, 1},     // no form
-        {5, 3, 43, 254, 0, 2},    // はがき
+        {5, 2, 0, 100, 0, 1},         // no form
+        {5, 3, 43, 254, 0, 2},        // はがき
     };
     info.cTrays = sizeof trays / sizeof trays[0];
     memcpy(info.aTrays, trays, sizeof trays);
@@ -223,8 +229,7 @@ TEST_F(SpoolerQueriesTest, MediaReadyFromTheTrays)
     const DWORD count = AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, nullptr, &dm, &info, m_pModel, hLanguage);
     ASSERT_EQ(count, 2u);
     std::vector<WCHAR> names(64 * count);
-    EXPECT_EQ(AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, names.data(), &dm, &info, m_pModel, hLanguage),
-              count);
+    EXPECT_EQ(AnswerDeviceCapability(m_hPrinter, DC_MEDIAREADY, names.data(), &dm, &info, m_pModel, hLanguage), count);
     EXPECT_EQ(std::u16string(&names[0]), u"A4");
     EXPECT_EQ(std::u16string(&names[64]), u"はがき");
     info.dwFlags = 0;
@@ -232,16 +237,14 @@ TEST_F(SpoolerQueriesTest, MediaReadyFromTheTrays)
     FreeLanguageDll(hLanguage);
 }
 
-TEST_F(SpoolerQueriesTest, WithoutTheLanguageModuleEveryCapabilityFails)
-{
+TEST_F(SpoolerQueriesTest, WithoutTheLanguageModuleEveryCapabilityFails) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     ASSERT_EQ(std::remove((DriverDir() + "/qv7TK4J.so").c_str()), 0);
     EXPECT_EQ(Caps(DC_COPIES), -1);
     EXPECT_EQ(Caps(DC_BINS), -1);
 }
 
-TEST_F(SpoolerQueriesTest, ConvertDevMode)
-{
+TEST_F(SpoolerQueriesTest, ConvertDevMode) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     std::u16string name = m_printerName;
     const DRVDEVMODE defaults = Defaults();
@@ -250,8 +253,8 @@ TEST_F(SpoolerQueriesTest, ConvertDevMode)
     std::vector<BYTE> small(100, 0);
     LONG cb = 100;
     SetLastError(0);
-    EXPECT_FALSE(DrvConvertDevMode(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(small.data()), &cb,
-                                   CDM_DRIVER_DEFAULT));
+    EXPECT_FALSE(
+        DrvConvertDevMode(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(small.data()), &cb, CDM_DRIVER_DEFAULT));
     EXPECT_EQ(cb, 4572);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     DRVDEVMODE out;
@@ -300,8 +303,7 @@ TEST_F(SpoolerQueriesTest, ConvertDevMode)
     EXPECT_FALSE(DrvConvertDevMode(name.data(), &source.dm, &target.dm, nullptr, CDM_CONVERT));
 }
 
-TEST_F(SpoolerQueriesTest, DevQueryPrintEx)
-{
+TEST_F(SpoolerQueriesTest, DevQueryPrintEx) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     SetUiLocale(u"00000409");
     WCHAR error[256] = {};
@@ -329,15 +331,23 @@ TEST_F(SpoolerQueriesTest, DevQueryPrintEx)
     const Case cases[] = {
         {"1500 copies become 999", [](DEVMODEW* p) { p->dmCopies = 1500; }, FALSE,
          u"The job asks for more copies than this printer can print."},
-        {"no fields set", [](DEVMODEW* p) { p->dmCopies = 1500; p->dmFields = 0; }, TRUE, u""},
+        {"no fields set",
+         [](DEVMODEW* p) {
+             p->dmCopies = 1500;
+             p->dmFields = 0;
+         },
+         TRUE, u""},
         {"a source the model lacks", [](DEVMODEW* p) { p->dmDefaultSource = 99; }, FALSE,
          u"The job's paper source is not available on this printer."},
         {"a scale the settling does not touch", [](DEVMODEW* p) { p->dmScale = 50; }, TRUE, u""},
         {"a print quality the model lacks", [](DEVMODEW* p) { p->dmPrintQuality = 450; }, FALSE,
          u"The job's print quality is not one this printer offers."},
         {"the first differing field names the reason",
-         [](DEVMODEW* p) { p->dmPrintQuality = 450; p->dmCopies = 1500; }, FALSE,
-         u"The job asks for more copies than this printer can print."},
+         [](DEVMODEW* p) {
+             p->dmPrintQuality = 450;
+             p->dmCopies = 1500;
+         },
+         FALSE, u"The job asks for more copies than this printer can print."},
     };
     for (const Case& c : cases) {
         DRVDEVMODE job = settled;
@@ -363,8 +373,7 @@ TEST_F(SpoolerQueriesTest, DevQueryPrintEx)
     EXPECT_EQ(query.cchNeeded, std::u16string(u"The job asks for more copies than this printer can print.").size() + 1);
 }
 
-TEST_F(SpoolerQueriesTest, InitializingAPrinterWritesItsDataAndForms)
-{
+TEST_F(SpoolerQueriesTest, InitializingAPrinterWritesItsDataAndForms) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     EXPECT_EQ(PrinterDword(u"VOXAInfo"), 0);
     EXPECT_EQ(PrinterDword(u"DAT_AddForms"), 3);
@@ -412,8 +421,7 @@ TEST_F(SpoolerQueriesTest, InitializingAPrinterWritesItsDataAndForms)
     EXPECT_TRUE(DrvPrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0));
 }
 
-TEST_F(SpoolerQueriesTest, AnUpgradeRegistersTheFormsAgain)
-{
+TEST_F(SpoolerQueriesTest, AnUpgradeRegistersTheFormsAgain) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     std::u16string conversion = u"A4->A3";
     ASSERT_TRUE(DeleteFormW(m_hPrinter, conversion.data()));
@@ -435,8 +443,7 @@ TEST_F(SpoolerQueriesTest, AnUpgradeRegistersTheFormsAgain)
     EXPECT_FALSE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&bad)));
 }
 
-TEST_F(SpoolerQueriesTest, CacheRefreshNeedsTheSpoolerFunctions)
-{
+TEST_F(SpoolerQueriesTest, CacheRefreshNeedsTheSpoolerFunctions) {
     ASSERT_TRUE(InstallUiModel("K4A40", true));
     std::u16string name = m_printerName;
     EXPECT_TRUE(DrvPrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0));

@@ -34,8 +34,7 @@ constexpr int kEditorName = 3024, kEditorText = 3029, kEditorBitmapKind = 3026, 
 
 class StampPageTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"409");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
@@ -46,8 +45,7 @@ protected:
 
     // The document sheet with the person's actions on the stamp page; the
     // sheet's answer (IDOK after OK).
-    LONG OnStampPage(std::function<void(HWND hSheet, HWND hPage)> act)
-    {
+    LONG OnStampPage(std::function<void(HWND hSheet, HWND hPage)> act) {
         QuillUserWhenModal([act](HWND hSheet) {
             QuillUserPick(QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr), u"Stamps and Overlays");
             act(hSheet, PropSheet_GetCurrentPageHwnd(hSheet));
@@ -57,15 +55,13 @@ protected:
     }
 
     // Clicks the button and works the dialog it opens.
-    static void InDialog(HWND hPage, int button, std::function<void(HWND hDlg)> act)
-    {
+    static void InDialog(HWND hPage, int button, std::function<void(HWND hDlg)> act) {
         QuillUserWhenModal(std::move(act));
         QuillUserClick(GetDlgItem(hPage, button));
     }
 
     // Types over the text of an edit or of a combo box's edit field.
-    static void TypeInto(HWND hDlg, int id, const char16_t* text)
-    {
+    static void TypeInto(HWND hDlg, int id, const char16_t* text) {
         HWND h = GetDlgItem(hDlg, id);
         QuillUserClick(h);
         SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
@@ -74,8 +70,7 @@ protected:
 
     static void Press(HWND hDlg, int id) { QuillUserClick(GetDlgItem(hDlg, id)); }
     static DRVDEVMODE& Working(HWND hPage) { return PageContextOf(hPage)->pSheet->dmWorking; }
-    static STAMPRECORD StampOf(const DRVDEVMODE& dm)
-    {
+    static STAMPRECORD StampOf(const DRVDEVMODE& dm) {
         STAMPRECORD rec;
         GetDevmodeStamp(&dm, &rec);
         return rec;
@@ -83,8 +78,7 @@ protected:
 
     // The store with the ten built-ins written and then copied over into
     // records 11..n, renumbered.
-    void StoreStamps(size_t n)
-    {
+    void StoreStamps(size_t n) {
         ASSERT_TRUE(WriteDefaultStamps(m_hPrinter, STAMP_WRITE_BUILTINS));
         HKEY hKey = UserKey();
         std::vector<BYTE> ten(10 * sizeof(STAMPRECORD));
@@ -101,8 +95,7 @@ protected:
     }
 
     // The user's stored stamps.
-    size_t StoredStamps()
-    {
+    size_t StoredStamps() {
         HKEY hKey = UserKey();
         DWORD cb = 0;
         RegQueryValueExW(hKey, STAMP_STORE_VALUE, nullptr, nullptr, nullptr, &cb);
@@ -110,16 +103,14 @@ protected:
         return cb / sizeof(STAMPRECORD);
     }
 
-    static std::u16string LastMessage()
-    {
+    static std::u16string LastMessage() {
         const int n = QuillUserMessageBoxCount();
         char16_t text[512] = {};
         if (n == 0 || !QuillUserMessageBoxInfo(n - 1, text, 512, nullptr, 0, nullptr)) return u"";
         return text;
     }
 
-    static void WriteFile(const std::string& path, const std::vector<BYTE>& bytes)
-    {
+    static void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
         std::ofstream(QuillDriveRoot() + path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -128,8 +119,7 @@ protected:
 };
 
 // A 1-bit bitmap file 8 x 8.
-std::vector<BYTE> SmallBitmap()
-{
+std::vector<BYTE> SmallBitmap() {
     std::vector<BYTE> b(14 + 40 + 8 + 8 * 4, 0);
     auto put32 = [&b](size_t at, DWORD v) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
@@ -147,8 +137,7 @@ std::vector<BYTE> SmallBitmap()
     return b;
 }
 
-TEST_F(StampPageTest, ANewTextStampMadeInTheEditorIsStoredAndChosen)
-{
+TEST_F(StampPageTest, ANewTextStampMadeInTheEditorIsStoredAndChosen) {
     struct Seen {
         DWORD number = 0;
         STAMPRECORD rec = {};
@@ -185,8 +174,7 @@ TEST_F(StampPageTest, ANewTextStampMadeInTheEditorIsStoredAndChosen)
 
 // The step after the editor once ran on Cancel too and switched the empty
 // choice on as a stamp.
-TEST_F(StampPageTest, AnEditorLeftWithCancelLeavesThePageChoiceAlone)
-{
+TEST_F(StampPageTest, AnEditorLeftWithCancelLeavesThePageChoiceAlone) {
     struct Seen {
         DWORD number = 99;
         DWORD on = 99;
@@ -213,8 +201,7 @@ TEST_F(StampPageTest, AnEditorLeftWithCancelLeavesThePageChoiceAlone)
     EXPECT_EQ(StampOf(m_out).dwOn, 0u);
 }
 
-TEST_F(StampPageTest, AFullStoreRefusesANewStampAndTheEditorStaysOpenWithItsNumber)
-{
+TEST_F(StampPageTest, AFullStoreRefusesANewStampAndTheEditorStaysOpenWithItsNumber) {
     StoreStamps(20);
     struct Seen {
         WORD numberAfterRefusal = 0;
@@ -241,8 +228,7 @@ TEST_F(StampPageTest, AFullStoreRefusesANewStampAndTheEditorStaysOpenWithItsNumb
     EXPECT_EQ(LastMessage().substr(0, 11), u"No more sta");
 }
 
-TEST_F(StampPageTest, TheNameOfAnotherStoredStampReplacesThatStampAfterTheQuestion)
-{
+TEST_F(StampPageTest, TheNameOfAnotherStoredStampReplacesThatStampAfterTheQuestion) {
     EXPECT_EQ(OnStampPage([&](HWND hSheet, HWND hPage) {
                   QuillUserPick(GetDlgItem(hPage, IDC_STAMP_LIST), u"外秘");  // number 2
                   InDialog(hPage, IDC_STAMP_EDIT, [](HWND hDlg) {
@@ -268,8 +254,7 @@ TEST_F(StampPageTest, TheNameOfAnotherStoredStampReplacesThatStampAfterTheQuesti
     EXPECT_EQ(m_out.ext.dwStampNumber, 7u);
 }
 
-TEST_F(StampPageTest, ABitmapFileIsCheckedBeforeTheEditorTakesIt)
-{
+TEST_F(StampPageTest, ABitmapFileIsCheckedBeforeTheEditorTakesIt) {
     WriteFile("/stamps/good.bmp", SmallBitmap());
     std::vector<BYTE> notBitmap = SmallBitmap();
     notBitmap[0] = 0x50;
@@ -298,7 +283,7 @@ TEST_F(StampPageTest, ABitmapFileIsCheckedBeforeTheEditorTakesIt)
                           TypeInto(hDlg, kEditorText, c.path);
                           if (c.message != nullptr) {
                               QuillUserAnswerMessageBox(IDOK);
-                              Press(hDlg, IDOK);        // refused: the editor stays
+                              Press(hDlg, IDOK);  // refused: the editor stays
                               Press(hDlg, IDCANCEL);
                           } else {
                               Press(hDlg, IDOK);
@@ -322,8 +307,7 @@ TEST_F(StampPageTest, ABitmapFileIsCheckedBeforeTheEditorTakesIt)
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 }
 
-TEST_F(StampPageTest, ThePageLabelDialogKeepsItsChangesOnOkOnly)
-{
+TEST_F(StampPageTest, ThePageLabelDialogKeepsItsChangesOnOkOnly) {
     // 33 characters of two bytes each: one byte more than a label may hold.
     const std::u16string tooLong(33, u'漢');
     struct Seen {
@@ -366,8 +350,7 @@ TEST_F(StampPageTest, ThePageLabelDialogKeepsItsChangesOnOkOnly)
     EXPECT_EQ(std::u16string(m_out.ext.szLabelText), u"DRAFT COPY");
 }
 
-TEST_F(StampPageTest, AnOverlayPathIsTakenOnLeavingThePageAndALongNameIsRefused)
-{
+TEST_F(StampPageTest, AnOverlayPathIsTakenOnLeavingThePageAndALongNameIsRefused) {
     std::vector<BYTE> head(OVERLAYHEADER_SIZE + 36, 0);
     const char kTag[] = "ZEV TX-PLATEN Form Object\n";
     memcpy(head.data(), kTag, sizeof kTag - 1);

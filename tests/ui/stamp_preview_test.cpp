@@ -22,8 +22,7 @@ struct Canvas {
     HGDIOBJ old = nullptr;
     BYTE* bits = nullptr;
     int w, h;
-    Canvas(int width, int height) : w(width), h(height)
-    {
+    Canvas(int width, int height) : w(width), h(height) {
         dc = CreateCompatibleDC(nullptr);
         BITMAPINFO bmi = {};
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -35,39 +34,33 @@ struct Canvas {
         old = SelectObject(dc, bm);
         PatBlt(dc, 0, 0, w, h, WHITENESS);
     }
-    ~Canvas()
-    {
+    ~Canvas() {
         SelectObject(dc, old);
         DeleteObject(bm);
         DeleteDC(dc);
     }
     int Stride() const { return (w * 3 + 3) & ~3; }
-    bool Dark(int x, int y) const
-    {
+    bool Dark(int x, int y) const {
         const BYTE* p = bits + y * Stride() + x * 3;
         return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
     }
-    bool Inked(int x, int y) const
-    {
+    bool Inked(int x, int y) const {
         const BYTE* p = bits + y * Stride() + x * 3;
         return p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF;
     }
 };
 
-void Put16(std::vector<BYTE>& b, size_t at, unsigned v)
-{
+void Put16(std::vector<BYTE>& b, size_t at, unsigned v) {
     b[at] = static_cast<BYTE>(v);
     b[at + 1] = static_cast<BYTE>(v >> 8);
 }
 
-void Put32(std::vector<BYTE>& b, size_t at, unsigned v)
-{
+void Put32(std::vector<BYTE>& b, size_t at, unsigned v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
 }
 
 // A 1-bit bitmap file w x h, black (index 0) everywhere.
-std::vector<BYTE> OneBitBmp(int w, int h)
-{
+std::vector<BYTE> OneBitBmp(int w, int h) {
     const unsigned stride = ((w + 31) / 32) * 4;
     const unsigned off = 14 + 40 + 8;
     std::vector<BYTE> b(off + stride * static_cast<unsigned>(h), 0);
@@ -85,23 +78,27 @@ std::vector<BYTE> OneBitBmp(int w, int h)
     return b;
 }
 
-TEST(StampSquareRoot, RoundsDownAndHoldsBeyondThirtyTwoBits)
-{
+TEST(StampSquareRoot, RoundsDownAndHoldsBeyondThirtyTwoBits) {
     // 16 * n passes 32 bits from n = 0x10000000 on; the circle test asks for
     // n up to (0x70000000 - 1) / 2, and any larger n must not wrap either.
     struct Case {
         ULONGLONG n;
         INT root;
     };
-    const Case cases[] = {{0, 1},           {1, 1},           {100, 10},          {1000, 31},
-                          {12345, 111},     {0x0FFFFFFF, 16383}, {0x37FFFFFF, 30651}, {0xFFFFFFFF, 65535}};
+    const Case cases[] = {{0, 1},
+                          {1, 1},
+                          {100, 10},
+                          {1000, 31},
+                          {12345, 111},
+                          {0x0FFFFFFF, 16383},
+                          {0x37FFFFFF, 30651},
+                          {0xFFFFFFFF, 65535}};
     for (const Case& c : cases) {
         EXPECT_EQ(IntegerSquareRoot(c.n), c.root) << c.n;
     }
 }
 
-TEST(StampBitmapCheck, AcceptsAWellFormedFileAndPointsAtItsRows)
-{
+TEST(StampBitmapCheck, AcceptsAWellFormedFileAndPointsAtItsRows) {
     std::vector<BYTE> b = OneBitBmp(5, 3);
     STAMPBITMAP view = {};
     ASSERT_EQ(CheckStampBitmapBytes(b.data(), static_cast<DWORD>(b.size()), &view), STAMPBMP_OK);
@@ -114,8 +111,7 @@ TEST(StampBitmapCheck, AcceptsAWellFormedFileAndPointsAtItsRows)
     GlobalFree(view.pInfo);
 }
 
-TEST(StampBitmapCheck, RefusesHeadersDimensionsAndPixelsThatDoNotFitTheFile)
-{
+TEST(StampBitmapCheck, RefusesHeadersDimensionsAndPixelsThatDoNotFitTheFile) {
     struct Case {
         const char* what;
         void (*damage)(std::vector<BYTE>&);
@@ -154,8 +150,7 @@ TEST(StampBitmapCheck, RefusesHeadersDimensionsAndPixelsThatDoNotFitTheFile)
 
 class StampPreviewTest : public SystemRootTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SystemRootTest::SetUp();
         std::filesystem::create_directories(QuillDriveRoot() + "/stamps");
         memset(&dm, 0, sizeof dm);
@@ -174,14 +169,12 @@ protected:
         lstrcpynW(rec.szText, u"SAMPLE", STAMP_TEXT_CCH);
     }
 
-    void WriteFile(const std::string& name, const std::vector<BYTE>& bytes)
-    {
+    void WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {
         std::ofstream(QuillDriveRoot() + "/stamps/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    void Draw(Canvas& c)
-    {
+    void Draw(Canvas& c) {
         SetDevmodeStamp(&dm, &rec);
         RECT rc = {0, 0, c.w, c.h};
         DrawStampPreview(c.dc, &rc, &dm);
@@ -191,8 +184,7 @@ protected:
     STAMPRECORD rec;
 };
 
-TEST_F(StampPreviewTest, DrawsThePageOutlineAndACentredTextStamp)
-{
+TEST_F(StampPreviewTest, DrawsThePageOutlineAndACentredTextStamp) {
     Canvas c(150, 200);
     Draw(c);
     // The page: grey frame at (24, 9), white inside from (25, 10) to (125, 190).
@@ -213,8 +205,7 @@ TEST_F(StampPreviewTest, DrawsThePageOutlineAndACentredTextStamp)
     EXPECT_NEAR(left - 25, 125 - right, 4);
 }
 
-TEST_F(StampPreviewTest, ACircleInTheBottomRightCornerTouchesBothEdges)
-{
+TEST_F(StampPreviewTest, ACircleInTheBottomRightCornerTouchesBothEdges) {
     rec.dwPosition = 8;
     rec.dwFrame = STAMPFRAME_CIRCLE;
     rec.wSize = 200;
@@ -235,8 +226,7 @@ TEST_F(StampPreviewTest, ACircleInTheBottomRightCornerTouchesBothEdges)
     EXPECT_GE(maxY, 188);
 }
 
-TEST_F(StampPreviewTest, ABitmapStampIsDrawnAndADamagedOneIsNot)
-{
+TEST_F(StampPreviewTest, ABitmapStampIsDrawnAndADamagedOneIsNot) {
     WriteFile("black.bmp", OneBitBmp(40, 40));
     std::vector<BYTE> damaged = OneBitBmp(40, 40);
     damaged.resize(damaged.size() - 10);

@@ -16,8 +16,7 @@ namespace {
 
 constexpr DWORD kRec = STAMPRECORD_BYTES;
 
-std::u16string FromAnsi(const BYTE* pb, int cbMax)
-{
+std::u16string FromAnsi(const BYTE* pb, int cbMax) {
     int cb = 0;
     while (cb < cbMax && pb[cb] != 0) ++cb;
     WCHAR awc[300] = {};
@@ -27,20 +26,17 @@ std::u16string FromAnsi(const BYTE* pb, int cbMax)
 
 class StampStoreTest : public UiPrinterTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiPrinterTest::SetUp();
         SetUiLocale(u"411");
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_pSheet != nullptr) FreeSheetState(m_pSheet);
         UiPrinterTest::TearDown();
     }
 
-    std::vector<BYTE> Stored(BOOL* pbFound = nullptr)
-    {
+    std::vector<BYTE> Stored(BOOL* pbFound = nullptr) {
         HKEY hKey = UserKey();
         DWORD cb = 0;
         std::vector<BYTE> bytes;
@@ -54,18 +50,16 @@ protected:
         return bytes;
     }
 
-    void Store(const std::vector<BYTE>& bytes)
-    {
+    void Store(const std::vector<BYTE>& bytes) {
         HKEY hKey = UserKey();
-        ASSERT_EQ(RegSetValueExW(hKey, STAMP_STORE_VALUE, 0, REG_BINARY, bytes.data(),
-                                 static_cast<DWORD>(bytes.size())),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExW(hKey, STAMP_STORE_VALUE, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())),
+            ERROR_SUCCESS);
         RegCloseKey(hKey);
     }
 
     // The ten built-ins followed by user stamps 11..n named "user N".
-    static std::vector<BYTE> StoreOf(int n)
-    {
+    static std::vector<BYTE> StoreOf(int n) {
         std::vector<BYTE> bytes(static_cast<size_t>(n) * kRec);
         for (int k = 1; k <= n; ++k) {
             STAMPRECORD rec = {};
@@ -79,19 +73,16 @@ protected:
         return bytes;
     }
 
-    static WORD Number(const std::vector<BYTE>& bytes, int k)
-    {
+    static WORD Number(const std::vector<BYTE>& bytes, int k) {
         WORD w = 0;
         memcpy(&w, bytes.data() + static_cast<size_t>(k) * kRec, 2);
         return w;
     }
-    static std::u16string Name(const std::vector<BYTE>& bytes, int k)
-    {
+    static std::u16string Name(const std::vector<BYTE>& bytes, int k) {
         return FromAnsi(bytes.data() + static_cast<size_t>(k) * kRec + STAMPREC_NAME, 130);
     }
 
-    PAGECONTEXT* Context()
-    {
+    PAGECONTEXT* Context() {
         m_pSheet = CreateSheetState(m_hPrinter, nullptr);
         EXPECT_NE(m_pSheet, nullptr);
         m_ctx.pSheet = m_pSheet;
@@ -102,8 +93,7 @@ protected:
     PAGECONTEXT m_ctx = {};
 };
 
-TEST_F(StampStoreTest, ANewUserGetsTheTenBuiltInStamps)
-{
+TEST_F(StampStoreTest, ANewUserGetsTheTenBuiltInStamps) {
     BOOL bFound = TRUE;
     Stored(&bFound);
     ASSERT_FALSE(bFound);
@@ -162,8 +152,7 @@ TEST_F(StampStoreTest, ANewUserGetsTheTenBuiltInStamps)
     EXPECT_EQ(std::u16string(szName), u"回覧");
 }
 
-TEST_F(StampStoreTest, AnEmptyValueIsAStoreWithoutStamps)
-{
+TEST_F(StampStoreTest, AnEmptyValueIsAStoreWithoutStamps) {
     Store({});
     ASSERT_TRUE(EnsureStampStore(m_hPrinter));
     EXPECT_EQ(Stored().size(), 0u) << "no built-ins are written over an empty value";
@@ -182,8 +171,7 @@ TEST_F(StampStoreTest, AnEmptyValueIsAStoreWithoutStamps)
     EXPECT_EQ(Name(bytes, 0), u"mine");
 }
 
-TEST_F(StampStoreTest, BytesAfterTheLastWholeRecordAreNotARecord)
-{
+TEST_F(StampStoreTest, BytesAfterTheLastWholeRecordAreNotARecord) {
     std::vector<BYTE> bytes = StoreOf(10);
     bytes.push_back(11);  // 7801 bytes
     Store(bytes);
@@ -194,8 +182,7 @@ TEST_F(StampStoreTest, BytesAfterTheLastWholeRecordAreNotARecord)
     EXPECT_EQ(FindStampNumber(m_hPrinter, 4), 4);
 }
 
-TEST_F(StampStoreTest, DeletingRenumbersTheRecordsBehind)
-{
+TEST_F(StampStoreTest, DeletingRenumbersTheRecordsBehind) {
     Store(StoreOf(15));
     EXPECT_TRUE(DeleteStampRecord(m_hPrinter, 12));
     const std::vector<BYTE> bytes = Stored();
@@ -210,8 +197,7 @@ TEST_F(StampStoreTest, DeletingRenumbersTheRecordsBehind)
     EXPECT_EQ(Stored(), bytes);
 }
 
-TEST_F(StampStoreTest, ASaveReplacesOrAppendsAsTheNextNumber)
-{
+TEST_F(StampStoreTest, ASaveReplacesOrAppendsAsTheNextNumber) {
     Store(StoreOf(19));
     PAGECONTEXT* pCtx = Context();
     STAMPRECORD rec = {};
@@ -258,8 +244,7 @@ TEST_F(StampStoreTest, ASaveReplacesOrAppendsAsTheNextNumber)
     EXPECT_EQ(Name(bytes, 11), u"new name");
 }
 
-TEST_F(StampStoreTest, RestoringABuiltInBringsBackItsRecordOnly)
-{
+TEST_F(StampStoreTest, RestoringABuiltInBringsBackItsRecordOnly) {
     std::vector<BYTE> bytes = StoreOf(12);
     const char edited[] = "EDITED";
     memset(bytes.data() + 2 * kRec + STAMPREC_NAME, 0, 130);
@@ -282,11 +267,9 @@ TEST_F(StampStoreTest, RestoringABuiltInBringsBackItsRecordOnly)
     EXPECT_EQ(Stored(), after);
 }
 
-TEST_F(StampStoreTest, ThePrinterDataCopyServesOnlyAUserWithoutAValue)
-{
+TEST_F(StampStoreTest, ThePrinterDataCopyServesOnlyAUserWithoutAValue) {
     std::vector<BYTE> printerCopy = StoreOf(11);
-    ASSERT_TRUE(PutPrinterData(u"STAMP_Info", REG_BINARY, printerCopy.data(),
-                               static_cast<DWORD>(printerCopy.size())));
+    ASSERT_TRUE(PutPrinterData(u"STAMP_Info", REG_BINARY, printerCopy.data(), static_cast<DWORD>(printerCopy.size())));
     RegCloseKey(UserKey());  // the user's key exists, without a value
     WCHAR szName[STAMP_NAME_CCH] = {};
     ASSERT_TRUE(GetStampName(m_hPrinter, 11, szName));
@@ -302,8 +285,7 @@ TEST_F(StampStoreTest, ThePrinterDataCopyServesOnlyAUserWithoutAValue)
     EXPECT_FALSE(StampExists(m_hPrinter, 11));
 }
 
-TEST_F(StampStoreTest, TheChosenStampIsLoadedIntoTheDevmodeWithWideTexts)
-{
+TEST_F(StampStoreTest, TheChosenStampIsLoadedIntoTheDevmodeWithWideTexts) {
     Store(StoreOf(12));
     PAGECONTEXT* pCtx = Context();
     DRVDEVMODE& working = m_pSheet->dmWorking;

@@ -15,20 +15,17 @@ namespace {
 
 class TTSubstTableTest : public DeviceSheetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeviceSheetTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
 
     // Opens the editor from the configuration page, runs fn in it, then OK on the sheet.
-    void WithEditor(const std::function<void(HWND hDlg)>& fn)
-    {
+    void WithEditor(const std::function<void(HWND hDlg)>& fn) {
         RunDeviceSheet([&fn](HWND hSheet) { EXPECT_TRUE(OpenDialog(ShowPage(hSheet, u"Configuration"), 1064, fn)); });
     }
 
-    static void SetRow(HWND hDlg, const char16_t* pszKey, const char16_t* pszValue)
-    {
+    static void SetRow(HWND hDlg, const char16_t* pszKey, const char16_t* pszValue) {
         HWND hList = GetDlgItem(hDlg, 2001);
         const int row = FindListRow(hList, pszKey);
         ASSERT_GE(row, 0) << Utf8(pszKey);
@@ -40,8 +37,7 @@ protected:
 };
 
 // The stored form of pairs: each string with its terminator, nothing after.
-std::vector<BYTE> Pairs(const std::vector<std::u16string>& strings)
-{
+std::vector<BYTE> Pairs(const std::vector<std::u16string>& strings) {
     std::vector<BYTE> out;
     for (const std::u16string& s : strings) {
         const BYTE* p = reinterpret_cast<const BYTE*>(s.c_str());
@@ -51,10 +47,9 @@ std::vector<BYTE> Pairs(const std::vector<std::u16string>& strings)
 }
 
 const std::vector<std::u16string> kBuiltIn = {u"ＭＳ ゴシック", u"ｺﾞｼｯｸ", u"@ＭＳ ゴシック", u"@ｺﾞｼｯｸ",
-                                               u"ＭＳ 明朝",     u"明朝",   u"@ＭＳ 明朝",     u"@明朝"};
+                                              u"ＭＳ 明朝",     u"明朝",  u"@ＭＳ 明朝",     u"@明朝"};
 
-TEST_F(TTSubstTableTest, ARowSetToAPrinterFontIsStoredAsItsPairInRowOrder)
-{
+TEST_F(TTSubstTableTest, ARowSetToAPrinterFontIsStoredAsItsPairInRowOrder) {
     WithEditor([](HWND hDlg) {
         SetRow(hDlg, u"MS Gothic", u"ｺﾞｼｯｸ");
         QuillUserClick(GetDlgItem(hDlg, IDOK));
@@ -65,8 +60,7 @@ TEST_F(TTSubstTableTest, ARowSetToAPrinterFontIsStoredAsItsPairInRowOrder)
     EXPECT_EQ(PrinterDword(u"TBL_TTSubstDefault"), 0) << "the printer now prints with the table";
 }
 
-TEST_F(TTSubstTableTest, EveryRowInItsOwnFaceStoresFourZeroBytes)
-{
+TEST_F(TTSubstTableTest, EveryRowInItsOwnFaceStoresFourZeroBytes) {
     WithEditor([](HWND hDlg) {
         for (const char16_t* key : {u"ＭＳ ゴシック", u"@ＭＳ ゴシック", u"ＭＳ 明朝", u"@ＭＳ 明朝"}) {
             SetRow(hDlg, key, u"(no substitution)");
@@ -76,8 +70,7 @@ TEST_F(TTSubstTableTest, EveryRowInItsOwnFaceStoresFourZeroBytes)
     EXPECT_EQ(PrinterData(u"TBL_TTSubstTable"), (std::vector<BYTE>{0, 0, 0, 0}));
 }
 
-TEST_F(TTSubstTableTest, DefaultsBringBackTheBuiltInPairs)
-{
+TEST_F(TTSubstTableTest, DefaultsBringBackTheBuiltInPairs) {
     const std::vector<BYTE> mine = Pairs({u"Courier New", u"Courier"});
     ASSERT_TRUE(PutPrinterData(u"TBL_TTSubstTable", REG_BINARY, mine.data(), static_cast<DWORD>(mine.size())));
     WithEditor([](HWND hDlg) {
@@ -91,8 +84,7 @@ TEST_F(TTSubstTableTest, DefaultsBringBackTheBuiltInPairs)
     EXPECT_EQ(PrinterData(u"TBL_TTSubstTable"), Pairs(kBuiltIn));
 }
 
-TEST_F(TTSubstTableTest, AStoredTableCutShortIsReadOnlyAsFarAsItsWholeStrings)
-{
+TEST_F(TTSubstTableTest, AStoredTableCutShortIsReadOnlyAsFarAsItsWholeStrings) {
     // The second value lacks its terminator and a stray byte follows.
     std::vector<BYTE> damaged = Pairs({u"ＭＳ 明朝", u"明朝", u"ＭＳ ゴシック"});
     const std::u16string cut = u"ｺﾞｼ";
@@ -112,8 +104,7 @@ TEST_F(TTSubstTableTest, AStoredTableCutShortIsReadOnlyAsFarAsItsWholeStrings)
     EXPECT_EQ(PrinterData(u"TBL_TTSubstTable"), damaged) << "Cancel writes nothing";
 }
 
-TEST_F(TTSubstTableTest, WithoutTheRightToEditTheEditorOnlyShows)
-{
+TEST_F(TTSubstTableTest, WithoutTheRightToEditTheEditorOnlyShows) {
     HANDLE hUser = OpenAsUser();
     ASSERT_NE(hUser, nullptr);
     const std::vector<BYTE> before = PrinterData(u"TBL_TTSubstTable");

@@ -12,8 +12,7 @@
 #include "interface_module.h"
 #include "kernel/paths.h"
 
-void UiPrinterTest::TearDown()
-{
+void UiPrinterTest::TearDown() {
     QuillSpoolerLogDataWrites(FALSE);
     g_hInterfaceModule = nullptr;
     if (m_hInterface != nullptr) {
@@ -23,8 +22,7 @@ void UiPrinterTest::TearDown()
     DevmodePrinterTest::TearDown();
 }
 
-::testing::AssertionResult UiPrinterTest::InstallUiModel(const std::string& model, bool bInterfaceModule)
-{
+::testing::AssertionResult UiPrinterTest::InstallUiModel(const std::string& model, bool bInterfaceModule) {
     m_bRealInterfaceModule = bInterfaceModule;
     ::testing::AssertionResult installed = InstallModel(model);
     if (!installed) return installed;
@@ -39,8 +37,7 @@ void UiPrinterTest::TearDown()
     return ::testing::AssertionSuccess();
 }
 
-std::vector<BYTE> UiPrinterTest::PrinterData(const std::u16string& name, BOOL* pbFound, DWORD* pdwType)
-{
+std::vector<BYTE> UiPrinterTest::PrinterData(const std::u16string& name, BOOL* pbFound, DWORD* pdwType) {
     std::u16string n = name;
     DWORD dwType = 0, cbNeeded = 0;
     DWORD err = GetPrinterDataW(m_hPrinter, n.data(), &dwType, nullptr, 0, &cbNeeded);
@@ -58,51 +55,42 @@ std::vector<BYTE> UiPrinterTest::PrinterData(const std::u16string& name, BOOL* p
     return data;
 }
 
-long long UiPrinterTest::PrinterDword(const std::u16string& name)
-{
+long long UiPrinterTest::PrinterDword(const std::u16string& name) {
     BOOL bFound = FALSE;
     std::vector<BYTE> data = PrinterData(name, &bFound);
     if (!bFound || data.size() != 4) return -1;
     return data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<long long>(data[3]) << 24);
 }
 
-BOOL UiPrinterTest::PutDword(const std::u16string& name, DWORD value)
-{
+BOOL UiPrinterTest::PutDword(const std::u16string& name, DWORD value) {
     std::u16string n = name;
     return SetPrinterDataW(m_hPrinter, n.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value) ==
            ERROR_SUCCESS;
 }
 
-BOOL UiPrinterTest::DeleteData(const std::u16string& name)
-{
+BOOL UiPrinterTest::DeleteData(const std::u16string& name) {
     std::u16string n = name;
     return DeletePrinterDataW(m_hPrinter, n.data()) == ERROR_SUCCESS;
 }
 
-HKEY UiPrinterTest::UserKey()
-{
+HKEY UiPrinterTest::UserKey() {
     std::u16string path = u"Software\\ZEV\\STAMP\\" + m_printerName;
     HKEY hKey = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &hKey,
-                              nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &hKey, nullptr),
+        ERROR_SUCCESS);
     return hKey;
 }
 
-std::vector<std::u16string> UiPrinterTest::LoggedWrites()
-{
+std::vector<std::u16string> UiPrinterTest::LoggedWrites() {
     std::vector<std::u16string> names;
     for (size_t i = 0; i < QuillSpoolerDataWriteCount(); ++i) names.push_back(QuillSpoolerDataWriteName(i));
     return names;
 }
 
-void UiPrinterTest::SetUiLocale(const char16_t* hexLocale)
-{
-    SetUserLocaleValue(hexLocale);
-}
+void UiPrinterTest::SetUiLocale(const char16_t* hexLocale) { SetUserLocaleValue(hexLocale); }
 
-void SetUserLocaleValue(const char16_t* hexLocale)
-{
+void SetUserLocaleValue(const char16_t* hexLocale) {
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0, KEY_WRITE, nullptr,
                               &hKey, nullptr),
@@ -112,8 +100,7 @@ void SetUserLocaleValue(const char16_t* hexLocale)
     RegCloseKey(hKey);
 }
 
-std::string Hex(const std::vector<BYTE>& bytes)
-{
+std::string Hex(const std::vector<BYTE>& bytes) {
     std::string out;
     char buf[4];
     for (BYTE b : bytes) {
@@ -123,8 +110,7 @@ std::string Hex(const std::vector<BYTE>& bytes)
     return out;
 }
 
-void WriteA4Overlay(const std::string& name, DWORD dwTrayCode)
-{
+void WriteA4Overlay(const std::string& name, DWORD dwTrayCode) {
     std::filesystem::create_directories(QuillDriveRoot() + "/forms");
     std::string bytes(256, '\0');
     const char kTag[] = "ZEV TX-PLATEN Form Object\n";

@@ -18,31 +18,26 @@ namespace {
 
 class UserIdentDialogTest : public DeviceSheetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DeviceSheetTest::SetUp();
         ASSERT_TRUE(InstallUiModel("K4A40", true));
     }
 
     // Opens the dialog from the configuration page and runs fn in it; then
     // OK (or Cancel) on the sheet.
-    void WithDialog(const std::function<void(HWND hDlg)>& fn, bool fSheetOk = true, HANDLE hPrinter = nullptr)
-    {
-        RunDeviceSheet(
-            [&fn](HWND hSheet) { EXPECT_TRUE(OpenDialog(ShowPage(hSheet, u"Configuration"), 3581, fn)); }, fSheetOk,
-            hPrinter);
+    void WithDialog(const std::function<void(HWND hDlg)>& fn, bool fSheetOk = true, HANDLE hPrinter = nullptr) {
+        RunDeviceSheet([&fn](HWND hSheet) { EXPECT_TRUE(OpenDialog(ShowPage(hSheet, u"Configuration"), 3581, fn)); },
+                       fSheetOk, hPrinter);
     }
 
-    static void Type(HWND hDlg, int id, const char16_t* text)
-    {
+    static void Type(HWND hDlg, int id, const char16_t* text) {
         HWND h = GetDlgItem(hDlg, id);
         QuillUserClick(h);
         SendMessageW(h, EM_SETSEL, 0, -1);
         QuillUserType(text);
     }
 
-    std::vector<BYTE> UserValue(const char16_t* name)
-    {
+    std::vector<BYTE> UserValue(const char16_t* name) {
         HKEY hKey = UserKey();
         DWORD cb = 0, type = 0;
         std::vector<BYTE> v;
@@ -55,14 +50,12 @@ protected:
     }
 };
 
-bool Holds(const std::vector<BYTE>& hay, const void* needle, size_t cb)
-{
+bool Holds(const std::vector<BYTE>& hay, const void* needle, size_t cb) {
     const BYTE* p = static_cast<const BYTE*>(needle);
     return std::search(hay.begin(), hay.end(), p, p + cb) != hay.end();
 }
 
-TEST_F(UserIdentDialogTest, ATypedUserIdAndPasswordAreKeptWithThePasswordProtected)
-{
+TEST_F(UserIdentDialogTest, ATypedUserIdAndPasswordAreKeptWithThePasswordProtected) {
     WithDialog([](HWND hDlg) {
         QuillUserCheck(GetDlgItem(hDlg, 3521), BST_CHECKED);
         EXPECT_TRUE(QuillUserPick(GetDlgItem(hDlg, 1061), u"Typed user ID"));
@@ -92,8 +85,7 @@ TEST_F(UserIdentDialogTest, ATypedUserIdAndPasswordAreKeptWithThePasswordProtect
     EXPECT_EQ(std::u16string(dm.ext.szSetUserId), u"alice");
 }
 
-TEST_F(UserIdentDialogTest, PasswordsOfOneToThreeBytesAreEmptiedWithAWarning)
-{
+TEST_F(UserIdentDialogTest, PasswordsOfOneToThreeBytesAreEmptiedWithAWarning) {
     struct Case {
         const char16_t* typed;
         bool refused;
@@ -120,8 +112,7 @@ TEST_F(UserIdentDialogTest, PasswordsOfOneToThreeBytesAreEmptiedWithAWarning)
     }
 }
 
-TEST_F(UserIdentDialogTest, AUserIdLongerThan32AnsiBytesGivesBackThePreviousOne)
-{
+TEST_F(UserIdentDialogTest, AUserIdLongerThan32AnsiBytesGivesBackThePreviousOne) {
     std::u16string shown, kept;
     WithDialog(
         [&shown](HWND hDlg) {
@@ -141,8 +132,7 @@ TEST_F(UserIdentDialogTest, AUserIdLongerThan32AnsiBytesGivesBackThePreviousOne)
     EXPECT_EQ(std::u16string(DocumentDefaults().ext.szSetUserId), u"あいうえおかきくけこさしすせそた");
 }
 
-TEST_F(UserIdentDialogTest, OkWithoutAUserIdKeepsTheDialogOpen)
-{
+TEST_F(UserIdentDialogTest, OkWithoutAUserIdKeepsTheDialogOpen) {
     const int before = QuillUserMessageBoxCount();
     bool stayed = false;
     WithDialog(
@@ -159,8 +149,7 @@ TEST_F(UserIdentDialogTest, OkWithoutAUserIdKeepsTheDialogOpen)
     EXPECT_EQ(MessageText(before), u"Type a user ID.");
 }
 
-TEST_F(UserIdentDialogTest, WithoutTheRightThePrintersSettingsOnlyShowAndAUsersOwnStayEditable)
-{
+TEST_F(UserIdentDialogTest, WithoutTheRightThePrintersSettingsOnlyShowAndAUsersOwnStayEditable) {
     for (DWORD mode : {0u, static_cast<DWORD>(DXO_ACCOUNTPERUSER)}) {
         ASSERT_TRUE(PutDword(u"DAT_Account_Mode", mode));
         HANDLE hUser = OpenAsUser();

@@ -18,8 +18,8 @@ class ControlsTest : public SystemRootTest {
 protected:
     void SetUp() override {
         SystemRootTest::SetUp();
-        m_top = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
+        m_top = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                                nullptr);
         ASSERT_NE(m_top, nullptr);
     }
     void TearDown() override {
@@ -42,11 +42,9 @@ TEST_F(ControlsTest, GetDlgItemIntReadsOnlyWholeNumbersInRange) {
         BOOL ok;
     };
     const Row rows[] = {
-        {u" 12 ", FALSE, 12, TRUE},         {u"-5", TRUE, (UINT)-5, TRUE},
-        {u"-5", FALSE, 0, FALSE},           {u"12a", FALSE, 0, FALSE},
-        {u"", FALSE, 0, FALSE},             {u"4294967295", FALSE, 4294967295u, TRUE},
-        {u"4294967296", FALSE, 0, FALSE},   {u"2147483648", TRUE, 0, FALSE},
-        {u"-2147483648", TRUE, (UINT)INT_MIN, TRUE},
+        {u" 12 ", FALSE, 12, TRUE},       {u"-5", TRUE, (UINT)-5, TRUE},   {u"-5", FALSE, 0, FALSE},
+        {u"12a", FALSE, 0, FALSE},        {u"", FALSE, 0, FALSE},          {u"4294967295", FALSE, 4294967295u, TRUE},
+        {u"4294967296", FALSE, 0, FALSE}, {u"2147483648", TRUE, 0, FALSE}, {u"-2147483648", TRUE, (UINT)INT_MIN, TRUE},
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -101,7 +99,8 @@ TEST_F(ControlsTest, SortedListBoxAndItsSearches) {
     EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 0, 0), 77);
     // A person's pick by text, then a double click.
     EXPECT_TRUE(QuillUserPick(lb, u"Manual"));
-    EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), SendMessageW(lb, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)u"Manual"));
+    EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0),
+              SendMessageW(lb, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)u"Manual"));
 }
 
 TEST_F(ControlsTest, PasswordEditShowsStarsAndGivesItsText) {
@@ -141,7 +140,8 @@ TEST_F(ControlsTest, IconButtonShowsItsImage) {
 
 // A solid icon of the colour, every pixel covered.
 HICON SolidIcon(int cx, int cy, COLORREF colour) {
-    std::vector<DWORD> px((size_t)cx * cy, (DWORD)((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour)));
+    std::vector<DWORD> px((size_t)cx * cy,
+                          (DWORD)((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour)));
     std::vector<BYTE> covered((size_t)(cx + 15) / 16 * 2 * cy, 0);
     HBITMAP color = CreateBitmap(cx, cy, 1, 32, px.data());
     HBITMAP mask = CreateBitmap(cx, cy, 1, 1, covered.data());

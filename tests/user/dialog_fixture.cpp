@@ -20,7 +20,8 @@ INT_PTR CALLBACK OptionsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
         s.initDone = true;
         HWND paper = GetDlgItem(h, IDC_PAPER);
-        for (const char16_t* p : {u"A4", u"Letter", u"Legal", u"はがき"}) SendMessageW(paper, CB_ADDSTRING, 0, (LPARAM)p);
+        for (const char16_t* p : {u"A4", u"Letter", u"Legal", u"はがき"})
+            SendMessageW(paper, CB_ADDSTRING, 0, (LPARAM)p);
         SendMessageW(paper, CB_SETCURSEL, 0, 0);
         HWND trays = GetDlgItem(h, IDC_TRAYS);
         for (const char16_t* t : {u"Auto", u"Tray 1", u"Tray 2"}) SendMessageW(trays, LB_ADDSTRING, 0, (LPARAM)t);
@@ -70,7 +71,8 @@ INT_PTR CALLBACK OptionsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
         int id = LOWORD(wp), code = HIWORD(wp);
         if (id == IDC_COLLATE && code == BN_CLICKED) s.collateAtClick = IsDlgButtonChecked(h, IDC_COLLATE);
-        if (id == IDC_PAPER && code == CBN_SELCHANGE) s.paperAtSelChange = (int)SendMessageW((HWND)lp, CB_GETCURSEL, 0, 0);
+        if (id == IDC_PAPER && code == CBN_SELCHANGE)
+            s.paperAtSelChange = (int)SendMessageW((HWND)lp, CB_GETCURSEL, 0, 0);
         if (id == IDC_PAPER && code == CBN_SELCHANGE && s.refillPaperAtSelChange) {
             // The same entries again, the choice kept and scrolled to the top.
             HWND combo = (HWND)lp;

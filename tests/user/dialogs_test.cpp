@@ -71,9 +71,11 @@ TEST_F(DialogTest, ProgramCallsSendNoNotificationsButTextChangesDo) {
         {"SetDlgItemTextW on an edit",
          [](HWND d) { SetDlgItemTextW(d, IDC_NAME, u"Longer than the limit"); },
          {Cmd(IDC_NAME, EN_UPDATE), Cmd(IDC_NAME, EN_CHANGE)}},
-        {"SetDlgItemInt", [](HWND d) { SetDlgItemInt(d, IDC_COPIES, 3, FALSE); },
+        {"SetDlgItemInt",
+         [](HWND d) { SetDlgItemInt(d, IDC_COPIES, 3, FALSE); },
          {Cmd(IDC_COPIES, EN_UPDATE), Cmd(IDC_COPIES, EN_CHANGE)}},
-        {"EM_REPLACESEL", [](HWND d) { SendDlgItemMessageW(d, IDC_COPIES, EM_REPLACESEL, 0, (LPARAM)u"7"); },
+        {"EM_REPLACESEL",
+         [](HWND d) { SendDlgItemMessageW(d, IDC_COPIES, EM_REPLACESEL, 0, (LPARAM)u"7"); },
          {Cmd(IDC_COPIES, EN_UPDATE), Cmd(IDC_COPIES, EN_CHANGE)}},
     };
     for (const Row& r : rows) {
@@ -402,7 +404,9 @@ TEST_F(DialogTest, PictureShowsTextsCheckMarksAndTheChoice) {
     ASSERT_TRUE(QuillUserCapture(m_dlg, path.c_str()));
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
-    if (const char* keep = getenv("QUILL_KEEP_PICTURES")) std::filesystem::copy_file(path, std::string(keep) + "/options.png", std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = getenv("QUILL_KEEP_PICTURES"))
+        std::filesystem::copy_file(path, std::string(keep) + "/options.png",
+                                   std::filesystem::copy_options::overwrite_existing);
     // The pixels behind the picture: the check box's box holds black ink,
     // the combo's field holds the chosen text.
     auto dark = [&](HWND ctl, RECT r) {
@@ -507,7 +511,8 @@ TEST_F(DialogTest, OwnerDrawnComboColouredLabelAndBitmap) {
     SendMessageW(Item(IDC_SHADES), CB_GETCOMBOBOXINFO, 0, (LPARAM)&ci);
     EXPECT_EQ(pixel(Item(IDC_SHADES), ci.rcItem.left + 3, ci.rcItem.top + 3), RGB(0, 0, 0)) << "the owner-drawn field";
     if (const char* keep = getenv("QUILL_KEEP_PICTURES"))
-        std::filesystem::copy_file(path, std::string(keep) + "/small.png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(path, std::string(keep) + "/small.png",
+                                   std::filesystem::copy_options::overwrite_existing);
     DestroyWindow(m_dlg);
     m_dlg = nullptr;
     DeleteObject(g_yellow);

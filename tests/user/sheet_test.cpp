@@ -143,8 +143,8 @@ TEST_F(SheetTest, SheetAppliesRefusesAndHandsTheDevmodeBackOnOk) {
                                      "set result 1 from page1", "page2:APPLY(ok)->1", "page2:SETACTIVE"}));
     EXPECT_EQ(seen.currentAfterInvalid, seen.paperPage) << "PSNRET_INVALID makes its page the current one";
     EXPECT_EQ(Log(), (Lines{"page2:KILLACTIVE", "page1:APPLY(ok)", "reason SET_RESULT", "set result 1 from page1",
-                            "page2:APPLY(ok)", "reason SET_RESULT", "set result 1 from page2", "release 1",
-                            "release 2", "reason DESTROY", "destroy 1"}));
+                            "page2:APPLY(ok)", "reason SET_RESULT", "set result 1 from page2", "release 1", "release 2",
+                            "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(m_out.dmCollate, DMCOLLATE_TRUE);
     EXPECT_EQ(m_out.dmCopies, 3);
 }
@@ -159,7 +159,8 @@ TEST_F(SheetTest, OpeningAndCancelKeepTheOrderAndLeaveTheDevmode) {
         QuillUserClick(Find(sheet, u"Button", IDCANCEL));
     });
     EXPECT_EQ(Show(), IDCANCEL);
-    EXPECT_EQ(opening, (Lines{"reason INIT", "fMode 0xE", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
+    EXPECT_EQ(opening,
+              (Lines{"reason INIT", "fMode 0xE", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE"}));
     EXPECT_EQ(Log(), (Lines{"page1:HELP", "page1:changed", "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2",
                             "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(memcmp(&m_out, &before, sizeof(m_out)), 0) << "Cancel hands nothing back";
@@ -195,9 +196,9 @@ TEST_F(SheetTest, AdvancedPropertiesAndThePrinterSheetGoThroughTheirEntryPoints)
     Log();
     EXPECT_TRUE(PrinterProperties(nullptr, m_printer));
     EXPECT_EQ(caption, u"Printer Properties");
-    EXPECT_EQ(Log(), (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE",
-                            "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2", "reason DESTROY",
-                            "destroy 1"}));
+    EXPECT_EQ(Log(),
+              (Lines{"reason INIT", "reason GET_INFO_HEADER", "page1:INITDIALOG", "page1:SETACTIVE",
+                     "page1:QUERYCANCEL", "page1:RESET", "release 1", "release 2", "reason DESTROY", "destroy 1"}));
     EXPECT_EQ(QuillUserStuckLoops(), 0);
 
     // In Japanese the sheet speaks Japanese.

@@ -50,13 +50,13 @@ TEST_F(WindowsTest, CreationAndDestructionMessagesComeInWindowsOrder) {
     ASSERT_NE(top, nullptr);
     HWND child = Make("child", WS_CHILD, top, 7);
     ASSERT_NE(child, nullptr);
-    std::vector<std::string> created = Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
-                                             WM_MOVE, WM_PARENTNOTIFY, WM_DESTROY, WM_NCDESTROY});
+    std::vector<std::string> created = Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE,
+                                             WM_PARENTNOTIFY, WM_DESTROY, WM_NCDESTROY});
     // WM_GETMINMAXINFO comes before WM_NCCREATE, so before the tag.
-    std::vector<std::string> want = {"?:WM_GETMINMAXINFO", "top:WM_NCCREATE", "top:WM_NCCALCSIZE",
-                                     "top:WM_CREATE",      "top:WM_SIZE",     "top:WM_MOVE",
+    std::vector<std::string> want = {"?:WM_GETMINMAXINFO", "top:WM_NCCREATE",     "top:WM_NCCALCSIZE",
+                                     "top:WM_CREATE",      "top:WM_SIZE",         "top:WM_MOVE",
                                      "child:WM_NCCREATE",  "child:WM_NCCALCSIZE", "child:WM_CREATE",
-                                     "child:WM_SIZE",      "child:WM_MOVE",   "top:WM_PARENTNOTIFY"};
+                                     "child:WM_SIZE",      "child:WM_MOVE",       "top:WM_PARENTNOTIFY"};
     EXPECT_EQ(created, want);
     msglog::Clear();
     ASSERT_TRUE(DestroyWindow(top));
@@ -91,7 +91,7 @@ TEST_F(WindowsTest, WmCreateAnsweringMinusOneFailsTheCreation) {
         }
     };
     WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
+    wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Local::Proc;
     wc.lpszClassName = u"QtFail";
     ASSERT_NE(RegisterClassExW(&wc), 0);
@@ -110,7 +110,7 @@ TEST_F(WindowsTest, CreationErrors) {
     EXPECT_EQ(CreateWindowExW(0, u"QtLog", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_TLW_WITH_WSCHILD);
     WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
+    wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = LoggingProc;
     wc.lpszClassName = u"qtlog";  // the same name in another case
     EXPECT_EQ(RegisterClassExW(&wc), 0);
@@ -170,7 +170,7 @@ TEST_F(WindowsTest, WindowDestroyedInsideItsOwnMessageIsNotTouchedAfterwards) {
         }
     };
     WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
+    wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Parent::Proc;
     wc.lpszClassName = u"QtParent";
     ASSERT_NE(RegisterClassExW(&wc), 0);

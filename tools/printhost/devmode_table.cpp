@@ -8,17 +8,19 @@
 
 namespace {
 
-#define F(name, kind) DevmodeField{#name, offsetof(DRVDEVMODE, name), kind, 0, 0}
-#define FB(name, kind, bit) DevmodeField{#name, offsetof(DRVDEVMODE, name), kind, 0, bit}
-#define FT(name, kind, count) DevmodeField{#name, offsetof(DRVDEVMODE, name), kind, count, 0}
+#define F(name, kind) \
+    DevmodeField { #name, offsetof(DRVDEVMODE, name), kind, 0, 0 }
+#define FB(name, kind, bit) \
+    DevmodeField { #name, offsetof(DRVDEVMODE, name), kind, 0, bit }
+#define FT(name, kind, count) \
+    DevmodeField { #name, offsetof(DRVDEVMODE, name), kind, count, 0 }
 
 const char* const kSlotNames[DRV_SLOT_COUNT] = {
-    "Feeder1", "Feeder2", "Feeder3", "Feeder4", "Feeder5", "MSF",  "Manual", "ENV", "Duplex", "Sorter", "Plotter",
-    "NIC",     "RCC",     "FIN1",    "FIN2",    "LCS",     "FUT",  "HDD",    "MP",  "INN",    "HCS",
+    "Feeder1", "Feeder2", "Feeder3", "Feeder4", "Feeder5", "MSF", "Manual", "ENV", "Duplex", "Sorter", "Plotter",
+    "NIC",     "RCC",     "FIN1",    "FIN2",    "LCS",     "FUT", "HDD",    "MP",  "INN",    "HCS",
 };
 
-std::vector<DevmodeField> BuildTable()
-{
+std::vector<DevmodeField> BuildTable() {
     std::vector<DevmodeField> t = {
         DevmodeField{"dm.dmDeviceName", offsetof(DRVDEVMODE, dm.dmDeviceName), FK_TEXTW, 32, 0},
         F(dm.dmSpecVersion, FK_HEXWORD),
@@ -77,8 +79,10 @@ std::vector<DevmodeField> BuildTable()
                      FK_WORD, 0, 0});
     }
     const std::vector<DevmodeField> more = {
-        FT(ext.szComputerName, FK_TEXTW, 16),  FT(ext.szJobUserName, FK_TEXTW, 17),
-        FT(ext.szAltJobUserName, FK_TEXTW, 17), F(ext.dwMemoryKB, FK_DWORD),
+        FT(ext.szComputerName, FK_TEXTW, 16),
+        FT(ext.szJobUserName, FK_TEXTW, 17),
+        FT(ext.szAltJobUserName, FK_TEXTW, 17),
+        F(ext.dwMemoryKB, FK_DWORD),
     };
     t.insert(t.end(), more.begin(), more.end());
     for (int i = 0; i < DRV_SLOT_COUNT; ++i) {
@@ -194,14 +198,13 @@ std::vector<DevmodeField> BuildTable()
                      FK_LONG, 0, 0});
     }
     for (int i = 0; i < 6; ++i) {
-        t.push_back({"ext.abGroupBytes[" + std::to_string(i) + "]", offsetof(DRVDEVMODE, ext.abGroupBytes) + i, FK_BYTE,
-                     0, 0});
+        t.push_back(
+            {"ext.abGroupBytes[" + std::to_string(i) + "]", offsetof(DRVDEVMODE, ext.abGroupBytes) + i, FK_BYTE, 0, 0});
     }
     return t;
 }
 
-std::string Utf16ToUtf8(const WCHAR* psz, size_t cchMax)
-{
+std::string Utf16ToUtf8(const WCHAR* psz, size_t cchMax) {
     size_t n = 0;
     while (n < cchMax && psz[n] != 0) {
         ++n;
@@ -216,8 +219,7 @@ std::string Utf16ToUtf8(const WCHAR* psz, size_t cchMax)
     return out;
 }
 
-std::string AnsiToUtf8(const CHAR* psz, size_t cbMax)
-{
+std::string AnsiToUtf8(const CHAR* psz, size_t cbMax) {
     size_t n = 0;
     while (n < cbMax && psz[n] != 0) {
         ++n;
@@ -232,8 +234,7 @@ std::string AnsiToUtf8(const CHAR* psz, size_t cbMax)
 
 }  // namespace
 
-std::string FormatDevmodeField(const DRVDEVMODE& dm, const DevmodeField& f)
-{
+std::string FormatDevmodeField(const DRVDEVMODE& dm, const DevmodeField& f) {
     const BYTE* pb = reinterpret_cast<const BYTE*>(&dm) + f.offset;
     char buf[64];
     WORD w;
@@ -263,23 +264,19 @@ std::string FormatDevmodeField(const DRVDEVMODE& dm, const DevmodeField& f)
         std::memcpy(&d, pb, 4);
         snprintf(buf, sizeof(buf), "0x%X", d);
         return buf;
-    case FK_BYTE:
-        snprintf(buf, sizeof(buf), "%u", pb[0]);
-        return buf;
+    case FK_BYTE: snprintf(buf, sizeof(buf), "%u", pb[0]); return buf;
     case FK_TEXTW: {
         std::vector<WCHAR> text(f.count);
         std::memcpy(text.data(), pb, f.count * sizeof(WCHAR));
         return "\"" + Utf16ToUtf8(text.data(), f.count) + "\"";
     }
-    case FK_TEXTA:
-        return "\"" + AnsiToUtf8(reinterpret_cast<const CHAR*>(pb), f.count) + "\"";
+    case FK_TEXTA: return "\"" + AnsiToUtf8(reinterpret_cast<const CHAR*>(pb), f.count) + "\"";
     }
     return std::string();
 }
 
 // Sets a field from its text form; FALSE when the value does not parse.
-bool ParseDevmodeField(DRVDEVMODE* pdm, const DevmodeField& f, const std::string& value)
-{
+bool ParseDevmodeField(DRVDEVMODE* pdm, const DevmodeField& f, const std::string& value) {
     BYTE* pb = reinterpret_cast<BYTE*>(pdm) + f.offset;
     if (f.kind == FK_TEXTW) {
         std::vector<WCHAR> wide(value.size() + 1);
@@ -321,9 +318,7 @@ bool ParseDevmodeField(DRVDEVMODE* pdm, const DevmodeField& f, const std::string
         std::memcpy(pb, &w, 2);
         return true;
     }
-    case FK_BYTE:
-        pb[0] = static_cast<BYTE>(n);
-        return true;
+    case FK_BYTE: pb[0] = static_cast<BYTE>(n); return true;
     default: {
         DWORD d = static_cast<DWORD>(n);
         std::memcpy(pb, &d, 4);
@@ -332,14 +327,12 @@ bool ParseDevmodeField(DRVDEVMODE* pdm, const DevmodeField& f, const std::string
     }
 }
 
-const std::vector<DevmodeField>& DevmodeFields()
-{
+const std::vector<DevmodeField>& DevmodeFields() {
     static const std::vector<DevmodeField> table = BuildTable();
     return table;
 }
 
-const DevmodeField* FindDevmodeField(const std::string& name)
-{
+const DevmodeField* FindDevmodeField(const std::string& name) {
     for (const DevmodeField& f : DevmodeFields()) {
         if (strcasecmp(f.name.c_str(), name.c_str()) == 0) return &f;
         const size_t dot = f.name.find('.');

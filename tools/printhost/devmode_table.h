@@ -17,8 +17,8 @@ struct DevmodeField {
     std::string name;
     size_t offset;
     DevmodeFieldKind kind;
-    size_t count;       // units of a text field
-    DWORD dmFieldBit;   // the dmFields bit a caller's devmode sets with it
+    size_t count;      // units of a text field
+    DWORD dmFieldBit;  // the dmFields bit a caller's devmode sets with it
 };
 
 // Every field, in the order of the record.

@@ -36,7 +36,6 @@ public:
     // of the page was drawn (it is white on the printable area).
     bool DrawPage(int index, HDC hdc, std::string* error, bool* blank = nullptr);
 
-
 private:
     PdfDocument(poppler::document* doc, const std::string& path);
     poppler::document* m_doc;

@@ -64,7 +64,8 @@ void DrawRules(PAGE& p, double widthMm) {
         const double tick = mm % 10 == 0 ? 4 : mm % 5 == 0 ? 2.5 : 1.5;
         Check(p, MoveToEx(p.hdc, p.X(10 + mm), p.Y(40), nullptr) != FALSE, "MoveToEx");
         Check(p, LineTo(p.hdc, p.X(10 + mm), p.Y(40 - tick)) != FALSE, "LineTo");
-        if (mm % 10 == 0 && mm > 0) Text(p, 10 + mm - 1.5, 31, u"Arial", 6, FW_NORMAL, Ascii(std::to_string(mm / 10).c_str()));
+        if (mm % 10 == 0 && mm > 0)
+            Text(p, 10 + mm - 1.5, 31, u"Arial", 6, FW_NORMAL, Ascii(std::to_string(mm / 10).c_str()));
     }
     Text(p, 10, 42, u"Arial", 7, FW_NORMAL, u"centimetres");
 
@@ -120,8 +121,9 @@ double DrawTextSizes(PAGE& p, double top) {
     for (double pt : sizes) {
         char line[96];
         // The larger sizes get a shorter line, so that it stays on an A5 page.
-        snprintf(line, sizeof line, pt < 16 ? "%g pt  The quick brown fox jumps over the lazy dog 0123456789"
-                                            : "%g pt  Quick brown fox 0123456789",
+        snprintf(line, sizeof line,
+                 pt < 16 ? "%g pt  The quick brown fox jumps over the lazy dog 0123456789"
+                         : "%g pt  Quick brown fox 0123456789",
                  pt);
         Text(p, 10, y, u"Arial", pt, FW_NORMAL, Ascii(line));
         y += pt * 25.4 / 72 * 1.4;
@@ -162,8 +164,10 @@ void DrawImage(PAGE& p, double left, double top) {
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
     SetStretchBltMode(p.hdc, HALFTONE);
-    Check(p, StretchDIBits(p.hdc, p.X(left), p.Y(top), p.X(60), p.Y(60), 0, 0, n, n, bits.data(), &bmi,
-                           DIB_RGB_COLORS, SRCCOPY) > 0, "StretchDIBits");
+    Check(p,
+          StretchDIBits(p.hdc, p.X(left), p.Y(top), p.X(60), p.Y(60), 0, 0, n, n, bits.data(), &bmi, DIB_RGB_COLORS,
+                        SRCCOPY) > 0,
+          "StretchDIBits");
 }
 
 }  // namespace

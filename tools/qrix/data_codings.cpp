@@ -194,8 +194,8 @@ bool QrixDecodeColumns(const uint8_t* p, size_t n, QrixBitmap* out, std::string*
         // Masks may not mark rows beyond the height.
         for (size_t r = static_cast<size_t>(height); r < masks * 32; ++r) {
             if ((Be32(p + at + 4 * (r / 32)) >> (r % 32)) & 1) {
-                *why = Fmt("column %ld marks row %ld beyond the height %ld", static_cast<long>(c),
-                           static_cast<long>(r), height);
+                *why = Fmt("column %ld marks row %ld beyond the height %ld", static_cast<long>(c), static_cast<long>(r),
+                           height);
                 return false;
             }
         }
@@ -210,7 +210,8 @@ bool QrixDecodeColumns(const uint8_t* p, size_t n, QrixBitmap* out, std::string*
         expect = end;
     }
     if (expect != n) {
-        *why = Fmt("column block holds %ld bytes, its columns fill %ld", static_cast<long>(n), static_cast<long>(expect));
+        *why =
+            Fmt("column block holds %ld bytes, its columns fill %ld", static_cast<long>(n), static_cast<long>(expect));
         return false;
     }
     return true;

@@ -147,36 +147,36 @@ struct QrixBitmap {
     int stride = 0;
     std::vector<uint8_t> bits;
 
-    bool Get(int x, int y) const;    // false outside the picture
-    int CountInk() const;            // black pixels
-    std::string Row(int y) const;    // the row as '#' and '.', for test messages
+    bool Get(int x, int y) const;  // false outside the picture
+    int CountInk() const;          // black pixels
+    std::string Row(int y) const;  // the row as '#' and '.', for test messages
 };
 
 // One character of Char, CharRun or PositionedRun.
 struct QrixChar {
     uint32_t code = 0;
-    int dx = 0;   // PositionedRun only: offset added to the font's own advance
+    int dx = 0;  // PositionedRun only: offset added to the font's own advance
     int dy = 0;
 };
 
 struct QrixCommand {
     QrixKind kind = QrixKind::Error;
-    std::string name;               // see the table above
+    std::string name;  // see the table above
     uint8_t opcode = 0;
-    size_t offset = 0;              // of the lead byte in the stream
-    size_t length = 0;              // bytes of the whole command
+    size_t offset = 0;  // of the lead byte in the stream
+    size_t length = 0;  // bytes of the whole command
     std::vector<int64_t> ints;
     std::vector<QrixPoint> points;  // every point of the command in order (sub-paths flattened)
     std::vector<QrixSubpath> subpaths;
     std::vector<QrixChar> chars;
-    std::vector<uint8_t> bytes;     // payload bytes (pattern rows, raw data of an image)
+    std::vector<uint8_t> bytes;  // payload bytes (pattern rows, raw data of an image)
     std::string text;
-    bool packed = false;            // points in the nibble-packed coding
+    bool packed = false;  // points in the nibble-packed coding
     bool hasBitmap = false;
     QrixBitmap bitmap;
-    QrixPoint pen;                  // printer's current position before the command
-    bool penValid = false;          // false until a command set it (and after text)
-    std::string error;              // non-empty: the command is malformed (see errors)
+    QrixPoint pen;          // printer's current position before the command
+    bool penValid = false;  // false until a command set it (and after text)
+    std::string error;      // non-empty: the command is malformed (see errors)
 
     bool Is(std::string_view n) const { return name == n; }
     int64_t Int(size_t i, int64_t fallback = -1) const { return i < ints.size() ? ints[i] : fallback; }
@@ -186,11 +186,11 @@ struct QrixError {
     size_t offset = 0;
     size_t length = 0;
     QrixErrorKind kind = QrixErrorKind::Unknown;
-    std::string message;            // one line naming the command and what is wrong
+    std::string message;  // one line naming the command and what is wrong
 };
 
 struct QrixStream {
-    std::vector<uint8_t> data;      // a copy of the decoded bytes
+    std::vector<uint8_t> data;  // a copy of the decoded bytes
     std::vector<QrixCommand> commands;
     std::vector<QrixError> errors;
 
@@ -243,10 +243,10 @@ bool QrixDecodeFile(const std::string& path, QrixStream* out, std::string* error
 
 // The fields of a PaperSelect command ("fPC1A4." gives 'P', "C1", "A4").
 struct QrixPaperSelect {
-    char orientation = 0;     // 'P' or 'L'
-    std::string tray;         // "C0".."C5", "M0", "MP", "GA", "GB" or empty
+    char orientation = 0;        // 'P' or 'L'
+    std::string tray;            // "C0".."C5", "M0", "MP", "GA", "GB" or empty
     bool undefinedSize = false;  // "UNDF"
-    std::string paper;        // "A4", "A3A4", "UPPC", ... or "," for a sized paper, or empty
+    std::string paper;           // "A4", "A3A4", "UPPC", ... or "," for a sized paper, or empty
     int width = 0, length = 0;   // 0.1 mm, sized papers only
 };
 // Parses the text of a PaperSelect command; false when it does not follow the format.
@@ -265,8 +265,7 @@ bool QrixDecodeColumns(const uint8_t* p, size_t n, QrixBitmap* out, std::string*
 // Decodes `records` nibble-packed records from p[0..n): each record is (x, y) as
 // coded, unchanged (steps are not added up here). False on a bad code or when the
 // records do not fill exactly the bytes given (padding must be zero).
-bool QrixUnpackRecords(const uint8_t* p, size_t n, size_t records, std::vector<QrixPoint>* out,
-                       std::string* why);
+bool QrixUnpackRecords(const uint8_t* p, size_t n, size_t records, std::vector<QrixPoint>* out, std::string* why);
 
 // ---------------------------------------------------------------------------------
 // Sheets and pictures
@@ -276,11 +275,11 @@ bool QrixUnpackRecords(const uint8_t* p, size_t n, size_t records, std::vector<Q
 // including its own FormFeed. A tail after the last FormFeed counts as a sheet
 // (ended = false) only when it draws something.
 struct QrixSheet {
-    int index = 0;                    // 0-based
-    size_t first = 0, end = 0;        // command indexes [first, end)
-    bool ended = false;               // closed by a FormFeed
-    int dpi = 0;                      // the Resolution in force (0: none seen)
-    QrixPaperSelect paper;            // the last PaperSelect with a paper before the sheet's end
+    int index = 0;              // 0-based
+    size_t first = 0, end = 0;  // command indexes [first, end)
+    bool ended = false;         // closed by a FormFeed
+    int dpi = 0;                // the Resolution in force (0: none seen)
+    QrixPaperSelect paper;      // the last PaperSelect with a paper before the sheet's end
     bool hasPaper = false;
     int widthDots = 0, heightDots = 0;  // the sheet at dpi (portrait size turned for 'L'); 0 unknown
 };
@@ -295,21 +294,21 @@ bool QrixPaperSize(std::string_view paper, int* width, int* length);
 struct QrixCanvas {
     int width = 0;
     int height = 0;
-    int originX = 0;    // where printer position (0, 0) lies on the canvas
+    int originX = 0;  // where printer position (0, 0) lies on the canvas
     int originY = 0;
     std::vector<uint8_t> gray;
 
-    uint8_t At(int x, int y) const;   // 255 outside
+    uint8_t At(int x, int y) const;  // 255 outside
     bool Ink(int x, int y) const { return At(x, y) < 128; }
     int CountInk() const;
 };
 
 struct QrixRenderOptions {
-    int defaultDpi = 600;       // when the stream declares none
-    int canvasWidth = 0;        // non-zero: the canvas size, whatever the paper
+    int defaultDpi = 600;  // when the stream declares none
+    int canvasWidth = 0;   // non-zero: the canvas size, whatever the paper
     int canvasHeight = 0;
-    bool residentGlyphs = true; // resident-font characters drawn with outline faces of their metrics
-    bool textBoxes = true;      // other resident-font characters drawn as outlined boxes
+    bool residentGlyphs = true;  // resident-font characters drawn with outline faces of their metrics
+    bool textBoxes = true;       // other resident-font characters drawn as outlined boxes
 };
 
 // Renders every sheet in order (the printer state runs on from sheet to sheet) and

@@ -145,7 +145,8 @@ void WidePiece(SpanSet* s, const Poly& pts, bool closed, const QrixPen& pen) {
     }
     for (const Seg& g : segs) {
         double nx = -g.uy * h, ny = g.ux * h;
-        s->AddConvex({{g.a.x + nx, g.a.y + ny}, {g.b.x + nx, g.b.y + ny}, {g.b.x - nx, g.b.y - ny}, {g.a.x - nx, g.a.y - ny}});
+        s->AddConvex(
+            {{g.a.x + nx, g.a.y + ny}, {g.b.x + nx, g.b.y + ny}, {g.b.x - nx, g.b.y - ny}, {g.a.x - nx, g.a.y - ny}});
     }
     auto Join = [&](const Seg& p, const Seg& q) {
         QrixPointF v = q.a;
@@ -180,7 +181,9 @@ void WidePiece(SpanSet* s, const Poly& pts, bool closed, const QrixPen& pen) {
             s->AddConvex(Disc(c, h));
         } else if (pen.cap == 1) {
             double nx = -g.uy * h, ny = g.ux * h, ex = dir * g.ux * h, ey = dir * g.uy * h;
-            s->AddConvex({{c.x + nx, c.y + ny}, {c.x + nx + ex, c.y + ny + ey}, {c.x - nx + ex, c.y - ny + ey},
+            s->AddConvex({{c.x + nx, c.y + ny},
+                          {c.x + nx + ex, c.y + ny + ey},
+                          {c.x - nx + ex, c.y - ny + ey},
                           {c.x - nx, c.y - ny}});
         }
     }

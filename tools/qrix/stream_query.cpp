@@ -192,8 +192,9 @@ bool QrixParsePaperSelect(std::string_view t, QrixPaperSelect* out) {
 static bool Draws(const QrixCommand& c) {
     if (c.kind == QrixKind::Mnemonic) return c.name == "ST" || c.name == "FL" || c.name == "EF";
     if (c.kind != QrixKind::Binary) return false;
-    static const char* const kDrawing[] = {"FillRect", "FillOutlineRect", "Polyline", "FillPolygon", "FillOutlinePolygon",
-                                           "Path",     "Char",            "CharRun",  "PositionedRun", "Image"};
+    static const char* const kDrawing[] = {
+        "FillRect", "FillOutlineRect", "Polyline",      "FillPolygon", "FillOutlinePolygon", "Path",
+        "Char",     "CharRun",         "PositionedRun", "Image"};
     for (const char* n : kDrawing)
         if (c.name == n) return true;
     return false;

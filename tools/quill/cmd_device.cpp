@@ -35,8 +35,8 @@ std::string Narrow(LPCWSTR s) {
 
 std::vector<WCHAR> Wide(const std::string& s) {
     std::vector<WCHAR> w(s.size() + 1);
-    int cch = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), w.data(),
-                                  static_cast<int>(w.size()));
+    int cch =
+        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
     w[cch > 0 ? cch : 0] = 0;
     return w;
 }
@@ -96,7 +96,8 @@ int RunQuery(const std::string& printerArg) {
     if (printer.empty()) {
         WCHAR def[256] = {};
         DWORD cch = 256;
-        if (!GetDefaultPrinterW(def, &cch)) return QuillFail("device query: no default printer; name one with --printer");
+        if (!GetDefaultPrinterW(def, &cch))
+            return QuillFail("device query: no default printer; name one with --printer");
         printer = Narrow(def);
     }
     std::vector<WCHAR> name = Wide(printer);
@@ -125,8 +126,8 @@ int RunQuery(const std::string& printerArg) {
         DEVICEINFO info = {};
         BuildTrayListFromOptions(pdm, &info);
         WCHAR szAddress[130] = {};
-        const std::string address = GetPrinterIpAddress(hPrinter, szAddress, sizeof(szAddress)) ? Narrow(szAddress)
-                                                                                               : "(none)";
+        const std::string address =
+            GetPrinterIpAddress(hPrinter, szAddress, sizeof(szAddress)) ? Narrow(szAddress) : "(none)";
         printf("printer '%s' on port %s, address %s\n", printer.c_str(), port.c_str(), address.c_str());
         const INT result = QueryDeviceBySnmp(&info, hPrinter);
         fflush(stdout);

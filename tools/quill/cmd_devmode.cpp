@@ -22,8 +22,7 @@ namespace {
 struct Printer {
     HANDLE hPrinter = nullptr;
     MODELDATA* pModel = nullptr;
-    ~Printer()
-    {
+    ~Printer() {
         if (pModel != nullptr) {
             ReleaseModelData(pModel);
         }
@@ -34,8 +33,7 @@ struct Printer {
     }
 };
 
-int OpenWithModel(const std::string& name, Printer* p)
-{
+int OpenWithModel(const std::string& name, Printer* p) {
     InitModelDataCache();
     std::vector<WCHAR> wide(name.size() + 1);
     int cch = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), wide.data(),
@@ -52,8 +50,7 @@ int OpenWithModel(const std::string& name, Printer* p)
     return 0;
 }
 
-void PrintHex(const DRVDEVMODE& dm)
-{
+void PrintHex(const DRVDEVMODE& dm) {
     const BYTE* pb = reinterpret_cast<const BYTE*>(&dm);
     for (size_t off = 0; off < sizeof(dm); off += 16) {
         printf("%04zu ", off);
@@ -64,16 +61,14 @@ void PrintHex(const DRVDEVMODE& dm)
     }
 }
 
-int Usage()
-{
+int Usage() {
     fputs("usage: quill devmode defaults --printer NAME [--hex]\n"
           "       quill devmode resolve --printer NAME [--set FIELD=VALUE ...]\n",
           stderr);
     return 2;
 }
 
-int RunDefaults(const std::string& printer, bool fHex)
-{
+int RunDefaults(const std::string& printer, bool fHex) {
     Printer p;
     if (int rc = OpenWithModel(printer, &p)) {
         return rc;
@@ -94,8 +89,7 @@ int RunDefaults(const std::string& printer, bool fHex)
     return 0;
 }
 
-int RunResolve(const std::string& printer, const std::vector<std::string>& sets)
-{
+int RunResolve(const std::string& printer, const std::vector<std::string>& sets) {
     Printer p;
     if (int rc = OpenWithModel(printer, &p)) {
         return rc;
@@ -152,8 +146,7 @@ int RunResolve(const std::string& printer, const std::vector<std::string>& sets)
     return 0;
 }
 
-int RunDevmode(const std::vector<std::string>& args)
-{
+int RunDevmode(const std::vector<std::string>& args) {
     if (args.empty()) {
         return Usage();
     }

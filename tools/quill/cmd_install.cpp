@@ -35,14 +35,13 @@ const char* const kDriverCompanions[] = {"qvstmpx", "hwqlmr32", "qv7TK4SI", "qv7
 // The SNMP helper's own settings file (its "SN" companion), written when absent
 // so that a person's settings survive a new install.
 const char kSnmpSettingsFile[] = "qv7TK4SN.dll";
-const char kSnmpSettingsText[] =
-    "# Settings of the SNMP helper (qv7TK4SI) the device query uses.\n"
-    "# port: the printer agent's UDP port; timeout: milliseconds per request;\n"
-    "# retries: per request; version: 1 or 2c.\n"
-    "port = 161\n"
-    "timeout = 2000\n"
-    "retries = 1\n"
-    "version = 2c\n";
+const char kSnmpSettingsText[] = "# Settings of the SNMP helper (qv7TK4SI) the device query uses.\n"
+                                 "# port: the printer agent's UDP port; timeout: milliseconds per request;\n"
+                                 "# retries: per request; version: 1 or 2c.\n"
+                                 "port = 161\n"
+                                 "timeout = 2000\n"
+                                 "retries = 1\n"
+                                 "version = 2c\n";
 // The driver's read-community setting (HKLM) and its documented default, set
 // when absent; a community per driver goes under SOFTWARE\ZEV\customCommunity.
 const char16_t kSnmpSettingsKey[] = u"SOFTWARE\\ZEV\\SNMP";
@@ -166,9 +165,12 @@ int Run(const std::vector<std::string>& args) {
         if (a == "--model" || a == "--name" || a == "--address") {
             if (i + 1 >= args.size()) return QuillFail("%s needs a value", a.c_str());
             const std::string& v = args[++i];
-            if (a == "--model") model = v;
-            else if (a == "--name") name = Wide(v);
-            else address = v;
+            if (a == "--model")
+                model = v;
+            else if (a == "--name")
+                name = Wide(v);
+            else
+                address = v;
         } else {
             return QuillFail("install: unknown argument '%s' (usage: quill install [--model K4A20|K4A40|K4A60] "
                              "[--name NAME] [--address A])",
@@ -230,10 +232,9 @@ int Run(const std::vector<std::string>& args) {
                         nullptr) != ERROR_SUCCESS)
         return QuillFail("install: cannot open HKLM\\%s", Narrow(kSnmpSettingsKey).c_str());
     DWORD cbCommunity = 0;
-    if (RegQueryValueExW(hSnmp, kSnmpDefaultCommunityValue, nullptr, nullptr, nullptr, &cbCommunity) !=
-        ERROR_SUCCESS)
-        RegSetValueExW(hSnmp, kSnmpDefaultCommunityValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kSnmpDefaultCommunity),
-                       sizeof(kSnmpDefaultCommunity));
+    if (RegQueryValueExW(hSnmp, kSnmpDefaultCommunityValue, nullptr, nullptr, nullptr, &cbCommunity) != ERROR_SUCCESS)
+        RegSetValueExW(hSnmp, kSnmpDefaultCommunityValue, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(kSnmpDefaultCommunity), sizeof(kSnmpDefaultCommunity));
     RegCloseKey(hSnmp);
     // The model data file: as the build encodes it (<build>/models), else as the
     // source tree may hold it.
@@ -304,8 +305,10 @@ int Run(const std::vector<std::string>& args) {
         pi.Priority = 1;
         h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
         // Another install may have added the same printer since it was looked up.
-        if (!h && GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all);
-        if (!h) return QuillFail("install: cannot add the printer '%s' (error %u)", Narrow(name).c_str(), GetLastError());
+        if (!h && GetLastError() == ERROR_PRINTER_ALREADY_EXISTS)
+            OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &all);
+        if (!h)
+            return QuillFail("install: cannot add the printer '%s' (error %u)", Narrow(name).c_str(), GetLastError());
     }
     ClosePrinter(h);
 

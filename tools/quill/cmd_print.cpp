@@ -52,7 +52,7 @@ struct OPTIONS {
     int copies = 0;  // 0: as the devmode has it
     int jobs = 0;    // threads rendering PDF pages ahead; 0: as many as the cores and memory allow
     bool trace = false;
-    std::string script;  // --do: answers to the print-time dialogs
+    std::string script;       // --do: answers to the print-time dialogs
     std::string application;  // --as-application: the executable the printing process is
     std::string lang;         // --lang: the language of the print-time dialogs
 };
@@ -65,12 +65,18 @@ int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
             a == "--as-application" || a == "--lang") {
             if (i + 1 >= args.size()) return QuillFail("print: %s needs a value (%s)", a.c_str(), kUsage);
             const std::string& v = args[++i];
-            if (a == "--printer") o->printer = v;
-            else if (a == "-o") o->output = v;
-            else if (a == "--set") o->sets.push_back(v);
-            else if (a == "--do") o->script += (o->script.empty() ? "" : ";") + v;
-            else if (a == "--as-application") o->application = v;
-            else if (a == "--lang") o->lang = v;
+            if (a == "--printer")
+                o->printer = v;
+            else if (a == "-o")
+                o->output = v;
+            else if (a == "--set")
+                o->sets.push_back(v);
+            else if (a == "--do")
+                o->script += (o->script.empty() ? "" : ";") + v;
+            else if (a == "--as-application")
+                o->application = v;
+            else if (a == "--lang")
+                o->lang = v;
             else if (a == "--jobs") {
                 char* end = nullptr;
                 errno = 0;
@@ -98,8 +104,7 @@ int ParseArgs(const std::vector<std::string>& args, OPTIONS* o) {
             o->file = a;
         }
     }
-    if (testPage && !o->file.empty())
-        return QuillFail("print: either a document or --test-page, not both");
+    if (testPage && !o->file.empty()) return QuillFail("print: either a document or --test-page, not both");
     if (o->printer.size() > 220) return QuillFail("print: the printer name is too long");
     return 0;
 }
@@ -374,11 +379,14 @@ int RunPrint(const std::vector<std::string>& args) {
     const size_t sheets = QrixDecodeFile(spool, &stream, &error) ? QrixSheets(stream).size() : 0;
     const int leftOut = printsBlankPages ? 0 : blankPages;
     std::string what = sheets == 0 ? "no sheet printed" : std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
-    if (leftOut > 0) what += ", " + std::to_string(leftOut) + (leftOut == 1 ? " blank page" : " blank pages") + " left out";
+    if (leftOut > 0)
+        what += ", " + std::to_string(leftOut) + (leftOut == 1 ? " blank page" : " blank pages") + " left out";
     printf("%s %d page%s %s '%s' (job %d): %s\n", sheets == 0 ? "sent" : "printed", pages, pages == 1 ? "" : "s",
            sheets == 0 ? "to" : "on", printerUtf8.c_str(), job, what.c_str());
-    if (o.output.empty()) printf("spool file: %s\n", spool);
-    else printf("print stream: %s (spool file %s)\n", result.c_str(), spool);
+    if (o.output.empty())
+        printf("spool file: %s\n", spool);
+    else
+        printf("print stream: %s (spool file %s)\n", result.c_str(), spool);
     printf("look at it with: ./quill render %s -o page-%%d.png   or   ./quill dump %s\n", result.c_str(),
            result.c_str());
     return 0;

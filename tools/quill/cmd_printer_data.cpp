@@ -32,9 +32,12 @@ int Run(const std::vector<std::string>& args) {
     std::string printer;
     std::vector<std::string> items;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--printer" && i + 1 < args.size()) printer = args[++i];
-        else if (!args[i].empty() && args[i][0] == '-') return QuillFail("printer-data: unknown option '%s' (%s)", args[i].c_str(), kUsage);
-        else items.push_back(args[i]);
+        if (args[i] == "--printer" && i + 1 < args.size())
+            printer = args[++i];
+        else if (!args[i].empty() && args[i][0] == '-')
+            return QuillFail("printer-data: unknown option '%s' (%s)", args[i].c_str(), kUsage);
+        else
+            items.push_back(args[i]);
     }
     if (printer.empty() || items.empty()) return QuillFail("printer-data: %s", kUsage);
     std::u16string name = QuillUtf8ToUtf16(printer);
@@ -81,8 +84,10 @@ int Run(const std::vector<std::string>& args) {
             DWORD d = static_cast<DWORD>(n);
             err = SetPrinterDataW(h, value.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&d), sizeof d);
         }
-        if (err != ERROR_SUCCESS) rc = QuillFail("printer-data: %s was not written (error %u)", item.c_str(), err);
-        else printf("set %s\n", item.substr(0, eq).c_str());
+        if (err != ERROR_SUCCESS)
+            rc = QuillFail("printer-data: %s was not written (error %u)", item.c_str(), err);
+        else
+            printf("set %s\n", item.substr(0, eq).c_str());
     }
     ClosePrinter(h);
     return rc;

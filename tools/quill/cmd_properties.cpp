@@ -21,8 +21,7 @@
 
 namespace {
 
-std::string Narrow(const char16_t* s)
-{
+std::string Narrow(const char16_t* s) {
     if (s == nullptr) return "";
     int cb = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
     std::string out(cb > 0 ? static_cast<size_t>(cb) : 1, '\0');
@@ -31,17 +30,15 @@ std::string Narrow(const char16_t* s)
     return out;
 }
 
-std::u16string Wide(const std::string& s)
-{
+std::u16string Wide(const std::string& s) {
     std::vector<WCHAR> w(s.size() + 1);
-    int cch = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), w.data(),
-                                  static_cast<int>(w.size()));
+    int cch =
+        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
     w[cch > 0 ? cch : 0] = 0;
     return w.data();
 }
 
-std::string Trim(const std::string& s)
-{
+std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r\n");
     size_t b = s.find_last_not_of(" \t\r\n");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
@@ -54,8 +51,7 @@ struct Action {
     std::string value;   // what to type, choose or check
 };
 
-bool ParseActions(const std::string& script, std::vector<Action>* pActions, std::string* pError)
-{
+bool ParseActions(const std::string& script, std::vector<Action>* pActions, std::string* pError) {
     size_t start = 0;
     while (start <= script.size()) {
         size_t end = script.find(';', start);
@@ -83,7 +79,7 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
         if (a.value.size() >= 2 && a.value.front() == '"' && a.value.back() == '"') {
             a.value = a.value.substr(1, a.value.size() - 2);
         }
-        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type", "tab",  "page",
+        static const char* const kVerbs[] = {"click", "check", "uncheck", "choose", "type",   "tab", "page",
                                              "key",   "open",  "close",   "png",    "answer", "drag"};
         bool known = false;
         for (const char* v : kVerbs) known = known || a.verb == v;
@@ -101,14 +97,10 @@ bool ParseActions(const std::string& script, std::vector<Action>* pActions, std:
     return true;
 }
 
-bool IsNumber(const std::string& s)
-{
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool IsNumber(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 // A control of the current page (or of the open dialog) by id or by its text.
-HWND FindControl(HWND hSheet, const std::string& target)
-{
+HWND FindControl(HWND hSheet, const std::string& target) {
     HWND hPage = PropSheet_GetCurrentPageHwnd(hSheet);
     if (hPage == nullptr) hPage = hSheet;  // a dialog a page button opened
     if (IsNumber(target)) {
@@ -120,8 +112,7 @@ HWND FindControl(HWND hSheet, const std::string& target)
     return h != nullptr ? h : QuillUserFind(hSheet, nullptr, -1, text.c_str());
 }
 
-bool ShowPage(HWND hSheet, const std::string& page, std::string* pError)
-{
+bool ShowPage(HWND hSheet, const std::string& page, std::string* pError) {
     std::vector<std::u16string> names = QuillUserTabTexts(hSheet);
     HWND hTabs = QuillUserFind(hSheet, WC_TABCONTROLW, -1, nullptr);
     std::u16string name;
@@ -142,11 +133,10 @@ bool ShowPage(HWND hSheet, const std::string& page, std::string* pError)
     return true;
 }
 
-UINT KeyOf(const std::string& name)
-{
+UINT KeyOf(const std::string& name) {
     static const std::map<std::string, UINT> kKeys = {
-        {"enter", VK_RETURN}, {"esc", VK_ESCAPE}, {"space", VK_SPACE}, {"up", VK_UP},   {"down", VK_DOWN},
-        {"left", VK_LEFT},    {"right", VK_RIGHT}, {"tab", VK_TAB},    {"f1", VK_F1},   {"home", VK_HOME},
+        {"enter", VK_RETURN}, {"esc", VK_ESCAPE},    {"space", VK_SPACE},   {"up", VK_UP}, {"down", VK_DOWN},
+        {"left", VK_LEFT},    {"right", VK_RIGHT},   {"tab", VK_TAB},       {"f1", VK_F1}, {"home", VK_HOME},
         {"end", VK_END},      {"delete", VK_DELETE}, {"backspace", VK_BACK}};
     auto it = kKeys.find(name);
     return it == kKeys.end() ? 0 : it->second;
@@ -155,8 +145,7 @@ UINT KeyOf(const std::string& name)
 // Ends a dialog as a person would: ok clicks its OK button (or presses
 // Enter for the default button), cancel its Cancel button (or presses Esc),
 // anything else clicks that control.
-bool CloseDialog(HWND hDlg, const std::string& target, std::string* pError)
-{
+bool CloseDialog(HWND hDlg, const std::string& target, std::string* pError) {
     const bool ok = target == "ok" || target == "OK";
     const bool cancel = target == "cancel" || target == "Cancel";
     HWND hButton = ok ? GetDlgItem(hDlg, IDOK) : cancel ? GetDlgItem(hDlg, IDCANCEL) : FindControl(hDlg, target);
@@ -168,8 +157,7 @@ bool CloseDialog(HWND hDlg, const std::string& target, std::string* pError)
 }
 
 // The answer to the next message box: ok, cancel, yes, no or a button id.
-int AnswerOf(const std::string& name)
-{
+int AnswerOf(const std::string& name) {
     static const std::map<std::string, int> kAnswers = {
         {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
     auto it = kAnswers.find(name);
@@ -177,8 +165,7 @@ int AnswerOf(const std::string& name)
     return IsNumber(name) ? std::stoi(name) : 0;
 }
 
-bool RunAction(HWND hSheet, const Action& a, std::string* pError)
-{
+bool RunAction(HWND hSheet, const Action& a, std::string* pError) {
     if (a.verb == "page") return ShowPage(hSheet, a.target, pError);
     if (a.verb == "png") {
         if (!QuillUserCapture(QuillUserActive(), a.target.c_str())) {
@@ -240,16 +227,14 @@ bool RunAction(HWND hSheet, const Action& a, std::string* pError)
     return ok;
 }
 
-std::string PicturePath(const std::string& pattern, int n)
-{
+std::string PicturePath(const std::string& pattern, int n) {
     size_t at = pattern.find("%d");
     if (at == std::string::npos) return pattern;
     return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
 // The printer's data values by name.
-std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE hPrinter)
-{
+std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE hPrinter) {
     std::map<std::u16string, std::vector<BYTE>> values;
     DWORD cb = 0, n = 0;
     EnumPrinterDataExW(hPrinter, u"PrinterDriverData", nullptr, 0, &cb, &n);
@@ -263,8 +248,7 @@ std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE hPrinter)
     return values;
 }
 
-std::string Describe(const std::vector<BYTE>& v)
-{
+std::string Describe(const std::vector<BYTE>& v) {
     if (v.size() == 4) {
         DWORD d;
         memcpy(&d, v.data(), 4);
@@ -274,20 +258,25 @@ std::string Describe(const std::vector<BYTE>& v)
 }
 
 // The devmode's differences: the public fields by name, the private part by offset.
-void PrintDevmodeChanges(const DRVDEVMODE& before, const DRVDEVMODE& after)
-{
+void PrintDevmodeChanges(const DRVDEVMODE& before, const DRVDEVMODE& after) {
     struct Field {
         const char* name;
         size_t offset, size;
     };
     static const Field kFields[] = {
-        {"dmOrientation", offsetof(DEVMODEW, dmOrientation), 2}, {"dmPaperSize", offsetof(DEVMODEW, dmPaperSize), 2},
-        {"dmPaperLength", offsetof(DEVMODEW, dmPaperLength), 2}, {"dmPaperWidth", offsetof(DEVMODEW, dmPaperWidth), 2},
-        {"dmScale", offsetof(DEVMODEW, dmScale), 2},             {"dmCopies", offsetof(DEVMODEW, dmCopies), 2},
+        {"dmOrientation", offsetof(DEVMODEW, dmOrientation), 2},
+        {"dmPaperSize", offsetof(DEVMODEW, dmPaperSize), 2},
+        {"dmPaperLength", offsetof(DEVMODEW, dmPaperLength), 2},
+        {"dmPaperWidth", offsetof(DEVMODEW, dmPaperWidth), 2},
+        {"dmScale", offsetof(DEVMODEW, dmScale), 2},
+        {"dmCopies", offsetof(DEVMODEW, dmCopies), 2},
         {"dmDefaultSource", offsetof(DEVMODEW, dmDefaultSource), 2},
-        {"dmPrintQuality", offsetof(DEVMODEW, dmPrintQuality), 2}, {"dmDuplex", offsetof(DEVMODEW, dmDuplex), 2},
-        {"dmYResolution", offsetof(DEVMODEW, dmYResolution), 2}, {"dmCollate", offsetof(DEVMODEW, dmCollate), 2},
-        {"dmFields", offsetof(DEVMODEW, dmFields), 4},           {"dmNup", offsetof(DEVMODEW, dmNup), 4},
+        {"dmPrintQuality", offsetof(DEVMODEW, dmPrintQuality), 2},
+        {"dmDuplex", offsetof(DEVMODEW, dmDuplex), 2},
+        {"dmYResolution", offsetof(DEVMODEW, dmYResolution), 2},
+        {"dmCollate", offsetof(DEVMODEW, dmCollate), 2},
+        {"dmFields", offsetof(DEVMODEW, dmFields), 4},
+        {"dmNup", offsetof(DEVMODEW, dmNup), 4},
         {"dmMediaType", offsetof(DEVMODEW, dmMediaType), 4},
     };
     const BYTE* a = reinterpret_cast<const BYTE*>(&before);
@@ -322,8 +311,7 @@ void PrintDevmodeChanges(const DRVDEVMODE& before, const DRVDEVMODE& after)
 }
 
 void PrintDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
-                      const std::map<std::u16string, std::vector<BYTE>>& after)
-{
+                      const std::map<std::u16string, std::vector<BYTE>>& after) {
     int changes = 0;
     for (const auto& [name, value] : after) {
         auto it = before.find(name);
@@ -346,8 +334,7 @@ void PrintDataChanges(const std::map<std::u16string, std::vector<BYTE>>& before,
 }
 
 // The devmode as the printer's own default, which the next print starts from.
-bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)
-{
+bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError) {
     DWORD cb = 0;
     GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
     std::vector<BYTE> buf(cb);
@@ -365,8 +352,7 @@ bool SaveDefaultDevmode(HANDLE hPrinter, DRVDEVMODE* pdm, std::string* pError)
     return true;
 }
 
-void Usage()
-{
+void Usage() {
     fputs("usage: quill properties --printer NAME [--device] [--do \"ACTION; ...\"] [--png PAGE-%d.png]\n"
           "                        [--ok|--cancel] [--save] [--lang ja|en] [--user]\n"
           "actions: page NAME|N, click CONTROL, check CONTROL, uncheck CONTROL, choose CONTROL TEXT,\n"
@@ -391,8 +377,7 @@ struct Session {
 // "open CONTROL [TEXT]" clicks a button (or picks TEXT in a list) whose modal
 // dialog takes the actions up to its "close BUTTON"; FALSE with the reason
 // when one fails.
-bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError)
-{
+bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, size_t last, std::string* pError) {
     for (size_t i = first; i < last; ++i) {
         const Action& a = actions[i];
         if (a.verb == "close") {
@@ -452,8 +437,7 @@ bool RunActions(HWND hWindow, const std::vector<Action>& actions, size_t first, 
     return true;
 }
 
-void WorkSheet(HWND hSheet, Session* s)
-{
+void WorkSheet(HWND hSheet, Session* s) {
     s->pages = QuillUserTabTexts(hSheet);
     RunActions(hSheet, s->actions, 0, s->actions.size(), &s->error);
     if (!s->png.empty() && s->error.empty()) {
@@ -471,23 +455,31 @@ void WorkSheet(HWND hSheet, Session* s)
     QuillUserClick(QuillUserFind(hSheet, u"Button", ok ? IDOK : IDCANCEL, nullptr));
 }
 
-int Run(const std::vector<std::string>& args)
-{
+int Run(const std::vector<std::string>& args) {
     std::string printer, script, lang;
     Session s;
     bool device = false, userRights = false, save = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool more = i + 1 < args.size();
-        if (a == "--printer" && more) printer = args[++i];
-        else if (a == "--do" && more) script = args[++i];
-        else if (a == "--png" && more) s.png = args[++i];
-        else if (a == "--lang" && more) lang = args[++i];
-        else if (a == "--device") device = true;
-        else if (a == "--ok") s.ok = true;
-        else if (a == "--cancel") s.ok = false;
-        else if (a == "--user") userRights = true;
-        else if (a == "--save") save = true;
+        if (a == "--printer" && more)
+            printer = args[++i];
+        else if (a == "--do" && more)
+            script = args[++i];
+        else if (a == "--png" && more)
+            s.png = args[++i];
+        else if (a == "--lang" && more)
+            lang = args[++i];
+        else if (a == "--device")
+            device = true;
+        else if (a == "--ok")
+            s.ok = true;
+        else if (a == "--cancel")
+            s.ok = false;
+        else if (a == "--user")
+            userRights = true;
+        else if (a == "--save")
+            save = true;
         else {
             Usage();
             return 2;

@@ -48,7 +48,8 @@ int Run(const std::vector<std::string>& args) {
         } else if (a == "--dpi" && i + 1 < args.size()) {
             char* end = nullptr;
             long v = strtol(args[++i].c_str(), &end, 10);
-            if (!end || *end || v < 50 || v > 2400) return QuillFail("render: --dpi wants 50..2400, not '%s'", args[i].c_str());
+            if (!end || *end || v < 50 || v > 2400)
+                return QuillFail("render: --dpi wants 50..2400, not '%s'", args[i].c_str());
             opt.defaultDpi = static_cast<int>(v);
         } else if (!a.empty() && a[0] == '-') {
             return QuillFail("render: unknown option '%s' (%s)", a.c_str(), kUsage);

@@ -8,12 +8,11 @@
 
 class UiLanguage {
 public:
-    bool Set(const std::string& lang)
-    {
+    bool Set(const std::string& lang) {
         const char16_t* locale = lang == "ja" ? u"00000411" : lang == "en" ? u"00000409" : nullptr;
         if (locale == nullptr) return false;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0,
-                            KEY_READ | KEY_WRITE, nullptr, &m_hKey, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\International", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                            nullptr, &m_hKey, nullptr) != ERROR_SUCCESS) {
             return false;
         }
         DWORD cb = sizeof m_szOld;
@@ -25,8 +24,7 @@ public:
         RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(locale), 18);
         return true;
     }
-    ~UiLanguage()
-    {
+    ~UiLanguage() {
         if (m_hKey == nullptr) return;
         if (m_fHadOld) {
             RegSetValueExW(m_hKey, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_szOld), m_cbOld);
@@ -42,4 +40,3 @@ private:
     DWORD m_cbOld = 0;
     bool m_fHadOld = false;
 };
-

@@ -283,7 +283,7 @@ std::vector<uint8_t> Parser::ReadDataFile(const std::string& name, const Token& 
 }
 
 void Parser::SkipMemoryOptions() {
-    static const char* options[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE",
+    static const char* options[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
                                     "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
     bool again = true;
     while (again) {
@@ -342,8 +342,8 @@ std::vector<uint8_t> Parser::RawData() {
     return out.v;
 }
 
-void Parser::Add(const ResId& type, const ResId& name, uint16_t language, std::vector<uint8_t> data,
-                 const Token& at, uint32_t flags) {
+void Parser::Add(const ResId& type, const ResId& name, uint16_t language, std::vector<uint8_t> data, const Token& at,
+                 uint32_t flags) {
     for (const Resource& r : m_out) {
         if (r.type == type && r.name == name && r.language == language) {
             fprintf(stderr, "%s: error: resource defined twice (first at %s)\n", Where(at).c_str(), r.where.c_str());
@@ -421,8 +421,8 @@ void Parser::Statement() {
         const char* keyword;
         uint16_t type;
     };
-    static const FileType fileTypes[] = {{"BITMAP", 2},   {"FONT", 8},     {"MESSAGETABLE", 11}, {"HTML", 23},
-                                         {"PLUGPLAY", 19}, {"VXD", 20},    {"ANICURSOR", 21},    {"ANIICON", 22}};
+    static const FileType fileTypes[] = {{"BITMAP", 2},    {"FONT", 8}, {"MESSAGETABLE", 11}, {"HTML", 23},
+                                         {"PLUGPLAY", 19}, {"VXD", 20}, {"ANICURSOR", 21},    {"ANIICON", 22}};
     if (AcceptKeyword("DIALOGEX")) return Dialog(name, true, at);
     if (AcceptKeyword("DIALOG")) return Dialog(name, false, at);
     if (AcceptKeyword("MENU")) return Menu(name, at);

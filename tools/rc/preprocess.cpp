@@ -176,42 +176,42 @@ bool Tokenize(const std::shared_ptr<const std::string>& linePtr, const std::stri
                     char e = s[i + 1];
                     i += 2;
                     switch (e) {
-                        case 'n': t.str.push_back({'\n', false}); break;
-                        case 't': t.str.push_back({'\t', false}); break;
-                        case 'r': t.str.push_back({'\r', false}); break;
-                        case 'a': t.str.push_back({'\a', false}); break;
-                        case 'b': t.str.push_back({'\b', false}); break;
-                        case 'f': t.str.push_back({'\f', false}); break;
-                        case 'v': t.str.push_back({'\v', false}); break;
-                        case 'x':
-                        case 'X': {
-                            uint32_t v = 0;
-                            int n = 0, maxDigits = t.wide ? 4 : 2;
-                            while (n < maxDigits && i < s.size() && HexDigit(s[i]) >= 0) {
-                                v = v * 16 + HexDigit(s[i]);
+                    case 'n': t.str.push_back({'\n', false}); break;
+                    case 't': t.str.push_back({'\t', false}); break;
+                    case 'r': t.str.push_back({'\r', false}); break;
+                    case 'a': t.str.push_back({'\a', false}); break;
+                    case 'b': t.str.push_back({'\b', false}); break;
+                    case 'f': t.str.push_back({'\f', false}); break;
+                    case 'v': t.str.push_back({'\v', false}); break;
+                    case 'x':
+                    case 'X': {
+                        uint32_t v = 0;
+                        int n = 0, maxDigits = t.wide ? 4 : 2;
+                        while (n < maxDigits && i < s.size() && HexDigit(s[i]) >= 0) {
+                            v = v * 16 + HexDigit(s[i]);
+                            ++i;
+                            ++n;
+                        }
+                        // A narrow \x escape is a byte; a wide one a UTF-16 unit.
+                        t.str.push_back({v, !t.wide});
+                        break;
+                    }
+                    default:
+                        if (e >= '0' && e <= '7') {
+                            uint32_t v = e - '0';
+                            int n = 1;
+                            while (n < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7') {
+                                v = v * 8 + (s[i] - '0');
                                 ++i;
                                 ++n;
                             }
-                            // A narrow \x escape is a byte; a wide one a UTF-16 unit.
                             t.str.push_back({v, !t.wide});
-                            break;
+                        } else {
+                            // \\ \" \' \? and anything else: the character itself.
+                            size_t j = i - 1;
+                            t.str.push_back({DecodeUtf8(s, &j), false});
+                            i = j;
                         }
-                        default:
-                            if (e >= '0' && e <= '7') {
-                                uint32_t v = e - '0';
-                                int n = 1;
-                                while (n < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7') {
-                                    v = v * 8 + (s[i] - '0');
-                                    ++i;
-                                    ++n;
-                                }
-                                t.str.push_back({v, !t.wide});
-                            } else {
-                                // \\ \" \' \? and anything else: the character itself.
-                                size_t j = i - 1;
-                                t.str.push_back({DecodeUtf8(s, &j), false});
-                                i = j;
-                            }
                     }
                     continue;
                 }
@@ -417,8 +417,8 @@ std::vector<Token> Preprocessor::Expand(const std::vector<Token>& in, std::set<s
     return out;
 }
 
-bool Preprocessor::EvalCondition(const std::vector<Token>& toks, const std::string& file, int lineNo,
-                                 bool headerMode, bool* result) {
+bool Preprocessor::EvalCondition(const std::vector<Token>& toks, const std::string& file, int lineNo, bool headerMode,
+                                 bool* result) {
     // `defined X` and `defined(X)` first, before the names are expanded.
     std::vector<Token> replaced;
     for (size_t i = 0; i < toks.size(); ++i) {

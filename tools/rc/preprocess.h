@@ -27,18 +27,18 @@ struct StrUnit {
 
 struct Token {
     TokKind kind = TokKind::End;
-    std::string text;               // identifier, punctuator, number spelling
-    uint32_t value = 0;             // numbers
-    bool isLong = false;            // numbers with an L suffix
-    bool wide = false;              // L"..." strings
-    std::vector<StrUnit> str;       // string contents, escapes decoded
+    std::string text;          // identifier, punctuator, number spelling
+    uint32_t value = 0;        // numbers
+    bool isLong = false;       // numbers with an L suffix
+    bool wide = false;         // L"..." strings
+    std::vector<StrUnit> str;  // string contents, escapes decoded
     // Where the token came from, for messages and for file names written
     // without quotes (the parser re-reads the source line).
     std::shared_ptr<const std::string> line;
     std::string file;
     int lineNo = 0;
     size_t column = 0;
-    int lineId = 0;                 // unique per source line read
+    int lineId = 0;  // unique per source line read
     bool fromMacro = false;
 };
 

@@ -41,38 +41,32 @@ static_assert(kStampOnOffset == 1984);
 
 const WCHAR kTableValue[] = u"TBL_PresetTable";
 
-void PutWord(BYTE* pb, size_t at, WORD w)
-{
+void PutWord(BYTE* pb, size_t at, WORD w) {
     pb[at] = static_cast<BYTE>(w);
     pb[at + 1] = static_cast<BYTE>(w >> 8);
 }
 
-void PutDword(BYTE* pb, size_t at, DWORD dw)
-{
+void PutDword(BYTE* pb, size_t at, DWORD dw) {
     for (int i = 0; i < 4; ++i) pb[at + i] = static_cast<BYTE>(dw >> (8 * i));
 }
 
-DWORD GetDword(const BYTE* pb, size_t at)
-{
+DWORD GetDword(const BYTE* pb, size_t at) {
     return pb[at] | (pb[at + 1] << 8) | (pb[at + 2] << 16) | (static_cast<DWORD>(pb[at + 3]) << 24);
 }
 
 // A word field: its value in the image, 0xFFFF in the mask.
-void SetWordField(PRESETRECORD* pRec, size_t at, WORD w)
-{
+void SetWordField(PRESETRECORD* pRec, size_t at, WORD w) {
     PutWord(pRec->abImage, at, w);
     PutWord(pRec->abMask, at, 0xFFFF);
 }
 
-void SetDwordField(PRESETRECORD* pRec, size_t at, DWORD dw, DWORD dwMask)
-{
+void SetDwordField(PRESETRECORD* pRec, size_t at, DWORD dw, DWORD dwMask) {
     PutDword(pRec->abImage, at, dw);
     PutDword(pRec->abMask, at, dwMask);
 }
 
 void FillRecord(PRESETRECORD* pRec, DWORD dwId, const PRESETTEMPLATE& t, const DRVDEVMODE& defaults,
-                HMODULE hLanguage)
-{
+                HMODULE hLanguage) {
     pRec->dwFlags = t.dwFlags;
     pRec->dwId = dwId;
     if (hLanguage != nullptr) {
@@ -100,8 +94,7 @@ void FillRecord(PRESETRECORD* pRec, DWORD dwId, const PRESETTEMPLATE& t, const D
 }
 
 // The stored table whole; none when it is missing or cannot be read.
-LPBYTE ReadStoredTable(HANDLE hPrinter, DWORD* pcb)
-{
+LPBYTE ReadStoredTable(HANDLE hPrinter, DWORD* pcb) {
     const VALUESTORE store = PrinterDataStore(hPrinter);
     DWORD cb = 0;
     if (!QueryStoreValueSize(store, kTableValue, &cb)) return nullptr;
@@ -118,15 +111,13 @@ LPBYTE ReadStoredTable(HANDLE hPrinter, DWORD* pcb)
 
 }  // namespace
 
-BOOL IsBuiltinFavoriteIncluded(DWORD dwPresetFlags, DWORD dwKind)
-{
+BOOL IsBuiltinFavoriteIncluded(DWORD dwPresetFlags, DWORD dwKind) {
     if (dwKind == PRESETKIND_DUPLEXSHORT) return TRUE;
     if (dwKind == PRESETKIND_HIGHQUALITY) return (dwPresetFlags & 0x48) == 0x48;
     return dwKind < PRESETKIND_COUNT && (dwPresetFlags & (1u << dwKind)) != 0;
 }
 
-PPRESETRECORD BuildBuiltinFavorites(HANDLE hPrinter, const MODELDATA* pModel, HMODULE hLanguage, DWORD* pcRecords)
-{
+PPRESETRECORD BuildBuiltinFavorites(HANDLE hPrinter, const MODELDATA* pModel, HMODULE hLanguage, DWORD* pcRecords) {
     *pcRecords = 0;
     if (pModel == nullptr) return nullptr;
     const DWORD dwPresetFlags = pModel->hdr.dwPresetFlags;
@@ -152,8 +143,7 @@ PPRESETRECORD BuildBuiltinFavorites(HANDLE hPrinter, const MODELDATA* pModel, HM
     return pRecords;
 }
 
-BOOL WriteBuiltinFavorites(HANDLE hPrinter, const MODELDATA* pModel)
-{
+BOOL WriteBuiltinFavorites(HANDLE hPrinter, const MODELDATA* pModel) {
     HMODULE hLanguage = LoadLanguageDll(hPrinter);
     DWORD cBuiltins = 0;
     PPRESETRECORD pBuiltins = BuildBuiltinFavorites(hPrinter, pModel, hLanguage, &cBuiltins);

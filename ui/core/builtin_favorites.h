@@ -21,12 +21,12 @@ typedef struct _MODELDATA MODELDATA;
 // A favorite: applying it gives new = (image AND mask) OR (current AND NOT
 // mask), byte by byte. Stored one after another in TBL_PresetTable.
 typedef struct _PRESETRECORD {
-    DWORD dwFlags;                         // 0: PRESET_
-    DWORD dwId;                            // 4: its position in the table
-    WCHAR szName[PRESET_NAME_UNITS];       // 8
+    DWORD dwFlags;                          // 0: PRESET_
+    DWORD dwId;                             // 4: its position in the table
+    WCHAR szName[PRESET_NAME_UNITS];        // 8
     WCHAR szComment[PRESET_COMMENT_UNITS];  // 74
-    BYTE abImage[DRVDEVMODE_SIZE];         // 588: a whole DRVDEVMODE
-    BYTE abMask[DRVDEVMODE_SIZE];          // 5160
+    BYTE abImage[DRVDEVMODE_SIZE];          // 588: a whole DRVDEVMODE
+    BYTE abMask[DRVDEVMODE_SIZE];           // 5160
 } PRESETRECORD, *PPRESETRECORD;
 #define PRESETRECORD_SIZE 9732
 static_assert(sizeof(PRESETRECORD) == PRESETRECORD_SIZE, "PRESETRECORD is 9732 bytes");

@@ -26,10 +26,18 @@ enum {
     IDC_DEFAULTS = 1090,
 };
 
-const HELPIDPAIR kHelp[] = {{IDC_ACCOUNT_LABEL, 21509}, {IDC_ACCOUNT, 21509}, {IDC_USERIDENT, 21510},
-                            {IDC_HEADER_LABEL, 21511},  {IDC_HEADER, 21511},  {IDC_JIS78_LABEL, 21504},
-                            {IDC_JIS78, 21504},         {IDC_MARGIN_LABEL, 21505}, {IDC_MARGIN, 21505},
-                            {IDC_OUTPAPER, 21506},      {IDC_TTSUBST, 21507}, {IDC_DEFAULTS, 20505},
+const HELPIDPAIR kHelp[] = {{IDC_ACCOUNT_LABEL, 21509},
+                            {IDC_ACCOUNT, 21509},
+                            {IDC_USERIDENT, 21510},
+                            {IDC_HEADER_LABEL, 21511},
+                            {IDC_HEADER, 21511},
+                            {IDC_JIS78_LABEL, 21504},
+                            {IDC_JIS78, 21504},
+                            {IDC_MARGIN_LABEL, 21505},
+                            {IDC_MARGIN, 21505},
+                            {IDC_OUTPAPER, 21506},
+                            {IDC_TTSUBST, 21507},
+                            {IDC_DEFAULTS, 20505},
                             {0, 0}};
 
 // The page's combos and the features they show.
@@ -40,11 +48,10 @@ struct FEATURECOMBO {
 const FEATURECOMBO kCombos[] = {{IDC_JIS78, 455}, {IDC_MARGIN, 456}, {IDC_ACCOUNT, 774}, {IDC_HEADER, 765}};
 
 // dwOptions bits the page's defaults restore.
-constexpr DWORD kPageOptions = DXO_JIS78FONT | DXO_COMPATMARGIN | DXO_ACCOUNTPERUSER | DXO_HEADERLIMIT |
-                               DXO_TRAY500 | DXO_TRAY1000;
+constexpr DWORD kPageOptions =
+    DXO_JIS78FONT | DXO_COMPATMARGIN | DXO_ACCOUNTPERUSER | DXO_HEADERLIMIT | DXO_TRAY500 | DXO_TRAY1000;
 
-void FillPage(HWND hPage)
-{
+void FillPage(HWND hPage) {
     FillFeatureValueCombo(hPage, 455, IDC_JIS78);
     FillFeatureValueCombo(hPage, 456, IDC_MARGIN);
     const BOOL fMarginFree = GetForcedFeatureValue(hPage, 456) == 0;
@@ -54,21 +61,18 @@ void FillPage(HWND hPage)
     FillFeatureValueCombo(hPage, 765, IDC_HEADER);
 }
 
-void Resolve(HWND hPage, PAGECONTEXT* pCtx)
-{
+void Resolve(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hPage,
                            pSheet->hLanguage, pSheet->dwFlags);
 }
 
-HWND SheetWindowOf(HWND hPage, const PAGECONTEXT* pCtx)
-{
+HWND SheetWindowOf(HWND hPage, const PAGECONTEXT* pCtx) {
     return pCtx->hSheet != nullptr ? pCtx->hSheet : GetParent(hPage);
 }
 
 // A device dialog of the page: read-only when the sheet may not edit.
-INT_PTR RunDeviceDialog(HWND hPage, WORD wTemplate, DLGPROC pfnProc)
-{
+INT_PTR RunDeviceDialog(HWND hPage, WORD wTemplate, DLGPROC pfnProc) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return 0;
@@ -83,8 +87,7 @@ INT_PTR RunDeviceDialog(HWND hPage, WORD wTemplate, DLGPROC pfnProc)
 }
 
 // The command's work; non-zero when the sheet has changed.
-INT_PTR Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam)
-{
+INT_PTR Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam) {
     switch (id) {
     case HELP_MENU_COMMAND: HandlePageHelp(hPage, WM_COMMAND, MAKEWPARAM(id, code), lParam, kHelp); return 0;
     case IDC_TTSUBST: return ShowTTSubstTableDialog(hPage);
@@ -109,14 +112,12 @@ INT_PTR Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam
 
 }  // namespace
 
-INT_PTR ShowOutPaperTableDialog(HWND hPage)
-{
+INT_PTR ShowOutPaperTableDialog(HWND hPage) {
     const INT_PTR result = RunDeviceDialog(hPage, IDD_OUTPAPER_TABLE, OutPaperTableDlgProc);
     return result > 0 ? result : 0;
 }
 
-INT_PTR ShowTTSubstTableDialog(HWND hPage)
-{
+INT_PTR ShowTTSubstTableDialog(HWND hPage) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return 0;
@@ -126,14 +127,12 @@ INT_PTR ShowTTSubstTableDialog(HWND hPage)
     return 1;
 }
 
-INT_PTR ShowUserIdentDialog(HWND hPage)
-{
+INT_PTR ShowUserIdentDialog(HWND hPage) {
     RunDeviceDialog(hPage, IDD_USER_IDENT, UserIdentDlgProc);
     return 1;
 }
 
-INT RestoreConfigurationDefaults(HWND hPage)
-{
+INT RestoreConfigurationDefaults(HWND hPage) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return 0;
@@ -154,8 +153,7 @@ INT RestoreConfigurationDefaults(HWND hPage)
     return 1;
 }
 
-INT_PTR CALLBACK ConfigurationPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ConfigurationPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
         HandlePageInit(hPage, lParam);

@@ -36,8 +36,7 @@ INT ComposeChangeMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaptio
     return MessageBoxW(hwnd, szText, pszCaption, uStyle);
 }
 
-INT ComposeDisableMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang,
-                          const SHORT* pList) {
+INT ComposeDisableMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang, const SHORT* pList) {
     WCHAR szText[CONFLICT_MESSAGE_MAX + 1] = {};
     FormatDisableMessage(hLang, nSubject, pList, szText, CONFLICT_MESSAGE_MAX + 1);
     return MessageBoxW(hwnd, szText, pszCaption, uStyle);
@@ -55,9 +54,8 @@ INT ShowConflictMessage(LPCWSTR pszCaption, HWND hwnd, UINT uStyle, SHORT cChang
                        : ComposeDisableMessage(hwnd, uStyle, nSubject, szCaption, hLang, pDisable);
 }
 
-INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
-                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious,
-                               const MODELDATA* pModel) {
+INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle, HMODULE hLang,
+                               const DRVDEVMODE* pdm, const WORD* pwPrevious, const MODELDATA* pModel) {
     CHANGEITEM list[CHANGELIST_MAX];
     const INT c = BuildPaperChangeList(pdm, pwPrevious, pModel != nullptr ? pModel->hdr.dwVersion : 0, list);
     if (c < 1) {
@@ -67,8 +65,8 @@ INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT
                                nullptr);
 }
 
-INT ReportSourceMediaConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
-                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious) {
+INT ReportSourceMediaConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle, HMODULE hLang,
+                               const DRVDEVMODE* pdm, const WORD* pwPrevious) {
     CHANGEITEM change[CHANGELIST_MAX];
     SHORT disable[DISABLELIST_MAX];
     INT cChange = 0, cDisable = 0;

@@ -64,8 +64,7 @@ INT ShowMessageById(HWND hwnd, UINT idText, LPCWSTR pszCaption, UINT idCaption, 
 // The change or the disable message under pszCaption.
 INT ComposeChangeMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang,
                          const CHANGEITEM* pList);
-INT ComposeDisableMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang,
-                          const SHORT* pList);
+INT ComposeDisableMessage(HWND hwnd, UINT uStyle, INT nSubject, LPCWSTR pszCaption, HMODULE hLang, const SHORT* pList);
 // The change message when cChange is 1 or more (a disable list given too is
 // not shown), else the disable message when cDisable is 1 or more, else
 // nothing and 0. The caption is pszCaption or the string idCaption.
@@ -74,9 +73,8 @@ INT ShowConflictMessage(LPCWSTR pszCaption, HWND hwnd, UINT uStyle, SHORT cChang
 // After a new paper (BuildPaperChangeList with the model's *Version) and after
 // a paper-type dialog (BuildSourceMediaLists): the message, or 0 when nothing
 // changes. After a change of source no message is shown (0).
-INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
-                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious,
-                               const struct _MODELDATA* pModel);
-INT ReportSourceMediaConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle,
-                               HMODULE hLang, const DRVDEVMODE* pdm, const WORD* pwPrevious);
+INT ReportPaperChangeConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle, HMODULE hLang,
+                               const DRVDEVMODE* pdm, const WORD* pwPrevious, const struct _MODELDATA* pModel);
+INT ReportSourceMediaConflicts(HWND hwnd, INT nSubject, LPCWSTR pszCaption, UINT idCaption, UINT uStyle, HMODULE hLang,
+                               const DRVDEVMODE* pdm, const WORD* pwPrevious);
 INT ReportSourceChangeConflicts();

@@ -18,16 +18,14 @@ struct HELPREQUEST {
     HWND hResult;
 };
 
-void ReleaseRequest(HELPREQUEST* pRequest)
-{
+void ReleaseRequest(HELPREQUEST* pRequest) {
     if (InterlockedDecrement(&pRequest->cRefs) == 0) {
         free(pRequest);
     }
 }
 
 // HTML Help lives in its own system module, loaded for the call.
-HWND CallHtmlHelp(LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData)
-{
+HWND CallHtmlHelp(LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData) {
     HMODULE hModule = LoadLibraryW(u"hhctrl.ocx");
     if (hModule == nullptr) {
         return nullptr;
@@ -41,16 +39,14 @@ HWND CallHtmlHelp(LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData)
     return hResult;
 }
 
-DWORD WINAPI HelpThreadProc(LPVOID pv)
-{
+DWORD WINAPI HelpThreadProc(LPVOID pv) {
     HELPREQUEST* pRequest = static_cast<HELPREQUEST*>(pv);
     pRequest->hResult = CallHtmlHelp(pRequest->szFile, pRequest->uCommand, pRequest->dwData);
     ReleaseRequest(pRequest);
     return 0;
 }
 
-BOOL IsGroupBox(HWND hWnd)
-{
+BOOL IsGroupBox(HWND hWnd) {
     WCHAR szClass[16] = {};
     GetClassNameW(hWnd, szClass, 16);
     return lstrcmpiW(szClass, u"Button") == 0 &&
@@ -59,8 +55,7 @@ BOOL IsGroupBox(HWND hWnd)
 
 // The visible control of the dialog under the point (client coordinates): a
 // control inside a group box wins over the box.
-HWND ControlAt(HWND hDlg, POINT ptClient)
-{
+HWND ControlAt(HWND hDlg, POINT ptClient) {
     HWND hGroup = nullptr;
     for (HWND h = GetWindow(hDlg, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
         if (!IsWindowVisible(h)) {
@@ -84,8 +79,7 @@ HWND ControlAt(HWND hDlg, POINT ptClient)
 
 }  // namespace
 
-HWND ShowHelpTopic(HWND hWnd, LPCWSTR pszHelpFile, UINT uCommand, DWORD_PTR dwData)
-{
+HWND ShowHelpTopic(HWND hWnd, LPCWSTR pszHelpFile, UINT uCommand, DWORD_PTR dwData) {
     (void)hWnd;
     HELPREQUEST* pRequest = static_cast<HELPREQUEST*>(calloc(1, sizeof(HELPREQUEST)));
     if (pRequest == nullptr) {
@@ -109,8 +103,7 @@ HWND ShowHelpTopic(HWND hWnd, LPCWSTR pszHelpFile, UINT uCommand, DWORD_PTR dwDa
     return hResult;
 }
 
-BOOL LookupHelpId(PAGECONTEXT* pCtx, INT nControlId, const HELPIDPAIR* pTable)
-{
+BOOL LookupHelpId(PAGECONTEXT* pCtx, INT nControlId, const HELPIDPAIR* pTable) {
     if (pCtx == nullptr) {
         return FALSE;
     }
@@ -127,8 +120,7 @@ BOOL LookupHelpId(PAGECONTEXT* pCtx, INT nControlId, const HELPIDPAIR* pTable)
     return pCtx->dwHelpId != 0;
 }
 
-BOOL ShowWhatsThisMenu(PAGECONTEXT* pCtx, HWND hOwner, HWND hDlg, LPARAM lPos, const HELPIDPAIR* pTable)
-{
+BOOL ShowWhatsThisMenu(PAGECONTEXT* pCtx, HWND hOwner, HWND hDlg, LPARAM lPos, const HELPIDPAIR* pTable) {
     if (pCtx == nullptr || hDlg == nullptr) {
         return FALSE;
     }

@@ -109,8 +109,7 @@ BOOL EncodeCredentialField(const CREDENTIALKEY& key, const CHAR* pszClear, WCHAR
     }
     CHAR text[350];
     INT cch = 0;
-    if (EncodeCredential(key, reinterpret_cast<const BYTE*>(pszClear), cb, text, &cch, sizeof text) !=
-            CREDENTIAL_OK ||
+    if (EncodeCredential(key, reinterpret_cast<const BYTE*>(pszClear), cb, text, &cch, sizeof text) != CREDENTIAL_OK ||
         cch >= cchField)
         return FALSE;
     for (INT i = 0; i <= cch; ++i) pszField[i] = static_cast<WCHAR>(static_cast<BYTE>(text[i]));

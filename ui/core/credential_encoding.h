@@ -10,7 +10,8 @@
 // Printer data holding the key (REG_BINARY, 4 bytes). Missing or of another
 // size: the default key below, the one the printers are delivered with.
 #define CREDENTIAL_KEY_VALUE u"DAT_CredentialKey"
-#define CREDENTIAL_KEY_DEFAULT {0x51, 0x52, 0x49, 0x58}  // "QRIX"
+#define CREDENTIAL_KEY_DEFAULT \
+    { 0x51, 0x52, 0x49, 0x58 }  // "QRIX"
 
 // Results of EncodeCredential and DecodeCredential.
 #define CREDENTIAL_OK 0
@@ -52,5 +53,4 @@ INT DecodeCredential(const CREDENTIALKEY& key, const CHAR* psz, INT cch, BYTE* p
 // text (at most cchClear - 1 bytes) encoded into the field as UTF-16, and
 // back. FALSE when the text does not fit.
 BOOL EncodeCredentialField(const CREDENTIALKEY& key, const CHAR* pszClear, WCHAR* pszField, INT cchField);
-BOOL DecodeCredentialField(const CREDENTIALKEY& key, const WCHAR* pszField, INT cchField, CHAR* pszClear,
-                           INT cchClear);
+BOOL DecodeCredentialField(const CREDENTIALKEY& key, const WCHAR* pszField, INT cchField, CHAR* pszClear, INT cchClear);

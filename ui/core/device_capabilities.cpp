@@ -21,15 +21,14 @@ constexpr UINT kPersonalityString = 99;
 constexpr DWORD kCopiesMax = 999;
 constexpr DWORD kOrientationAngle = 90;
 
-
 // The source rows of DC_BINS and DC_BINNAMES: a key string of the language
 // module and when the row is offered.
 enum BINRULE {
     BIN_ALWAYS,
-    BIN_FEEDER,    // the feeder slot, or the next one when the numbering is shifted
-    BIN_UNSHIFTED, // the feeder slot, only while the numbering is not shifted
-    BIN_SLOT,      // the slot is ready
-    BIN_SHIFTED,   // only while the numbering is shifted
+    BIN_FEEDER,     // the feeder slot, or the next one when the numbering is shifted
+    BIN_UNSHIFTED,  // the feeder slot, only while the numbering is not shifted
+    BIN_SLOT,       // the slot is ready
+    BIN_SHIFTED,    // only while the numbering is shifted
     BIN_GROUPA,
     BIN_GROUPB,
 };
@@ -55,14 +54,12 @@ const BINKEY kBinKeys[] = {
 // A source's display name is its key string's id plus 100.
 constexpr UINT kBinNameOffset = 100;
 
-BOOL IsSlotReady(const DRVDEVMODE* pdm, DWORD iSlot)
-{
+BOOL IsSlotReady(const DRVDEVMODE* pdm, DWORD iSlot) {
     const WORD wReady = DEVSLOT_PRESENT | DEVSLOT_INSTALLED;
     return iSlot < DRV_SLOT_COUNT && (pdm->ext.aDevSlots[iSlot].wFlags & wReady) == wReady;
 }
 
-BOOL IsBinOffered(const BINKEY& key, const DRVDEVMODE* pdm, const DEVICEINFO* pInfo)
-{
+BOOL IsBinOffered(const BINKEY& key, const DRVDEVMODE* pdm, const DEVICEINFO* pInfo) {
     const BOOL bShifted = (pInfo->wTrayNumbering & TRAYNUM_SHIFTED) != 0;
     switch (key.rule) {
     case BIN_ALWAYS: return TRUE;
@@ -77,9 +74,8 @@ BOOL IsBinOffered(const BINKEY& key, const DRVDEVMODE* pdm, const DEVICEINFO* pI
 }
 
 // DC_BINS (words) and DC_BINNAMES (24-unit names): the offered input slots.
-DWORD AnswerBins(WORD iDevCap, PVOID pvOutput, const DRVDEVMODE* pdm, const DEVICEINFO* pInfo,
-                 const MODELDATA* pModel, HMODULE hLanguage)
-{
+DWORD AnswerBins(WORD iDevCap, PVOID pvOutput, const DRVDEVMODE* pdm, const DEVICEINFO* pInfo, const MODELDATA* pModel,
+                 HMODULE hLanguage) {
     WCHAR aszKeys[sizeof kBinKeys / sizeof kBinKeys[0]][KEY_STRING_MAX + 1] = {};
     for (size_t k = 0; k < sizeof kBinKeys / sizeof kBinKeys[0]; ++k) {
         LoadStringW(hLanguage, kBinKeys[k].idKey, aszKeys[k], KEY_STRING_MAX + 1);
@@ -110,8 +106,7 @@ DWORD AnswerBins(WORD iDevCap, PVOID pvOutput, const DRVDEVMODE* pdm, const DEVI
 
 // DC_PAPERS (positions), DC_PAPERSIZE (0.1 mm) and DC_PAPERNAMES over the
 // forms the printers can take; blanked entries are skipped.
-DWORD AnswerPapers(WORD iDevCap, PVOID pvOutput, HANDLE hPrinter, const MODELDATA* pModel)
-{
+DWORD AnswerPapers(WORD iDevCap, PVOID pvOutput, HANDLE hPrinter, const MODELDATA* pModel) {
     DWORD cForms = 0;
     PFORM_INFO_1W pForms = EnumUsableForms(hPrinter, &cForms, pModel);
     if (pForms == nullptr) return kCapError;
@@ -141,8 +136,7 @@ DWORD AnswerPapers(WORD iDevCap, PVOID pvOutput, HANDLE hPrinter, const MODELDAT
 // device information came from the device. Trays of the MSF and bypass kinds
 // do not count.
 constexpr WORD kKindMsf = 1001;
-DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel)
-{
+DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter, const MODELDATA* pModel) {
     if (!(pInfo->dwFlags & DEVINFO_DEVICEDATA)) return 0;
     DWORD cForms = 0;
     PFORM_INFO_1W pForms = EnumUsableForms(hPrinter, &cForms, pModel);
@@ -172,8 +166,7 @@ DWORD AnswerMediaReady(PVOID pvOutput, const DEVICEINFO* pInfo, HANDLE hPrinter,
     return cCounted;
 }
 
-DWORD AnswerResolutions(PVOID pvOutput, const MODELDATA* pModel)
-{
+DWORD AnswerResolutions(PVOID pvOutput, const MODELDATA* pModel) {
     const DWORD cRows = ModelTableCount(pModel, MT_RESOLUTION);
     if (pvOutput != nullptr) {
         LONG* pl = static_cast<LONG*>(pvOutput);
@@ -190,8 +183,7 @@ DWORD AnswerResolutions(PVOID pvOutput, const MODELDATA* pModel)
 }  // namespace
 
 DWORD AnswerDeviceCapability(HANDLE hPrinter, WORD iDevCap, PVOID pvOutput, const DRVDEVMODE* pdm,
-                             const DEVICEINFO* pInfo, const MODELDATA* pModel, HMODULE hLanguage)
-{
+                             const DEVICEINFO* pInfo, const MODELDATA* pModel, HMODULE hLanguage) {
     switch (iDevCap) {
     case DC_FIELDS: return pdm->dm.dmFields;
     case DC_PAPERS:
@@ -226,8 +218,7 @@ DWORD AnswerDeviceCapability(HANDLE hPrinter, WORD iDevCap, PVOID pvOutput, cons
 }
 
 QUILL_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
-                                                PDEVMODEW pDevMode)
-{
+                                                PDEVMODEW pDevMode) {
     (void)pDeviceName;
     MODELDATA* pModel = AcquireModelData(hPrinter);
     if (pModel == nullptr) return kCapError;
@@ -244,4 +235,3 @@ QUILL_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceNa
     ReleaseModelData(pModel);
     return dwAnswer;
 }
-

@@ -102,8 +102,7 @@ INT ReadDefaultCommunity(LPSTR pszCommunity, LPDWORD pcch);
 #define SNMP_CUSTOM_COMMUNITY_KEY "SOFTWARE\\ZEV\\customCommunity"
 
 // RegOpenKeyExA (KEY_READ) and RegQueryValueExA: 0, or the error.
-LONG ReadRegistryValueA(HKEY hRoot, LPCSTR pszSubKey, LPCSTR pszValue, LPDWORD pdwType, LPBYTE pData,
-                        LPDWORD pcbData);
+LONG ReadRegistryValueA(HKEY hRoot, LPCSTR pszSubKey, LPCSTR pszValue, LPDWORD pdwType, LPBYTE pData, LPDWORD pcbData);
 
 // A new zero-filled system-ANSI copy (GlobalFree), none on failure.
 LPSTR WideToAnsiAlloc(LPCWSTR pszText);

@@ -75,9 +75,8 @@ WORD MapMediaDimensionsToPaper(LONG lCrossFeed, LONG lFeed) {
         WORD wPaper;
     };
     static const MEDIASIZE kSizes[] = {
-        {297000, 420000, 8},  {210000, 297000, 9},  {148000, 210000, 11},
-        {257000, 364000, 12}, {182000, 257000, 13}, {215900, 279400, 1},
-        {100000, 148000, 43}, {148000, 200000, 69}, {105000, 235000, 91},
+        {297000, 420000, 8}, {210000, 297000, 9},  {148000, 210000, 11}, {257000, 364000, 12}, {182000, 257000, 13},
+        {215900, 279400, 1}, {100000, 148000, 43}, {148000, 200000, 69}, {105000, 235000, 91},
     };
     for (const MEDIASIZE& m : kSizes) {
         if ((lFeed == m.lLong && lCrossFeed == m.lShort) || (lCrossFeed == m.lLong && lFeed == m.lShort)) {
@@ -146,8 +145,7 @@ BOOL GetTrayLevelText(const DEVICEINFO* pInfo, HMODULE hLang, DWORD dwGroup, LPW
     BOOL fUnknown = FALSE;
     for (DWORD i = 0; i < cTrays; ++i) {
         const TRAYINFO& t = pInfo->aTrays[i];
-        fUnknown = fUnknown ||
-                   (takesPart(t) && (t.bLevel == TRAYLEVEL_PRESENT || t.bLevel == TRAYLEVEL_UNKNOWN));
+        fUnknown = fUnknown || (takesPart(t) && (t.bLevel == TRAYLEVEL_PRESENT || t.bLevel == TRAYLEVEL_UNKNOWN));
     }
     BOOL aListed[DEVINFO_TRAY_MAX] = {};
     UINT idLevel = IDS_LEVEL_UNKNOWN;

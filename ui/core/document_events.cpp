@@ -144,13 +144,13 @@ struct HostRow {
 };
 
 const HostRow kHosts[] = {
-    {u"WINWORD.EXE", 7, 10, FALSE},  {u"EXCEL.EXE", 7, 10, FALSE},     {u"POWERPNT.EXE", 7, 10, FALSE},
-    {u"MSACCESS.EXE", 7, 10, FALSE}, {u"WORDPRO.EXE", 97, 98, FALSE},  {u"123W.EXE", 6, 9, FALSE},
-    {u"F32MAIN.EXE", 9, 9, FALSE},   {u"F32MAIN.EXE", 97, 97, FALSE},  {u"PM65J.EXE", 0, 0, FALSE},
-    {u"PM70J.EXE", 0, 0, FALSE},     {u"ACROBAT.EXE", 5, 6, FALSE},    {u"ACRORD32.EXE", 4, 6, FALSE},
-    {u"TARO10.EXE", 0, 0, FALSE},    {u"TARO11.EXE", 0, 0, FALSE},     {u"TARO12.EXE", 0, 0, FALSE},
-    {u"TARO13.EXE", 0, 0, FALSE},    {u"WORDPAD.EXE", 0, 0, FALSE},    {u"YQDESK.EXE", 3, 5, TRUE},
-    {u"YQVIEWER.EXE", 3, 5, TRUE},   {u"YQQVIEW.EXE", 3, 5, TRUE},     {u"YQVLT.EXE", 3, 5, TRUE},
+    {u"WINWORD.EXE", 7, 10, FALSE},  {u"EXCEL.EXE", 7, 10, FALSE},    {u"POWERPNT.EXE", 7, 10, FALSE},
+    {u"MSACCESS.EXE", 7, 10, FALSE}, {u"WORDPRO.EXE", 97, 98, FALSE}, {u"123W.EXE", 6, 9, FALSE},
+    {u"F32MAIN.EXE", 9, 9, FALSE},   {u"F32MAIN.EXE", 97, 97, FALSE}, {u"PM65J.EXE", 0, 0, FALSE},
+    {u"PM70J.EXE", 0, 0, FALSE},     {u"ACROBAT.EXE", 5, 6, FALSE},   {u"ACRORD32.EXE", 4, 6, FALSE},
+    {u"TARO10.EXE", 0, 0, FALSE},    {u"TARO11.EXE", 0, 0, FALSE},    {u"TARO12.EXE", 0, 0, FALSE},
+    {u"TARO13.EXE", 0, 0, FALSE},    {u"WORDPAD.EXE", 0, 0, FALSE},   {u"YQDESK.EXE", 3, 5, TRUE},
+    {u"YQVIEWER.EXE", 3, 5, TRUE},   {u"YQQVIEW.EXE", 3, 5, TRUE},    {u"YQVLT.EXE", 3, 5, TRUE},
     {u"IEXPLORE.EXE", 6, 6, FALSE},
 };
 
@@ -170,12 +170,13 @@ BOOL IsMopyingHost(LPCWSTR pszExeName, BOOL bHasVersion, WORD wMajor, WORD wMino
         if (!SameName(pszExeName, row.exe)) continue;
         listed = TRUE;
         if (pbViewer) *pbViewer = row.viewer;
-        if (row.low == 0 && row.high == 0) accepted = TRUE;
-        else if (bHasVersion && wMajor >= row.low && wMajor <= row.high) accepted = TRUE;
+        if (row.low == 0 && row.high == 0)
+            accepted = TRUE;
+        else if (bHasVersion && wMajor >= row.low && wMajor <= row.high)
+            accepted = TRUE;
     }
     // Version 5 with a minor version of 50 or more.
-    if (listed && SameName(pszExeName, u"IEXPLORE.EXE") && bHasVersion && wMajor == 5 && wMinor >= 50)
-        accepted = TRUE;
+    if (listed && SameName(pszExeName, u"IEXPLORE.EXE") && bHasVersion && wMajor == 5 && wMinor >= 50) accepted = TRUE;
     return accepted;
 }
 

@@ -5,8 +5,7 @@
 #include "interface_module.h"
 #include "model_data.h"
 
-QUILL_EXPORT BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID lpReserved)
-{
+QUILL_EXPORT BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID lpReserved) {
     (void)lpReserved;
     if (dwReason == DLL_PROCESS_ATTACH) {
         g_hInterfaceModule = reinterpret_cast<HMODULE>(hModule);

@@ -13,15 +13,13 @@ namespace {
 constexpr char16_t kLongPaper[] = u"長尺紙";
 constexpr DWORD kLongPaperDpi = 1200;
 
-SHEETSTATE* SheetOf(HWND hWnd)
-{
+SHEETSTATE* SheetOf(HWND hWnd) {
     PAGECONTEXT* pCtx = hWnd != nullptr ? PageContextOf(hWnd) : nullptr;
     return pCtx != nullptr ? pCtx->pSheet : nullptr;
 }
 
 // The tab stop of a list kind in dialog units; 0 keeps the list's own.
-INT TabStopOf(INT nKind)
-{
+INT TabStopOf(INT nKind) {
     switch (nKind) {
     case FEATURE_LIST_DETAILS: return 170;
     case FEATURE_LIST_OPTIONS: return 100;
@@ -30,14 +28,10 @@ INT TabStopOf(INT nKind)
     }
 }
 
-void FormatDpi(DWORD dwDpi, LPWSTR psz)
-{
-    wsprintfW(psz, u"%ddpi", static_cast<int>(dwDpi));
-}
+void FormatDpi(DWORD dwDpi, LPWSTR psz) { wsprintfW(psz, u"%ddpi", static_cast<int>(dwDpi)); }
 
 // "name\tvalue" of a feature, appended with the feature as its item data.
-void AddFeatureLine(HWND hWnd, HWND hList, SHEETSTATE* pSheet, INT nFeature)
-{
+void AddFeatureLine(HWND hWnd, HWND hList, SHEETSTATE* pSheet, INT nFeature) {
     if (!IsFeatureLineKept(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hLanguage, pSheet->pModel, nFeature)) {
         return;
     }
@@ -62,14 +56,12 @@ void AddFeatureLine(HWND hWnd, HWND hList, SHEETSTATE* pSheet, INT nFeature)
 
 }  // namespace
 
-INT GetFeatureValueId(HWND hWnd, INT nFeature)
-{
+INT GetFeatureValueId(HWND hWnd, INT nFeature) {
     SHEETSTATE* pSheet = SheetOf(hWnd);
     return pSheet != nullptr ? GetFeatureValueIdOf(&pSheet->dmWorking, &pSheet->deviceInfo, nFeature) : 0;
 }
 
-void SetFeatureValue(HWND hWnd, HWND hCombo, INT nFeature, INT nPosition)
-{
+void SetFeatureValue(HWND hWnd, HWND hCombo, INT nFeature, INT nPosition) {
     SHEETSTATE* pSheet = SheetOf(hWnd);
     if (pSheet == nullptr) {
         return;
@@ -104,8 +96,7 @@ void SetFeatureValue(HWND hWnd, HWND hCombo, INT nFeature, INT nPosition)
     }
 }
 
-INT GetForcedFeatureValue(HWND hWnd, INT nFeature)
-{
+INT GetForcedFeatureValue(HWND hWnd, INT nFeature) {
     PAGECONTEXT* pCtx = hWnd != nullptr ? PageContextOf(hWnd) : nullptr;
     if (pCtx == nullptr) {
         return 0;
@@ -116,8 +107,7 @@ INT GetForcedFeatureValue(HWND hWnd, INT nFeature)
     return GetLockedFeatureValue(&pSheet->dmWorking, nFeature);
 }
 
-void FillFeatureValueCombo(HWND hWnd, INT nFeature, INT nComboId)
-{
+void FillFeatureValueCombo(HWND hWnd, INT nFeature, INT nComboId) {
     if (SheetOf(hWnd) == nullptr) {
         return;
     }
@@ -141,8 +131,7 @@ void FillFeatureValueCombo(HWND hWnd, INT nFeature, INT nComboId)
     SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(iSelect), 0);
 }
 
-void FillFeatureListBox(HWND hWnd, INT nSelect, INT nListId, const INT* pFeatures, INT nKind)
-{
+void FillFeatureListBox(HWND hWnd, INT nSelect, INT nListId, const INT* pFeatures, INT nKind) {
     SHEETSTATE* pSheet = SheetOf(hWnd);
     if (pSheet == nullptr || pFeatures == nullptr) {
         return;
@@ -165,8 +154,7 @@ void FillFeatureListBox(HWND hWnd, INT nSelect, INT nListId, const INT* pFeature
     }
 }
 
-INT LoadUiString(HWND hWnd, INT nId, LPWSTR pszBuffer)
-{
+INT LoadUiString(HWND hWnd, INT nId, LPWSTR pszBuffer) {
     pszBuffer[0] = 0;
     SHEETSTATE* pSheet = SheetOf(hWnd);
     if (pSheet == nullptr || nId <= 0) {
@@ -176,8 +164,7 @@ INT LoadUiString(HWND hWnd, INT nId, LPWSTR pszBuffer)
     return n > 0 ? n : 0;
 }
 
-BOOL CycleFeatureValue(HWND hWnd, INT nComboId)
-{
+BOOL CycleFeatureValue(HWND hWnd, INT nComboId) {
     HWND hCombo = GetDlgItem(hWnd, nComboId);
     const LRESULT n = SendMessageW(hCombo, CB_GETCOUNT, 0, 0);
     if (n <= 0) {
@@ -192,8 +179,7 @@ BOOL CycleFeatureValue(HWND hWnd, INT nComboId)
     return TRUE;
 }
 
-void FillResolutionCombo(HWND hWnd)
-{
+void FillResolutionCombo(HWND hWnd) {
     SHEETSTATE* pSheet = SheetOf(hWnd);
     if (pSheet == nullptr) {
         return;
@@ -223,8 +209,7 @@ void FillResolutionCombo(HWND hWnd)
     }
 }
 
-void FormatResolutionText(HWND hWnd, LPWSTR pszBuffer)
-{
+void FormatResolutionText(HWND hWnd, LPWSTR pszBuffer) {
     pszBuffer[0] = 0;
     SHEETSTATE* pSheet = SheetOf(hWnd);
     if (pSheet == nullptr) {
@@ -240,8 +225,7 @@ void FormatResolutionText(HWND hWnd, LPWSTR pszBuffer)
     }
 }
 
-BOOL IsInputSlotInModel(HWND hWnd, INT nStringId)
-{
+BOOL IsInputSlotInModel(HWND hWnd, INT nStringId) {
     SHEETSTATE* pSheet = SheetOf(hWnd);
     WCHAR szName[FEATURE_TEXT_MAX + 1];
     if (pSheet == nullptr || LoadUiString(hWnd, nStringId, szName) == 0) {
@@ -250,13 +234,11 @@ BOOL IsInputSlotInModel(HWND hWnd, INT nStringId)
     return FindModelWord(pSheet->pModel, MT_INPUTSLOT, szName) != nullptr;
 }
 
-DWORD GetOverlayTrayWord(const PAGECONTEXT* pCtx)
-{
+DWORD GetOverlayTrayWord(const PAGECONTEXT* pCtx) {
     return pCtx != nullptr ? GetOverlayTrayWordOf(&pCtx->pSheet->dmWorking) : 0;
 }
 
-BOOL IsFeatureShown(HWND hWnd, INT nFeature)
-{
+BOOL IsFeatureShown(HWND hWnd, INT nFeature) {
     PAGECONTEXT* pCtx = hWnd != nullptr ? PageContextOf(hWnd) : nullptr;
     if (pCtx == nullptr) {
         return FALSE;

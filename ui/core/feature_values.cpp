@@ -22,7 +22,7 @@ constexpr INT IDV_ALTJOBUSERNAME = 500;
 // two values in the order given.
 struct BITFEATURE {
     INT nFeature;
-    BOOL fOptions;   // dwOptions, else dwFeatures
+    BOOL fOptions;  // dwOptions, else dwFeatures
     DWORD dwBit;
     BOOL fShadowed;  // written together with its chosen-value copy
     INT nSet;        // the value id of the set bit
@@ -62,8 +62,8 @@ const INT kUserNameValues[] = {IDV_NOTINSTALLED, IDV_JOBUSERNAME, IDV_ALTJOBUSER
 
 // The conversion papers, whose output paper the driver chooses itself.
 const char16_t* const kConversionForms[] = {
-    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5", u"B4->A3",
-    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4", u"B5x2->B5", u"LP->A4", u"LP->B4",
+    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4",   u"A4->B5", u"B4->A3",
+    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4",   u"B5x2->B5", u"LP->A4", u"LP->B4",
 };
 
 const BITFEATURE* FindBitFeature(INT nFeature) {
@@ -84,9 +84,7 @@ const SLOTFEATURE* FindSlotFeature(INT nFeature) {
     return nullptr;
 }
 
-BOOL IsShifted(const DEVICEINFO* pInfo) {
-    return pInfo != nullptr && (pInfo->wTrayNumbering & TRAYNUM_SHIFTED) != 0;
-}
+BOOL IsShifted(const DEVICEINFO* pInfo) { return pInfo != nullptr && (pInfo->wTrayNumbering & TRAYNUM_SHIFTED) != 0; }
 
 BOOL Installed(const DRVDEVMODE* pdm, DWORD iSlot) {
     return (pdm->ext.aDevSlots[iSlot].wFlags & DEVSLOT_INSTALLED) != 0;
@@ -335,10 +333,8 @@ BOOL IsFeatureShownFor(const DRVDEVMODE* pdm, const DEVICEINFO* pInfo, DWORD dwO
     }
     const BOOL fShifted = IsShifted(pInfo);
     switch (nFeature) {
-    case 302:
-        return Installed(pdm, fShifted ? SLOT_FEEDER3 : SLOT_FEEDER2) || dwOverlayTrayWord == OVERLAYTRAY_2;
-    case 303:
-        return Installed(pdm, fShifted ? SLOT_FEEDER4 : SLOT_FEEDER3) || dwOverlayTrayWord == OVERLAYTRAY_3;
+    case 302: return Installed(pdm, fShifted ? SLOT_FEEDER3 : SLOT_FEEDER2) || dwOverlayTrayWord == OVERLAYTRAY_2;
+    case 303: return Installed(pdm, fShifted ? SLOT_FEEDER4 : SLOT_FEEDER3) || dwOverlayTrayWord == OVERLAYTRAY_3;
     case 304: return (!fShifted && Installed(pdm, SLOT_FEEDER4)) || dwOverlayTrayWord == OVERLAYTRAY_4;
     default: return TRUE;
     }

@@ -31,14 +31,12 @@ static_assert(sizeof(ACCOUNTSET::szPassword) == STORED_SECRET_BYTES &&
 
 // A flag value stores its bit's own value; it replaces that bit, and any
 // other bits it holds are set too.
-void ReadFlag(const VALUESTORE& store, LPCWSTR pszName, DWORD dwBit, DWORD* pdwOptions)
-{
+void ReadFlag(const VALUESTORE& store, LPCWSTR pszName, DWORD dwBit, DWORD* pdwOptions) {
     DWORD dwValue = 0;
     if (ReadStoreDword(store, pszName, &dwValue)) *pdwOptions = (*pdwOptions & ~dwBit) | dwValue;
 }
 
-void ReadUserId(const VALUESTORE& store, WCHAR* pszField)
-{
+void ReadUserId(const VALUESTORE& store, WCHAR* pszField) {
     BYTE ab[kUserIdBytes] = {};
     DWORD cb = 0;
     if (!ReadStoreValue(store, kUserIdValue, ab, sizeof ab, &cb)) return;
@@ -47,16 +45,14 @@ void ReadUserId(const VALUESTORE& store, WCHAR* pszField)
     pszField[kUserIdBytes / sizeof(WCHAR) - 1] = 0;
 }
 
-void ReadSet(const VALUESTORE& store, BOOL bMachineScope, DWORD* pdwFlags, WCHAR* pszUserId, WCHAR* pszPassword)
-{
+void ReadSet(const VALUESTORE& store, BOOL bMachineScope, DWORD* pdwFlags, WCHAR* pszUserId, WCHAR* pszPassword) {
     for (const ACCOUNTFLAG& flag : kAccountFlags) ReadFlag(store, flag.pszName, flag.dwBit, pdwFlags);
     ReadUserId(store, pszUserId);
     ReadStoredSecret(store, kPasswordValue, bMachineScope, pszPassword);
 }
 
 void WriteSet(const VALUESTORE& store, BOOL bMachineScope, DWORD dwFlags, const WCHAR* pszUserId,
-              const WCHAR* pszPassword)
-{
+              const WCHAR* pszPassword) {
     for (const ACCOUNTFLAG& flag : kAccountFlags) WriteStoreDwordIfChanged(store, flag.pszName, dwFlags & flag.dwBit);
     // The user ID goes out as its whole 66-byte field, zero-padded.
     WCHAR szUserId[kUserIdBytes / sizeof(WCHAR)] = {};
@@ -67,16 +63,14 @@ void WriteSet(const VALUESTORE& store, BOOL bMachineScope, DWORD dwFlags, const 
     WriteStoredSecret(store, kPasswordValue, bMachineScope, pszPassword);
 }
 
-void ClearSet(ACCOUNTSET* pSet)
-{
+void ClearSet(ACCOUNTSET* pSet) {
     SecureZeroMemory(pSet, sizeof *pSet);
     pSet->dwFlags = DXO_ACCOUNTBITS;
 }
 
 }  // namespace
 
-void LoadAccountSettings(DRVDEVMODE* pdm, HANDLE hPrinter)
-{
+void LoadAccountSettings(DRVDEVMODE* pdm, HANDLE hPrinter) {
     DRVEXTRA* pext = &pdm->ext;
     pext->dwOptions |= DXO_ACCOUNTBITS;
     memset(pext->szSetUserId, 0, sizeof pext->szSetUserId);
@@ -91,8 +85,7 @@ void LoadAccountSettings(DRVDEVMODE* pdm, HANDLE hPrinter)
     RegCloseKey(hKey);
 }
 
-void SaveAccountSettings(const DRVDEVMODE* pdm, HANDLE hPrinter)
-{
+void SaveAccountSettings(const DRVDEVMODE* pdm, HANDLE hPrinter) {
     const DRVEXTRA* pext = &pdm->ext;
     WriteSet(PrinterDataStore(hPrinter), TRUE, pext->dwOptions, pext->szSetUserId, pext->szSetPassword);
     HKEY hKey = OpenUserPrinterKey(hPrinter, TRUE);
@@ -101,8 +94,7 @@ void SaveAccountSettings(const DRVDEVMODE* pdm, HANDLE hPrinter)
     RegCloseKey(hKey);
 }
 
-void LoadAccountSnapshot(ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter)
-{
+void LoadAccountSnapshot(ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter) {
     ClearSet(&pSnapshot->printerSet);
     ClearSet(&pSnapshot->userSet);
     ACCOUNTSET* pPrinter = &pSnapshot->printerSet;
@@ -114,8 +106,7 @@ void LoadAccountSnapshot(ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter)
     RegCloseKey(hKey);
 }
 
-void SaveAccountSnapshot(const ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter)
-{
+void SaveAccountSnapshot(const ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter) {
     const ACCOUNTSET* pPrinter = &pSnapshot->printerSet;
     WriteSet(PrinterDataStore(hPrinter), TRUE, pPrinter->dwFlags, pPrinter->szUserId, pPrinter->szPassword);
     HKEY hKey = OpenUserPrinterKey(hPrinter, TRUE);
@@ -125,11 +116,9 @@ void SaveAccountSnapshot(const ACCOUNTSNAPSHOT* pSnapshot, HANDLE hPrinter)
     RegCloseKey(hKey);
 }
 
-void RestoreAccountSettings(DRVDEVMODE* pdm, const ACCOUNTSNAPSHOT* pSnapshot)
-{
+void RestoreAccountSettings(DRVDEVMODE* pdm, const ACCOUNTSNAPSHOT* pSnapshot) {
     DRVEXTRA* pext = &pdm->ext;
-    const ACCOUNTSET* pSet =
-        (pext->dwOptions & DXO_ACCOUNTPERUSER) ? &pSnapshot->userSet : &pSnapshot->printerSet;
+    const ACCOUNTSET* pSet = (pext->dwOptions & DXO_ACCOUNTPERUSER) ? &pSnapshot->userSet : &pSnapshot->printerSet;
     // Only the four bits come back: a set stored from an earlier devmode holds
     // that devmode's whole dwOptions, whose other bits may have changed since.
     pext->dwOptions = (pext->dwOptions & ~DXO_ACCOUNTBITS) | (pSet->dwFlags & DXO_ACCOUNTBITS);
@@ -139,8 +128,7 @@ void RestoreAccountSettings(DRVDEVMODE* pdm, const ACCOUNTSNAPSHOT* pSnapshot)
     pext->szSetPassword[25] = 0;
 }
 
-void StoreAccountSettings(ACCOUNTSNAPSHOT* pSnapshot, const DRVDEVMODE* pdm)
-{
+void StoreAccountSettings(ACCOUNTSNAPSHOT* pSnapshot, const DRVDEVMODE* pdm) {
     const DRVEXTRA* pext = &pdm->ext;
     ACCOUNTSET* pSet = (pext->dwOptions & DXO_ACCOUNTPERUSER) ? &pSnapshot->userSet : &pSnapshot->printerSet;
     pSet->dwFlags = pext->dwOptions;

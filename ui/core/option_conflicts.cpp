@@ -17,8 +17,8 @@
 namespace {
 
 const char16_t* const kConversionForms[] = {
-    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5", u"B4->A3",
-    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4", u"B5x2->B5", u"LP->A4", u"LP->B4",
+    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4",   u"A4->B5", u"B4->A3",
+    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4",   u"B5x2->B5", u"LP->A4", u"LP->B4",
 };
 // Papers that keep their output paper even when the form lies outside the
 // model's custom-size window (models of *Version 4 and later).
@@ -262,11 +262,11 @@ void ResolveOptionConflictsFor(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE 
     Settle(p);
 
     // The cover and detail-sheet sources follow the layout paper.
-    DWORD* const apSources[] = {&ext.dwFrontCoverSource, &ext.dwBackCoverSource, &ext.dwStartSheetSource,
+    DWORD* const apSources[] = {&ext.dwFrontCoverSource, &ext.dwBackCoverSource,   &ext.dwStartSheetSource,
                                 &ext.dwEndSheetSource,   &ext.dwDetailSheetSource, &ext.dwCoverBodySource};
-    DWORD* const apCopies[] = {&sh.dwFrontCoverSource, &sh.dwBackCoverSource, &sh.dwStartSheetSource,
+    DWORD* const apCopies[] = {&sh.dwFrontCoverSource, &sh.dwBackCoverSource,   &sh.dwStartSheetSource,
                                &sh.dwEndSheetSource,   &sh.dwDetailSheetSource, &sh.dwCoverBodySource};
-    const DWORD adwBefore[] = {b.dwFrontCoverSource, b.dwBackCoverSource, b.dwStartSheetSource,
+    const DWORD adwBefore[] = {b.dwFrontCoverSource, b.dwBackCoverSource,   b.dwStartSheetSource,
                                b.dwEndSheetSource,   b.dwDetailSheetSource, b.dwCoverBodySource};
     for (int i = 0; i < 6; ++i) {
         Rule(*apSources[i], *apCopies[i], adwBefore[i], IsLayoutPaper(pdm, pModel));
@@ -414,19 +414,18 @@ void ResolveOptionConflictsFor(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE 
 
 void DisableBySheetRights(HWND hDlg, const SUMMARYITEMS* pItems, BOOL fMayEdit, BOOL fAdvanced, BOOL fMayWriteData) {
     static const INT kEditControls[] = {
-        1108, 1109, 1110, 1112, 1115, 1118, 1111, 1113, 1114, 1116, 1117, 1119, 1120, 1121, 1127, 1128, 1134,
-        1135, 1153, 1154, 1155, 1156, 1157, 1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 4142, 4143, 4144,
-        1140, 1139, 1141, 1143, 1142, 1144, 1145, 1166, 1167, 1168, 1012, 1201, 1202, 1203, 1204, 1205, 1231,
-        1206, 1207, 1208, 1209, 1210, 1212, 1213, 1214, 1215, 1218, 1220, 1216, 1217, 1219, 2900, 1221, 1222,
-        1223, 2901, 2902, 1224, 1225, 1226, 1232, 1233, 1234, 1227, 1228, 1229, 1230, 1050, 1046, 3740, 3741,
-        3742, 1740, 1739, 1749, 1294, 1295, 1296, 1297, 1749, 1090, 3473, 3474, 1301, 1063, 3315, 1064, 1065,
-        1002, -1,
+        1108, 1109, 1110, 1112, 1115, 1118, 1111, 1113, 1114, 1116, 1117, 1119, 1120, 1121, 1127, 1128, 1134, 1135,
+        1153, 1154, 1155, 1156, 1157, 1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 4142, 4143, 4144, 1140, 1139,
+        1141, 1143, 1142, 1144, 1145, 1166, 1167, 1168, 1012, 1201, 1202, 1203, 1204, 1205, 1231, 1206, 1207, 1208,
+        1209, 1210, 1212, 1213, 1214, 1215, 1218, 1220, 1216, 1217, 1219, 2900, 1221, 1222, 1223, 2901, 2902, 1224,
+        1225, 1226, 1232, 1233, 1234, 1227, 1228, 1229, 1230, 1050, 1046, 3740, 3741, 3742, 1740, 1739, 1749, 1294,
+        1295, 1296, 1297, 1749, 1090, 3473, 3474, 1301, 1063, 3315, 1064, 1065, 1002, -1,
     };
     static const INT kEditItems[] = {
-        402, 403, 404, 407, 408, 553, 554, 669, 556, 557, 558, 410, 412, 413, 735, 415, 419, 421, 422, 423, 424,
-        425, 731, 426, 427, 854, 428, 432, 433, 434, 435, 436, 438, 439, 440, 442, 443, 444, 446, 447, 448, 449,
-        570, 450, 453, 454, 455, 456, 457, 459, 301, 302, 303, 304, 305, 306, 354, 308, 309, 310, 311, 312, 313,
-        314, 315, 316, 317, 318, 451, -1,
+        402, 403, 404, 407, 408, 553, 554, 669, 556, 557, 558, 410, 412, 413, 735, 415, 419, 421,
+        422, 423, 424, 425, 731, 426, 427, 854, 428, 432, 433, 434, 435, 436, 438, 439, 440, 442,
+        443, 444, 446, 447, 448, 449, 570, 450, 453, 454, 455, 456, 457, 459, 301, 302, 303, 304,
+        305, 306, 354, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 451, -1,
     };
     static const INT kAdvancedControls[] = {
         1201, 1202, 1203, 1204, 1218, 1220, 1216, 1217, 1219, 1221, 1222, 1223, 1227, 1228, 1229, 1230, 1002, -1,

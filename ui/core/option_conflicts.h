@@ -29,8 +29,7 @@ void ResolveOptionConflictsFor(DRVDEVMODE* pdm, const DEVICEINFO* pInfo, HANDLE 
 // Disables the controls and summary items a sheet may not offer: without the
 // right to edit, in an advanced-settings sheet, without the right to write
 // printer data. Nothing is enabled here.
-void DisableBySheetRights(HWND hDlg, const SUMMARYITEMS* pItems, BOOL fMayEdit, BOOL fAdvanced,
-                          BOOL fMayWriteData);
+void DisableBySheetRights(HWND hDlg, const SUMMARYITEMS* pItems, BOOL fMayEdit, BOOL fAdvanced, BOOL fMayWriteData);
 
 // dmFormName is one of the model's papers and one of the fourteen conversion
 // papers ("A4->B5" and its kin).

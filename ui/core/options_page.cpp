@@ -29,22 +29,17 @@ const HELPIDPAIR kHelp[] = {{IDC_OPTIONS_LABEL, 21760}, {IDC_OPTIONS, 21760}, {I
                             {IDC_VALUE_LABEL, 21761},   {IDC_VALUE, 21761},   {IDC_TRAYS_LABEL, 21762},
                             {IDC_TRAYS, 21762},         {IDC_QUERY, 21763},   {0, 0}};
 
-const INT kEditControls[] = {IDC_OPTIONS_LABEL, IDC_OPTIONS, IDC_VALUE_GROUP, IDC_VALUE_LABEL,
-                             IDC_VALUE,         IDC_TRAYS_LABEL, IDC_TRAYS, IDC_QUERY};
+const INT kEditControls[] = {IDC_OPTIONS_LABEL, IDC_OPTIONS,     IDC_VALUE_GROUP, IDC_VALUE_LABEL,
+                             IDC_VALUE,         IDC_TRAYS_LABEL, IDC_TRAYS,       IDC_QUERY};
 
-BOOL MayEdit(const PAGECONTEXT* pCtx)
-{
-    return (pCtx->pSheet->dwFlags & SHEET_MAYEDIT) != 0;
-}
+BOOL MayEdit(const PAGECONTEXT* pCtx) { return (pCtx->pSheet->dwFlags & SHEET_MAYEDIT) != 0; }
 
-BOOL IsInstalled(const SHEETSTATE* pSheet, DWORD iSlot)
-{
+BOOL IsInstalled(const SHEETSTATE* pSheet, DWORD iSlot) {
     return (pSheet->dmWorking.ext.aDevSlots[iSlot].wFlags & DEVSLOT_INSTALLED) != 0;
 }
 
 // Trays 3 and 4 can be set only while the tray before them is installed.
-BOOL IsLineEditable(const SHEETSTATE* pSheet, INT nFeature)
-{
+BOOL IsLineEditable(const SHEETSTATE* pSheet, INT nFeature) {
     const BOOL fShifted = (pSheet->deviceInfo.wTrayNumbering & TRAYNUM_SHIFTED) != 0;
     switch (nFeature) {
     case 1303: return IsInstalled(pSheet, fShifted ? SLOT_FEEDER3 : SLOT_FEEDER2);
@@ -54,15 +49,13 @@ BOOL IsLineEditable(const SHEETSTATE* pSheet, INT nFeature)
 }
 
 // The feature of the options list's selected line, 0 when none is.
-INT SelectedFeature(HWND hPage)
-{
+INT SelectedFeature(HWND hPage) {
     HWND hList = GetDlgItem(hPage, IDC_OPTIONS);
     const LRESULT i = SendMessageW(hList, LB_GETCURSEL, 0, 0);
     return i == LB_ERR ? 0 : static_cast<INT>(SendMessageW(hList, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
 }
 
-void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx) {
     const INT nFeature = SelectedFeature(hPage);
     WCHAR szLabel[FEATURE_TEXT_MAX + 8] = {};
     const INT cch = LoadUiString(hPage, nFeature, szLabel);
@@ -76,8 +69,7 @@ void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx)
 
 // The query is offered for a printer of this computer on a Standard TCP/IP
 // port, to a user who may change its settings.
-void EnableQuery(HWND hPage, PAGECONTEXT* pCtx)
-{
+void EnableQuery(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     BOOL fOn = MayEdit(pCtx) && !(pSheet->szPrinterName[0] == u'\\' && pSheet->szPrinterName[1] == u'\\');
     if (fOn) {
@@ -91,8 +83,7 @@ void EnableQuery(HWND hPage, PAGECONTEXT* pCtx)
 }
 
 // The lists again; the options list keeps the feature it had selected.
-void FillPage(HWND hPage, PAGECONTEXT* pCtx)
-{
+void FillPage(HWND hPage, PAGECONTEXT* pCtx) {
     FillFeatureListBox(hPage, 0, IDC_TRAYS, g_aTrayFeatures, FEATURE_LIST_TRAYS);
     const INT nSelected = SelectedFeature(hPage);
     FillFeatureListBox(hPage, 0, IDC_OPTIONS, g_aOptionsFeatures, FEATURE_LIST_OPTIONS);
@@ -109,8 +100,7 @@ void FillPage(HWND hPage, PAGECONTEXT* pCtx)
 }
 
 // The page's own picture, left of the options and above the trays, drawn again.
-void InvalidatePicture(HWND hPage)
-{
+void InvalidatePicture(HWND hPage) {
     RECT rcOptions = {}, rcTrays = {};
     GetWindowRect(GetDlgItem(hPage, IDC_OPTIONS_LABEL), &rcOptions);
     GetWindowRect(GetDlgItem(hPage, IDC_TRAYS_GROUP), &rcTrays);
@@ -120,26 +110,22 @@ void InvalidatePicture(HWND hPage)
     InvalidateRect(hPage, &rc, TRUE);
 }
 
-void Resolve(HWND hPage, PAGECONTEXT* pCtx)
-{
+void Resolve(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hPage,
                            pSheet->hLanguage, pSheet->dwFlags);
 }
 
-void Changed(HWND hPage, PAGECONTEXT* pCtx)
-{
+void Changed(HWND hPage, PAGECONTEXT* pCtx) {
     SendMessageW(pCtx->hSheet != nullptr ? pCtx->hSheet : GetParent(hPage), PSM_CHANGED,
                  reinterpret_cast<WPARAM>(hPage), 0);
 }
 
-void ValueChosen(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ValueChosen(HWND hPage, PAGECONTEXT* pCtx) {
     HWND hList = GetDlgItem(hPage, IDC_OPTIONS);
     const LRESULT iLine = SendMessageW(hList, LB_GETCURSEL, 0, 0);
     HWND hCombo = GetDlgItem(hPage, IDC_VALUE);
-    SetFeatureValue(hPage, hCombo, SelectedFeature(hPage),
-                    static_cast<INT>(SendMessageW(hCombo, CB_GETCURSEL, 0, 0)));
+    SetFeatureValue(hPage, hCombo, SelectedFeature(hPage), static_cast<INT>(SendMessageW(hCombo, CB_GETCURSEL, 0, 0)));
     Resolve(hPage, pCtx);
     FillFeatureListBox(hPage, iLine == LB_ERR ? 0 : static_cast<INT>(iLine), IDC_OPTIONS, g_aOptionsFeatures,
                        FEATURE_LIST_OPTIONS);
@@ -149,8 +135,7 @@ void ValueChosen(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void RunDeviceQuery(HWND hPage, PAGECONTEXT* pCtx)
-{
+void RunDeviceQuery(HWND hPage, PAGECONTEXT* pCtx) {
     const INT_PTR result = RunDeviceQueryDialog(pCtx, hPage);
     InvalidatePicture(hPage);
     FillPage(hPage, pCtx);
@@ -159,8 +144,7 @@ void RunDeviceQuery(HWND hPage, PAGECONTEXT* pCtx)
     }
 }
 
-BOOL Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam)
-{
+BOOL Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam) {
     switch (id) {
     case HELP_MENU_COMMAND: return HandlePageHelp(hPage, WM_COMMAND, MAKEWPARAM(id, code), lParam, kHelp);
     case IDC_OPTIONS:
@@ -189,8 +173,7 @@ BOOL Command(HWND hPage, PAGECONTEXT* pCtx, WORD id, WORD code, LPARAM lParam)
 
 }  // namespace
 
-INT_PTR CALLBACK OptionsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK OptionsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
         HandlePageInit(hPage, lParam);

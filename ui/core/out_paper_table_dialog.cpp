@@ -12,11 +12,16 @@
 
 namespace {
 
-const HELPIDPAIR kHelp[] = {{2101, 20483}, {2102, 27393}, {2103, 27393}, {2104, 27393}, {IDOK, 28672},
-                            {IDCANCEL, 28673}, {IDC_TABLE_DEFAULTS, 20505}, {0, 0}};
+const HELPIDPAIR kHelp[] = {{2101, 20483},
+                            {2102, 27393},
+                            {2103, 27393},
+                            {2104, 27393},
+                            {IDOK, 28672},
+                            {IDCANCEL, 28673},
+                            {IDC_TABLE_DEFAULTS, 20505},
+                            {0, 0}};
 
-const TABLEEDITOR kEditor = {2101, 2102, 2103, 2104, 419, 421, u"TBL_OutPaperTable", RCDATA_OUTPAPER_DEFAULTS,
-                             kHelp};
+const TABLEEDITOR kEditor = {2101, 2102, 2103, 2104, 419, 421, u"TBL_OutPaperTable", RCDATA_OUTPAPER_DEFAULTS, kHelp};
 
 constexpr UINT IDS_SAME_PAPER = 468;
 constexpr UINT IDS_NOT_PRINTABLE = 800;
@@ -25,15 +30,11 @@ constexpr UINT IDS_NOT_PRINTABLE = 800;
 // their size.
 const char16_t* const kTurnedPapers[] = {u"A4 横", u"B5 (JIS) 横", u"Letter 横", u"はがき 横", u"封筒 洋形 4 号 横"};
 
-BOOL IsConversionName(LPCWSTR pszName)
-{
-    return GetConversionPaperClass(pszName) >= 0;
-}
+BOOL IsConversionName(LPCWSTR pszName) { return GetConversionPaperClass(pszName) >= 0; }
 
 // The printer prints on the paper itself: within the model's size window, the
 // long paper, or (version 4 and later) one of the turned papers.
-BOOL IsPrintablePaper(const SHEETSTATE* pSheet, DWORD i)
-{
+BOOL IsPrintablePaper(const SHEETSTATE* pSheet, DWORD i) {
     const MODELHEADER* pHeader = &pSheet->pModel->hdr;
     const LONG lWidth = pSheet->pPaperSizes[i].lWidth;
     const LONG lLength = pSheet->pPaperSizes[i].lLength;
@@ -54,23 +55,20 @@ BOOL IsPrintablePaper(const SHEETSTATE* pSheet, DWORD i)
     return FALSE;
 }
 
-INT FindInCombo(HWND hDlg, LPCWSTR pszText)
-{
+INT FindInCombo(HWND hDlg, LPCWSTR pszText) {
     return static_cast<INT>(SendDlgItemMessageW(hDlg, kEditor.idCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                 reinterpret_cast<LPARAM>(pszText)));
 }
 
 // The combo position of the model's default paper, or CB_ERR.
-INT DefaultFormPosition(HWND hDlg, const SHEETSTATE* pSheet)
-{
+INT DefaultFormPosition(HWND hDlg, const SHEETSTATE* pSheet) {
     const MODELFORM* pForm = GetModelDefaultForm(pSheet->pModel);
     return pForm != nullptr ? FindInCombo(hDlg, ModelString(pSheet->pModel, pForm->offName)) : CB_ERR;
 }
 
 // The rows, the papers the printer takes, and the first values: a paper
 // printed on itself, any other on the model's default paper.
-void FillRowsAndValues(HWND hDlg, SHEETSTATE* pSheet)
-{
+void FillRowsAndValues(HWND hDlg, SHEETSTATE* pSheet) {
     HWND hList = GetDlgItem(hDlg, kEditor.idList);
     HWND hCombo = GetDlgItem(hDlg, kEditor.idCombo);
     for (DWORD i = 0; i < pSheet->cPapers; ++i) {
@@ -106,8 +104,7 @@ void FillRowsAndValues(HWND hDlg, SHEETSTATE* pSheet)
     }
 }
 
-void LoadDefaults(HWND hDlg, SHEETSTATE* pSheet)
-{
+void LoadDefaults(HWND hDlg, SHEETSTATE* pSheet) {
     HWND hList = GetDlgItem(hDlg, kEditor.idList);
     const INT iDefault = DefaultFormPosition(hDlg, pSheet);
     const INT n = static_cast<INT>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
@@ -124,8 +121,7 @@ void LoadDefaults(HWND hDlg, SHEETSTATE* pSheet)
 }
 
 // The conversion papers' rows cannot be changed.
-void EnableEditing(HWND hDlg)
-{
+void EnableEditing(HWND hDlg) {
     WCHAR szKey[TABLE_TEXT_MAX];
     GetSelectedTableRow(hDlg, &kEditor, szKey, TABLE_TEXT_MAX);
     const BOOL fEditable = !IsConversionName(szKey);
@@ -135,8 +131,7 @@ void EnableEditing(HWND hDlg)
 }
 
 // Printing a row on itself is refused when the printer does not take its paper.
-void TakeChoice(HWND hDlg, SHEETSTATE* pSheet)
-{
+void TakeChoice(HWND hDlg, SHEETSTATE* pSheet) {
     WCHAR szKey[TABLE_TEXT_MAX];
     const INT iRow = GetSelectedTableRow(hDlg, &kEditor, szKey, TABLE_TEXT_MAX);
     if (iRow < 0) {
@@ -157,8 +152,7 @@ void TakeChoice(HWND hDlg, SHEETSTATE* pSheet)
 
 }  // namespace
 
-INT_PTR CALLBACK OutPaperTableDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK OutPaperTableDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     switch (uMsg) {
     case WM_INITDIALOG: {

@@ -8,15 +8,13 @@ constexpr int kCellHeight = 18;
 constexpr int kIconSize = 16;
 
 // The bitmap's width, height, planes and bits per pixel; FALSE without one.
-BOOL BitmapOf(HBITMAP hbm, BITMAP* pbm)
-{
+BOOL BitmapOf(HBITMAP hbm, BITMAP* pbm) {
     return hbm != nullptr && GetObjectW(hbm, sizeof(BITMAP), pbm) == sizeof(BITMAP);
 }
 
 // Copies the source bitmap whole into the 16 x 16 square one row down in the
 // 16 x 18 target, over a background of the given raster operation.
-void CopyIntoCell(HDC hdcSrc, HDC hdcDst, HBITMAP hbmSrc, HBITMAP hbmDst, int cxSrc, int cySrc, DWORD dwFill)
-{
+void CopyIntoCell(HDC hdcSrc, HDC hdcDst, HBITMAP hbmSrc, HBITMAP hbmDst, int cxSrc, int cySrc, DWORD dwFill) {
     HGDIOBJ hOldSrc = SelectObject(hdcSrc, hbmSrc);
     HGDIOBJ hOldDst = SelectObject(hdcDst, hbmDst);
     SetStretchBltMode(hdcDst, BLACKONWHITE);
@@ -28,8 +26,7 @@ void CopyIntoCell(HDC hdcSrc, HDC hdcDst, HBITMAP hbmSrc, HBITMAP hbmDst, int cx
 
 }  // namespace
 
-HICON MakeImageListIcon(HICON hIcon)
-{
+HICON MakeImageListIcon(HICON hIcon) {
     ICONINFO ii = {};
     if (hIcon == nullptr || !GetIconInfo(hIcon, &ii)) {
         return nullptr;
@@ -46,9 +43,9 @@ HICON MakeImageListIcon(HICON hIcon)
         HDC hdcSrc = CreateCompatibleDC(hdcScreen);
         HDC hdcDst = CreateCompatibleDC(hdcScreen);
         HBITMAP hbmMask = CreateBitmap(kCellWidth, kCellHeight, bmMask.bmPlanes, bmMask.bmBitsPixel, nullptr);
-        HBITMAP hbmColor = fColor ? CreateBitmap(kCellWidth, kCellHeight, bmColor.bmPlanes, bmColor.bmBitsPixel,
-                                                 nullptr)
-                                  : CreateCompatibleBitmap(hdcScreen, kCellWidth, kCellHeight);
+        HBITMAP hbmColor = fColor
+                               ? CreateBitmap(kCellWidth, kCellHeight, bmColor.bmPlanes, bmColor.bmBitsPixel, nullptr)
+                               : CreateCompatibleBitmap(hdcScreen, kCellWidth, kCellHeight);
         if (hdcSrc != nullptr && hdcDst != nullptr && hbmMask != nullptr && hbmColor != nullptr) {
             CopyIntoCell(hdcSrc, hdcDst, ii.hbmMask, hbmMask, cxSrc, cySrc, WHITENESS);
             if (fColor) {
@@ -80,8 +77,7 @@ HICON MakeImageListIcon(HICON hIcon)
     return hNew;
 }
 
-HTREEITEM FindSettingsTreeItem(const PAGECONTEXT* pCtx, INT nStringId)
-{
+HTREEITEM FindSettingsTreeItem(const PAGECONTEXT* pCtx, INT nStringId) {
     if (pCtx == nullptr || pCtx->pSummary == nullptr) {
         return nullptr;
     }
@@ -93,7 +89,6 @@ HTREEITEM FindSettingsTreeItem(const PAGECONTEXT* pCtx, INT nStringId)
     return nullptr;
 }
 
-LRESULT SetDlgItemIcon(HWND hDlg, INT nId, HICON hIcon)
-{
+LRESULT SetDlgItemIcon(HWND hDlg, INT nId, HICON hIcon) {
     return SendMessageW(GetDlgItem(hDlg, nId), STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
 }

@@ -49,8 +49,7 @@ const QUERYFIELD kQueryFields[] = {
 };
 
 // The job's value of a field, read only where the job's devmode has it.
-BOOL FieldDiffers(const QUERYFIELD& f, const DEVMODEW* pdmJob, const DEVMODEW* pdmSettled)
-{
+BOOL FieldDiffers(const QUERYFIELD& f, const DEVMODEW* pdmJob, const DEVMODEW* pdmSettled) {
     const BYTE* pbJob = reinterpret_cast<const BYTE*>(pdmJob);
     const BYTE* pbSettled = reinterpret_cast<const BYTE*>(pdmSettled);
     switch (f.kind) {
@@ -79,8 +78,7 @@ BOOL FieldDiffers(const QUERYFIELD& f, const DEVMODEW* pdmJob, const DEVMODEW* p
 // Fields beyond the job devmode's own size are not compared.
 }  // namespace
 
-UINT CompareQueryFields(const DEVMODEW* pdmJob, const DEVMODEW* pdmSettled)
-{
+UINT CompareQueryFields(const DEVMODEW* pdmJob, const DEVMODEW* pdmSettled) {
     // A devmode too short to hold dmFields names no field.
     if (pdmJob->dmSize < offsetof(DEVMODEW, dmFields) + sizeof pdmJob->dmFields) return 0;
     for (const QUERYFIELD& f : kQueryFields) {
@@ -94,8 +92,7 @@ UINT CompareQueryFields(const DEVMODEW* pdmJob, const DEVMODEW* pdmSettled)
 
 namespace {
 
-BOOL RefuseQuery(PDEVQUERYPRINT_INFO pInfo, UINT idMessage)
-{
+BOOL RefuseQuery(PDEVQUERYPRINT_INFO pInfo, UINT idMessage) {
     HMODULE hLanguage = LoadLanguageDll(pInfo->hPrinter);
     if (hLanguage != nullptr) {
         DWORD cchNeeded = 0;
@@ -108,8 +105,7 @@ BOOL RefuseQuery(PDEVQUERYPRINT_INFO pInfo, UINT idMessage)
 
 }  // namespace
 
-QUILL_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pInfo)
-{
+QUILL_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pInfo) {
     if (pInfo == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -129,4 +125,3 @@ QUILL_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pInfo)
     ReleaseModelData(pModel);
     return idMessage == 0 ? TRUE : RefuseQuery(pInfo, idMessage);
 }
-

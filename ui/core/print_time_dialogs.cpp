@@ -159,8 +159,8 @@ BOOL OpenPrintTimeDialog(PRINTTIMEDIALOG* pDlg, HANDLE hPrinter, DWORD dwJobId, 
     std::vector<BYTE> job(need > sizeof(JOB_INFO_2W) ? need : sizeof(JOB_INFO_2W));
     if (need == 0 || !GetJobW(hPrinter, dwJobId, 2, job.data(), need, &need)) std::fill(job.begin(), job.end(), 0);
     const auto* ji = reinterpret_cast<const JOB_INFO_2W*>(job.data());
-    const DEVMODEW* jobDm = ji->pDevMode && DevmodeWithinBlock(ji->pDevMode, job.data(), job.size()) ? ji->pDevMode
-                                                                                                    : nullptr;
+    const DEVMODEW* jobDm =
+        ji->pDevMode && DevmodeWithinBlock(ji->pDevMode, job.data(), job.size()) ? ji->pDevMode : nullptr;
     MODELDATA* model = AcquireModelData(hPrinter);
     if (!model) return FALSE;
     BuildDevmode(&pDlg->dmWorking, jobDm, hPrinter, model);
@@ -207,8 +207,8 @@ BOOL PromptJobAccount(HANDLE hPrinter, HDC hdc, DWORD dwJobId) {
         }
         if (RunJobAccountDialog(p) == 1) {
             if (before) RememberCredentials(p);
-            sent = ExtEscape(hdc, DRVESC_SETJOBACCOUNT, sizeof p->dmApplied, reinterpret_cast<LPCSTR>(&p->dmApplied),
-                             0, nullptr) > 0;
+            sent = ExtEscape(hdc, DRVESC_SETJOBACCOUNT, sizeof p->dmApplied, reinterpret_cast<LPCSTR>(&p->dmApplied), 0,
+                             nullptr) > 0;
         }
     }
     ClosePrintTimeDialog(p);
@@ -280,8 +280,8 @@ BOOL ShowMopyingDialog(HANDLE hPrinter, HDC hdc, DWORD dwJobId, BOOL bViewer) {
             std::vector<BYTE> buf(need);
             BOOL raw = TRUE;
             if (need && GetPrinterW(hPrinter, 2, buf.data(), need, &need))
-                raw = (reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->Attributes &
-                       PRINTER_ATTRIBUTE_RAW_ONLY) != 0;
+                raw = (reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->Attributes & PRINTER_ATTRIBUTE_RAW_ONLY) !=
+                      0;
             run = raw && !(p->dmWorking.ext.dwFeatures & DXF_BITMAPMODE);
         }
         if (!run) {

@@ -49,18 +49,17 @@ const FLAGVALUE kSavedFlags[] = {
 const WCHAR kCompatMarginBack[] = u"DAT_CompatibleMarginBack";
 
 const LPCWSTR kSlotValueNames[DRV_SLOT_COUNT] = {
-    u"DEV_Feeder1", u"DEV_Feeder2", u"DEV_Feeder3", u"DEV_Feeder4", u"DEV_Feeder5", u"DEV_MSF",
-    u"DEV_Manual",  u"DEV_ENV",     u"DEV_Duplex",  u"DEV_Sorter",  u"DEV_Plotter", u"DEV_NIC",
-    u"DEV_RCC",     u"DEV_FIN1",    u"DEV_FIN2",    u"DEV_LCS",     u"DEV_FUT",     u"DEV_HDD",
-    u"DEV_MP",      u"DEV_INN",     u"DEV_HCS",
+    u"DEV_Feeder1", u"DEV_Feeder2", u"DEV_Feeder3", u"DEV_Feeder4", u"DEV_Feeder5", u"DEV_MSF", u"DEV_Manual",
+    u"DEV_ENV",     u"DEV_Duplex",  u"DEV_Sorter",  u"DEV_Plotter", u"DEV_NIC",     u"DEV_RCC", u"DEV_FIN1",
+    u"DEV_FIN2",    u"DEV_LCS",     u"DEV_FUT",     u"DEV_HDD",     u"DEV_MP",      u"DEV_INN", u"DEV_HCS",
 };
 
 // The halftone pattern sizes of the DDI, numbered 0..18 in this order.
 const LPCWSTR kPatternNames[] = {
-    u"HT_PATSIZE_2x2",   u"HT_PATSIZE_2x2_M",   u"HT_PATSIZE_4x4",       u"HT_PATSIZE_4x4_M",
-    u"HT_PATSIZE_6x6",   u"HT_PATSIZE_6x6_M",   u"HT_PATSIZE_8x8",       u"HT_PATSIZE_8x8_M",
-    u"HT_PATSIZE_10x10", u"HT_PATSIZE_10x10_M", u"HT_PATSIZE_12x12",     u"HT_PATSIZE_12x12_M",
-    u"HT_PATSIZE_14x14", u"HT_PATSIZE_14x14_M", u"HT_PATSIZE_16x16",     u"HT_PATSIZE_16x16_M",
+    u"HT_PATSIZE_2x2",       u"HT_PATSIZE_2x2_M",       u"HT_PATSIZE_4x4",   u"HT_PATSIZE_4x4_M",
+    u"HT_PATSIZE_6x6",       u"HT_PATSIZE_6x6_M",       u"HT_PATSIZE_8x8",   u"HT_PATSIZE_8x8_M",
+    u"HT_PATSIZE_10x10",     u"HT_PATSIZE_10x10_M",     u"HT_PATSIZE_12x12", u"HT_PATSIZE_12x12_M",
+    u"HT_PATSIZE_14x14",     u"HT_PATSIZE_14x14_M",     u"HT_PATSIZE_16x16", u"HT_PATSIZE_16x16_M",
     u"HT_PATSIZE_SUPERCELL", u"HT_PATSIZE_SUPERCELL_M", u"HT_PATSIZE_USER",
 };
 static_assert(sizeof kPatternNames / sizeof kPatternNames[0] == HT_PATSIZE_USER + 1);
@@ -68,16 +67,16 @@ static_assert(sizeof kPatternNames / sizeof kPatternNames[0] == HT_PATSIZE_USER 
 // The halftone block after the pattern size: a fixed 0, then the COLORINFO
 // with the gammas (DWORDs 24..26) taken from the resolution row.
 constexpr DWORD kHalftoneTemplate[33] = {
-    2,    0,    0,                   // 2, pattern size, 0
-    6700, 3300, 0,                   // red
-    2100, 7100, 0,                   // green
-    1400, 800,  0,                   // blue
-    1750, 3950, 65534,               // cyan
-    4050, 2050, 0,                   // magenta
-    4400, 5200, 0,                   // yellow
-    3127, 3290, 10000,               // alignment white
-    0,    0,    0,                   // red, green and blue gamma
-    1648, 267,  103,  154, 86, 129,  // dyes
+    2,    0,    0,                    // 2, pattern size, 0
+    6700, 3300, 0,                    // red
+    2100, 7100, 0,                    // green
+    1400, 800,  0,                    // blue
+    1750, 3950, 65534,                // cyan
+    4050, 2050, 0,                    // magenta
+    4400, 5200, 0,                    // yellow
+    3127, 3290, 10000,                // alignment white
+    0,    0,    0,                    // red, green and blue gamma
+    1648, 267,  103,   154, 86, 129,  // dyes
 };
 static_assert(sizeof kHalftoneTemplate == HALFTONE_BLOCK_BYTES);
 
@@ -86,19 +85,16 @@ constexpr DWORD kJobMonitoringVersion = 256;
 constexpr DWORD kPdlTypeBytes = 66;
 constexpr WORD kMpCompatibleLow = 8001;
 
-void PutDword(BYTE* pb, DWORD dw)
-{
+void PutDword(BYTE* pb, DWORD dw) {
     for (int i = 0; i < 4; ++i) pb[i] = static_cast<BYTE>(dw >> (8 * i));
 }
 
-void ReadFlag(const VALUESTORE& store, LPCWSTR pszName, DWORD dwBit, DWORD* pdwOptions)
-{
+void ReadFlag(const VALUESTORE& store, LPCWSTR pszName, DWORD dwBit, DWORD* pdwOptions) {
     DWORD dwValue = 0;
     if (ReadStoreDword(store, pszName, &dwValue)) *pdwOptions = (*pdwOptions & ~dwBit) | dwValue;
 }
 
-void ReadPopValues(const VALUESTORE& store, DRVEXTRA* pext)
-{
+void ReadPopValues(const VALUESTORE& store, DRVEXTRA* pext) {
     BYTE ab[sizeof pext->szPopUserId] = {};
     DWORD cb = 0;
     if (ReadStoreValue(store, u"DAT_Pop_UserID", ab, sizeof ab, &cb)) {
@@ -110,8 +106,7 @@ void ReadPopValues(const VALUESTORE& store, DRVEXTRA* pext)
 }
 
 // The default tables: written only when printer data has none.
-void WriteDefaultTableIfAbsent(const VALUESTORE& store, LPCWSTR pszName, WORD wId)
-{
+void WriteDefaultTableIfAbsent(const VALUESTORE& store, LPCWSTR pszName, WORD wId) {
     if (StoreValueExists(store, pszName) || g_hInterfaceModule == nullptr) return;
     DWORD cb = 0;
     LPBYTE pb = LoadDefaultTable(g_hInterfaceModule, wId, &cb);
@@ -120,8 +115,7 @@ void WriteDefaultTableIfAbsent(const VALUESTORE& store, LPCWSTR pszName, WORD wI
     GlobalFree(pb);
 }
 
-void WriteHalftoneBlocks(const VALUESTORE& store, const MODELDATA* pModel)
-{
+void WriteHalftoneBlocks(const VALUESTORE& store, const MODELDATA* pModel) {
     const BOOL bXp = IsXpOrLater();
     const DWORD cRows = ModelTableCount(pModel, MT_RESOLUTION);
     for (DWORD i = 0; i < cRows; ++i) {
@@ -139,13 +133,9 @@ void WriteHalftoneBlocks(const VALUESTORE& store, const MODELDATA* pModel)
 
 }  // namespace
 
-LPCWSTR GetDeviceSlotValueName(DWORD iSlot)
-{
-    return iSlot < DRV_SLOT_COUNT ? kSlotValueNames[iSlot] : nullptr;
-}
+LPCWSTR GetDeviceSlotValueName(DWORD iSlot) { return iSlot < DRV_SLOT_COUNT ? kSlotValueNames[iSlot] : nullptr; }
 
-void LoadDeviceSettings(DRVDEVMODE* pdm, HANDLE hPrinter, ACCOUNTSNAPSHOT* pSnapshot)
-{
+void LoadDeviceSettings(DRVDEVMODE* pdm, HANDLE hPrinter, ACCOUNTSNAPSHOT* pSnapshot) {
     const VALUESTORE store = PrinterDataStore(hPrinter);
     DRVEXTRA* pext = &pdm->ext;
     for (const FLAGVALUE& flag : kLoadFirstFlags) ReadFlag(store, flag.pszName, flag.dwBit, &pext->dwOptions);
@@ -176,8 +166,7 @@ void LoadDeviceSettings(DRVDEVMODE* pdm, HANDLE hPrinter, ACCOUNTSNAPSHOT* pSnap
     if (ReadStoreDword(store, u"DAT_GROUPB", &dwValue)) pext->bGroupB = LOBYTE(dwValue);
 }
 
-void SaveDeviceSettings(const DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel, const DEVICEINFO* pInfo)
-{
+void SaveDeviceSettings(const DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA* pModel, const DEVICEINFO* pInfo) {
     const VALUESTORE store = PrinterDataStore(hPrinter);
     const DRVEXTRA* pext = &pdm->ext;
     for (const FLAGVALUE& flag : kSavedFlags) {
@@ -226,8 +215,7 @@ void SaveDeviceSettings(const DRVDEVMODE* pdm, HANDLE hPrinter, const MODELDATA*
     WriteDefaultTableIfAbsent(store, u"TBL_OutPaperTable", RCDATA_OUTPAPER_DEFAULTS);
 }
 
-BOOL BuildHalftoneBlock(const MODELDATA* pModel, DWORD iRow, BOOL bXpOrLater, BYTE* pbBlock)
-{
+BOOL BuildHalftoneBlock(const MODELDATA* pModel, DWORD iRow, BOOL bXpOrLater, BYTE* pbBlock) {
     const MODELRESOLUTION* pRow = GetModelResolution(pModel, iRow);
     if (pRow == nullptr) return FALSE;
     LPCWSTR pszPattern = ModelString(pModel, bXpOrLater ? pRow->offPatternXp : pRow->offPattern);
@@ -248,8 +236,7 @@ BOOL BuildHalftoneBlock(const MODELDATA* pModel, DWORD iRow, BOOL bXpOrLater, BY
     return TRUE;
 }
 
-LPBYTE LoadDefaultTable(HMODULE hModule, WORD wId, DWORD* pcb)
-{
+LPBYTE LoadDefaultTable(HMODULE hModule, WORD wId, DWORD* pcb) {
     *pcb = 0;
     HRSRC hRes = FindResourceW(hModule, MAKEINTRESOURCEW(wId), RT_RCDATA);
     if (hRes == nullptr) return nullptr;

@@ -44,8 +44,7 @@ struct ACTCTXREQUEST {
 };
 constexpr DWORD kActCtxResourceNameValid = 0x008;
 
-void ClearKernelFunctions()
-{
+void ClearKernelFunctions() {
     g_pfnCreateActCtx = nullptr;
     g_pfnReleaseActCtx = nullptr;
     g_pfnActivateActCtx = nullptr;
@@ -57,8 +56,7 @@ void ClearKernelFunctions()
 }
 
 // The page images and icons given back, once.
-void ReleasePageResources(PAGECONTEXT* pCtx)
-{
+void ReleasePageResources(PAGECONTEXT* pCtx) {
     if (pCtx->hLargeImages != nullptr) {
         ImageList_Destroy(pCtx->hLargeImages);
         pCtx->hLargeImages = nullptr;
@@ -86,8 +84,7 @@ void ReleasePageResources(PAGECONTEXT* pCtx)
 // Each page holds the context; the last one released gives back what the
 // pages used. A sheet that was refused while pages were out is freed then;
 // otherwise the context stays in the sheet's list until the sheet goes.
-UINT CALLBACK PageReleaseCallback(HWND hWnd, UINT uMsg, PROPSHEETPAGEW* pPage)
-{
+UINT CALLBACK PageReleaseCallback(HWND hWnd, UINT uMsg, PROPSHEETPAGEW* pPage) {
     (void)hWnd;
     if (uMsg != PSPCB_RELEASE || pPage == nullptr) {
         return 1;
@@ -98,8 +95,8 @@ UINT CALLBACK PageReleaseCallback(HWND hWnd, UINT uMsg, PROPSHEETPAGEW* pPage)
     }
     SHEETSTATE* pSheet = pCtx->pSheet;
     DWORD dwZero = 0;
-    SetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(u"VOXAInfo"), REG_DWORD,
-                    reinterpret_cast<LPBYTE>(&dwZero), sizeof dwZero);
+    SetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(u"VOXAInfo"), REG_DWORD, reinterpret_cast<LPBYTE>(&dwZero),
+                    sizeof dwZero);
     ReleasePageResources(pCtx);
     if (pCtx->dwFlags & PAGECTX_SHEETREFUSED) {
         FreeSheetState(pSheet);
@@ -110,14 +107,13 @@ UINT CALLBACK PageReleaseCallback(HWND hWnd, UINT uMsg, PROPSHEETPAGEW* pPage)
 // The pages' icons kept in PAGECONTEXT::ahIcons, in this order: those of
 // the system icon size, the 16 x 16 ones, then icon 782 at 90 x 30.
 const WORD kSystemSize[] = {778, 775, 776, 777, 774, 715, 716, 717, 718, 719, 720, 721, 722, 724,
-                             725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709,
-                             706, 708, 713, 712, 711, 710, 789, 790, 791, 792, 793, 794, 795, 796};
+                            725, 727, 728, 901, 902, 768, 769, 734, 735, 783, 784, 705, 707, 709,
+                            706, 708, 713, 712, 711, 710, 789, 790, 791, 792, 793, 794, 795, 796};
 const WORD kSmall[] = {703, 704, 771, 731, 732, 779, 772, 733, 736, 737, 797, 738, 780, 781};
 constexpr WORD kWideIcon = 782;
 
 // The page images: large icons 600..620, small icons 700..773 in 16 x 18 cells.
-void BuildPageImages(PAGECONTEXT* pCtx)
-{
+void BuildPageImages(PAGECONTEXT* pCtx) {
     HMODULE hModule = g_hInterfaceModule;
     pCtx->hLargeImages = ImageList_Create(32, 32, ILC_MASK | ILC_COLOR4, 21, 0);
     int iLast = -1;
@@ -156,16 +152,10 @@ void BuildPageImages(PAGECONTEXT* pCtx)
 }  // namespace
 
 const WORD g_awPageTemplates[PAGE_SLOTS] = {520, 521, 537, 524, 504, 501, 503};
-const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,
-                                             PaperPageProc,
-                                             ImageAdjustPageProc,
-                                             StampPageProc,
-                                             DetailsPageProc,
-                                             ConfigurationPageProc,
-                                             OptionsPageProc};
+const DLGPROC g_apfnPageProcs[PAGE_SLOTS] = {BasicPageProc,   PaperPageProc,         ImageAdjustPageProc, StampPageProc,
+                                             DetailsPageProc, ConfigurationPageProc, OptionsPageProc};
 
-HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon)
-{
+HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon) {
     size_t n = 0;
     for (WORD id : kSystemSize) {
         if (id == wIcon) return pCtx->ahIcons[n];
@@ -178,20 +168,15 @@ HICON PageIconById(const PAGECONTEXT* pCtx, WORD wIcon)
     return wIcon == kWideIcon ? pCtx->ahIcons[n] : nullptr;
 }
 
-PAGECONTEXT* PageContextOf(HWND hPage)
-{
-    return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hPage, DWLP_USER));
-}
+PAGECONTEXT* PageContextOf(HWND hPage) { return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hPage, DWLP_USER)); }
 
-BOOL HandlePageInit(HWND hPage, LPARAM lParam)
-{
+BOOL HandlePageInit(HWND hPage, LPARAM lParam) {
     const PROPSHEETPAGEW* pPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
     SetWindowLongPtrW(hPage, DWLP_USER, pPage != nullptr ? pPage->lParam : 0);
     return TRUE;
 }
 
-void ApplyPage(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ApplyPage(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     memcpy(&pSheet->dmApplied, &pSheet->dmWorking, sizeof(DRVDEVMODE));
     SendMessageW(pCtx->hSheet, PSM_UNCHANGED, reinterpret_cast<WPARAM>(hPage), 0);
@@ -201,8 +186,7 @@ void ApplyPage(HWND hPage, PAGECONTEXT* pCtx)
     }
 }
 
-BOOL HandlePageNotify(HWND hPage, const NMHDR* pHdr)
-{
+BOOL HandlePageNotify(HWND hPage, const NMHDR* pHdr) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr || pHdr == nullptr) {
         return FALSE;
@@ -212,9 +196,7 @@ BOOL HandlePageNotify(HWND hPage, const NMHDR* pHdr)
         pCtx->hSheet = pHdr->hwndFrom;
         SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 0);
         return TRUE;
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrW(hPage, DWLP_MSGRESULT, FALSE);
-        return TRUE;
+    case PSN_KILLACTIVE: SetWindowLongPtrW(hPage, DWLP_MSGRESULT, FALSE); return TRUE;
     case PSN_APPLY:
         ApplyPage(hPage, pCtx);
         SetWindowLongPtrW(hPage, DWLP_MSGRESULT, PSNRET_NOERROR);
@@ -226,8 +208,7 @@ BOOL HandlePageNotify(HWND hPage, const NMHDR* pHdr)
     return FALSE;
 }
 
-BOOL HandlePageHelp(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const HELPIDPAIR* pTable)
-{
+BOOL HandlePageHelp(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const HELPIDPAIR* pTable) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return FALSE;
@@ -241,9 +222,7 @@ BOOL HandlePageHelp(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const H
         }
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        ShowWhatsThisMenu(pCtx, hPage, hPage, lParam, pTable);
-        return TRUE;
+    case WM_CONTEXTMENU: ShowWhatsThisMenu(pCtx, hPage, hPage, lParam, pTable); return TRUE;
     case WM_COMMAND:
         (void)wParam;
         ShowHelpTopic(pCtx->hHelpTarget, pszHelp, HELP_COMMAND_CONTEXT, pCtx->dwHelpId);
@@ -252,8 +231,7 @@ BOOL HandlePageHelp(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const H
     return FALSE;
 }
 
-BOOL CreatePageActivationContext()
-{
+BOOL CreatePageActivationContext() {
     if (GetNtMajorVersion() >= 6) {
         g_hActCtx = INVALID_HANDLE_VALUE;
         ClearKernelFunctions();
@@ -261,10 +239,10 @@ BOOL CreatePageActivationContext()
     }
     g_hKernel32 = LoadLibraryW(u"Kernel32.dll");
     if (g_hKernel32 != nullptr) {
-        g_pfnCreateActCtx = reinterpret_cast<PFN_CREATEACTCTXW>(
-            reinterpret_cast<void*>(GetProcAddress(g_hKernel32, "CreateActCtxW")));
-        g_pfnReleaseActCtx = reinterpret_cast<PFN_RELEASEACTCTX>(
-            reinterpret_cast<void*>(GetProcAddress(g_hKernel32, "ReleaseActCtx")));
+        g_pfnCreateActCtx =
+            reinterpret_cast<PFN_CREATEACTCTXW>(reinterpret_cast<void*>(GetProcAddress(g_hKernel32, "CreateActCtxW")));
+        g_pfnReleaseActCtx =
+            reinterpret_cast<PFN_RELEASEACTCTX>(reinterpret_cast<void*>(GetProcAddress(g_hKernel32, "ReleaseActCtx")));
         g_pfnActivateActCtx = GetProcAddress(g_hKernel32, "ActivateActCtx");
         g_pfnDeactivateActCtx = GetProcAddress(g_hKernel32, "DeactivateActCtx");
     }
@@ -286,8 +264,7 @@ BOOL CreatePageActivationContext()
     return FALSE;
 }
 
-void ReleasePageActivationContext()
-{
+void ReleasePageActivationContext() {
     if (g_hKernel32 == nullptr) {
         return;
     }
@@ -298,8 +275,7 @@ void ReleasePageActivationContext()
     ClearKernelFunctions();
 }
 
-BOOL AddPropertySheetPages(SHEETSTATE* pSheet)
-{
+BOOL AddPropertySheetPages(SHEETSTATE* pSheet) {
     PAGECONTEXT* pCtx = static_cast<PAGECONTEXT*>(AllocListAlloc(pSheet->pList, sizeof(PAGECONTEXT)));
     if (pCtx == nullptr) {
         return FALSE;

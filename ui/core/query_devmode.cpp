@@ -9,8 +9,7 @@
 #include "printer_data_store.h"
 
 void BuildQueryDevmode(DRVDEVMODE* pdm, DEVICEINFO* pInfo, const DEVMODEW* pdmCaller, HANDLE hPrinter,
-                       const MODELDATA* pModel)
-{
+                       const MODELDATA* pModel) {
     memset(pdm, 0, sizeof *pdm);
     memset(pInfo, 0, sizeof *pInfo);
     BuildDevmode(pdm, pdmCaller, hPrinter, pModel);

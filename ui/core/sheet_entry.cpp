@@ -20,8 +20,7 @@ typedef LONG(WINAPI* PFN_COMMONPROPERTYSHEETUIW)(HWND, PFNPROPSHEETUI, LPARAM, L
 
 }  // namespace
 
-LONG CallCommonPropertySheetUi(HWND hOwner, PFNPROPSHEETUI pfnSheet, LPARAM lHeader, DWORD* pResult)
-{
+LONG CallCommonPropertySheetUi(HWND hOwner, PFNPROPSHEETUI pfnSheet, LPARAM lHeader, DWORD* pResult) {
     HMODULE hModule = LoadLibraryA("compstui.dll");
     if (hModule == nullptr) {
         return -1;
@@ -33,19 +32,17 @@ LONG CallCommonPropertySheetUi(HWND hOwner, PFNPROPSHEETUI pfnSheet, LPARAM lHea
     return r;
 }
 
-BOOL WritePermission(HANDLE hPrinter)
-{
+BOOL WritePermission(HANDLE hPrinter) {
     DWORD dwOne = 1;
-    return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DAT_Permission"), REG_DWORD,
-                           reinterpret_cast<LPBYTE>(&dwOne), sizeof dwOne) == ERROR_SUCCESS;
+    return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"DAT_Permission"), REG_DWORD, reinterpret_cast<LPBYTE>(&dwOne),
+                           sizeof dwOne) == ERROR_SUCCESS;
 }
 
 namespace {
 
 // The sheet given back at its end. Pages still holding the context (a
 // refused sheet, or pages released after the sheet) free it at their release.
-void EndSheet(SHEETSTATE* pSheet)
-{
+void EndSheet(SHEETSTATE* pSheet) {
     PAGECONTEXT* pCtx = pSheet->pPages;
     if (pCtx != nullptr && pCtx->cPages > 0) {
         pCtx->dwFlags |= PAGECTX_SHEETREFUSED;
@@ -54,14 +51,12 @@ void EndSheet(SHEETSTATE* pSheet)
     FreeSheetState(pSheet);
 }
 
-SHEETSTATE* SheetOf(const PROPSHEETUI_INFO* pInfo)
-{
+SHEETSTATE* SheetOf(const PROPSHEETUI_INFO* pInfo) {
     SHEETSTATE* pSheet = reinterpret_cast<SHEETSTATE*>(pInfo->UserData);
     return pSheet != nullptr && pSheet->dwMagic == SHEETSTATE_MAGIC ? pSheet : nullptr;
 }
 
-LONG InitSheet(PROPSHEETUI_INFO* pInfo, SHEETSTATE* pSheet)
-{
+LONG InitSheet(PROPSHEETUI_INFO* pInfo, SHEETSTATE* pSheet) {
     pSheet->pfnComPropSheet = pInfo->pfnComPropSheet;
     pSheet->hComPropSheet = pInfo->hComPropSheet;
     if (!AddPropertySheetPages(pSheet)) {
@@ -73,8 +68,7 @@ LONG InitSheet(PROPSHEETUI_INFO* pInfo, SHEETSTATE* pSheet)
     return 1;
 }
 
-LONG GetInfoHeader(LPARAM lParam, LPWSTR pszTitle)
-{
+LONG GetInfoHeader(LPARAM lParam, LPWSTR pszTitle) {
     PROPSHEETUI_INFO_HEADER* pHeader = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
     if (pHeader != nullptr) {
         pHeader->Flags = PSUIHDRF_PROPTITLE;
@@ -86,13 +80,9 @@ LONG GetInfoHeader(LPARAM lParam, LPWSTR pszTitle)
 }
 
 // After an accepted apply: the working copy starts again from the device.
-void RefreshAfterApply(SHEETSTATE* pSheet)
-{
-    RefreshWorkingCopy(pSheet);
-}
+void RefreshAfterApply(SHEETSTATE* pSheet) { RefreshWorkingCopy(pSheet); }
 
-LONG DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* pHeader)
-{
+LONG DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* pHeader) {
     pHeader->cbOut = sizeof(DRVDEVMODE);
     if (pHeader->fMode == 0 || pHeader->pdmOut == nullptr) {
         return sizeof(DRVDEVMODE);
@@ -109,8 +99,7 @@ LONG DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* pHeader)
 }
 
 DOCUMENTPROPERTYHEADER DocumentHeader(HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pdmOut, PDEVMODEW pdmIn,
-                                      DWORD fMode)
-{
+                                      DWORD fMode) {
     DOCUMENTPROPERTYHEADER h = {};
     h.cbSize = sizeof h;
     h.hPrinter = hPrinter;
@@ -123,8 +112,7 @@ DOCUMENTPROPERTYHEADER DocumentHeader(HANDLE hPrinter, LPWSTR pDeviceName, PDEVM
 
 }  // namespace
 
-QUILL_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM lParam)
-{
+QUILL_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM lParam) {
     DOCUMENTPROPERTYHEADER* pHeader =
         reinterpret_cast<DOCUMENTPROPERTYHEADER*>(pInfo != nullptr ? pInfo->lParamInit : lParam);
     if (pHeader == nullptr) {
@@ -158,8 +146,7 @@ QUILL_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pInfo, LPAR
         return -1;
     }
     switch (pInfo->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return GetInfoHeader(lParam, pHeader->pszPrinterName);
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return GetInfoHeader(lParam, pHeader->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
         pInfo->UserData = 0;
         EndSheet(pSheet);
@@ -182,8 +169,7 @@ QUILL_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pInfo, LPAR
     return 1;
 }
 
-QUILL_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM lParam)
-{
+QUILL_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM lParam) {
     if (pInfo == nullptr) {
         return -1;
     }
@@ -207,8 +193,7 @@ QUILL_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM
         return -1;
     }
     switch (pInfo->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return GetInfoHeader(lParam, pSheet->szPrinterName);
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return GetInfoHeader(lParam, pSheet->szPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
         pInfo->UserData = 0;
         EndSheet(pSheet);
@@ -230,8 +215,7 @@ QUILL_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM
 }
 
 QUILL_EXPORT LONG WINAPI DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pdmOutput,
-                                               PDEVMODEW pdmInput, DWORD fMode)
-{
+                                               PDEVMODEW pdmInput, DWORD fMode) {
     if (fMode == 0 || pdmOutput == nullptr) {
         return sizeof(DRVDEVMODE);
     }
@@ -248,8 +232,7 @@ QUILL_EXPORT LONG WINAPI DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWST
 }
 
 QUILL_EXPORT LONG WINAPI DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
-                                                       PDEVMODEW pdmOutput, PDEVMODEW pdmInput)
-{
+                                                       PDEVMODEW pdmOutput, PDEVMODEW pdmInput) {
     if (pdmOutput == nullptr) {
         return sizeof(DRVDEVMODE);
     }

@@ -19,14 +19,12 @@ namespace {
 
 constexpr WCHAR kLongPaper[] = u"長尺紙";
 
-void CopyText(LPWSTR pszOut, DWORD cch, LPCWSTR pszText)
-{
+void CopyText(LPWSTR pszOut, DWORD cch, LPCWSTR pszText) {
     lstrcpynW(pszOut, pszText != nullptr ? pszText : u"", static_cast<int>(cch));
 }
 
 // The Windows user name, at most the field's units with the terminator.
-void ReadUserName(LPWSTR pszOut)
-{
+void ReadUserName(LPWSTR pszOut) {
     WCHAR szName[256] = {};
     DWORD cch = 256;
     if (!GetUserNameW(szName, &cch)) {
@@ -36,8 +34,7 @@ void ReadUserName(LPWSTR pszOut)
 }
 
 // The computer name, cut as the job header needs it.
-void ReadComputerName(LPWSTR pszOut)
-{
+void ReadComputerName(LPWSTR pszOut) {
     WCHAR szName[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD cch = MAX_COMPUTERNAME_LENGTH + 1;
     if (!GetComputerNameW(szName, &cch)) {
@@ -47,16 +44,16 @@ void ReadComputerName(LPWSTR pszOut)
 }
 
 // The names the job header takes, into one devmode.
-void WriteNames(DRVDEVMODE* pdm, LPCWSTR pszComputer, LPCWSTR pszJobUser, LPCWSTR pszUser)
-{
-    CopyText(pdm->ext.szComputerName, (sizeof(pdm->ext.szComputerName) / sizeof((pdm->ext.szComputerName)[0])), pszComputer);
-    CopyText(pdm->ext.szJobUserName, (sizeof(pdm->ext.szJobUserName) / sizeof((pdm->ext.szJobUserName)[0])), pszJobUser);
+void WriteNames(DRVDEVMODE* pdm, LPCWSTR pszComputer, LPCWSTR pszJobUser, LPCWSTR pszUser) {
+    CopyText(pdm->ext.szComputerName, (sizeof(pdm->ext.szComputerName) / sizeof((pdm->ext.szComputerName)[0])),
+             pszComputer);
+    CopyText(pdm->ext.szJobUserName, (sizeof(pdm->ext.szJobUserName) / sizeof((pdm->ext.szJobUserName)[0])),
+             pszJobUser);
     CopyText(pdm->ext.szUserName, (sizeof(pdm->ext.szUserName) / sizeof((pdm->ext.szUserName)[0])), pszUser);
 }
 
 // The papers of the enumerated forms that pass the sheet's filter.
-BOOL ListPapers(SHEETSTATE* pSheet, const FORM_INFO_1W* pForms, DWORD cForms)
-{
+BOOL ListPapers(SHEETSTATE* pSheet, const FORM_INFO_1W* pForms, DWORD cForms) {
     const DWORD dwVersion = pSheet->pModel != nullptr ? pSheet->pModel->hdr.dwVersion : 0;
     if (cForms > 0) {
         pSheet->pwFormPositions = static_cast<WORD*>(AllocListAlloc(pSheet->pList, cForms * sizeof(WORD)));
@@ -84,8 +81,7 @@ BOOL ListPapers(SHEETSTATE* pSheet, const FORM_INFO_1W* pForms, DWORD cForms)
 
 // The device information read again and laid into the working copy, which is
 // then settled without a page.
-void SettleWorkingCopy(SHEETSTATE* pSheet)
-{
+void SettleWorkingCopy(SHEETSTATE* pSheet) {
     ResetDeviceInfo(&pSheet->deviceInfo, pSheet->hPrinter);
     ProbeBidiStatus(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter);
     ApplyDeviceInfo(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel);
@@ -95,8 +91,7 @@ void SettleWorkingCopy(SHEETSTATE* pSheet)
 
 // A new zero-filled state as the first block of its own list; none (the
 // model data given back) on failure.
-SHEETSTATE* NewSheetState(MODELDATA* pModel)
-{
+SHEETSTATE* NewSheetState(MODELDATA* pModel) {
     PALLOCLIST pList = CreateAllocList();
     SHEETSTATE* pSheet = static_cast<SHEETSTATE*>(AllocListAlloc(pList, sizeof(SHEETSTATE)));
     if (pSheet == nullptr) {
@@ -111,8 +106,7 @@ SHEETSTATE* NewSheetState(MODELDATA* pModel)
 
 }  // namespace
 
-BOOL IsSheetPaper(const FORM_INFO_1W* pForm, DWORD dwModelVersion)
-{
+BOOL IsSheetPaper(const FORM_INFO_1W* pForm, DWORD dwModelVersion) {
     if (pForm == nullptr) {
         return FALSE;
     }
@@ -128,8 +122,7 @@ BOOL IsSheetPaper(const FORM_INFO_1W* pForm, DWORD dwModelVersion)
     return cx == 297000 && cy == 900000 && pForm->pName != nullptr && lstrcmpW(pForm->pName, kLongPaper) == 0;
 }
 
-SHEETSTATE* CreateSheetState(HANDLE hPrinter, const DEVMODEW* pdmIn)
-{
+SHEETSTATE* CreateSheetState(HANDLE hPrinter, const DEVMODEW* pdmIn) {
     MODELDATA* pModel = AcquireModelData(hPrinter);
     if (pModel == nullptr) {
         return nullptr;
@@ -190,8 +183,7 @@ SHEETSTATE* CreateSheetState(HANDLE hPrinter, const DEVMODEW* pdmIn)
     return pSheet;
 }
 
-BOOL RebuildSheetPapers(SHEETSTATE* pSheet)
-{
+BOOL RebuildSheetPapers(SHEETSTATE* pSheet) {
     if (pSheet == nullptr || pSheet->hPrinter == nullptr) {
         return FALSE;
     }
@@ -216,8 +208,7 @@ BOOL RebuildSheetPapers(SHEETSTATE* pSheet)
     return TRUE;
 }
 
-SHEETSTATE* CreateSheetStateNoUi(HANDLE hPrinter, const DEVMODEW* pdmIn)
-{
+SHEETSTATE* CreateSheetStateNoUi(HANDLE hPrinter, const DEVMODEW* pdmIn) {
     MODELDATA* pModel = AcquireModelData(hPrinter);
     if (pModel == nullptr) {
         return nullptr;
@@ -256,10 +247,12 @@ SHEETSTATE* CreateSheetStateNoUi(HANDLE hPrinter, const DEVMODEW* pdmIn)
     JOBOWNERBLOCK block = {};
     BuildJobOwnerStrings(hPrinter, 0, &pSheet->dmWorking, &block);
     WCHAR szOwner[33] = {};
-    MultiByteToWideChar(CP_ACP, 0, block.szUserName, static_cast<int>(strnlen(block.szUserName, sizeof block.szUserName)),
-                        szOwner, 32);
-    CopyText(pSheet->dmWorking.ext.szJobOwner, (sizeof(pSheet->dmWorking.ext.szJobOwner) / sizeof((pSheet->dmWorking.ext.szJobOwner)[0])), szOwner);
-    CopyText(pSheet->dmDefault.ext.szJobOwner, (sizeof(pSheet->dmDefault.ext.szJobOwner) / sizeof((pSheet->dmDefault.ext.szJobOwner)[0])), szOwner);
+    MultiByteToWideChar(CP_ACP, 0, block.szUserName,
+                        static_cast<int>(strnlen(block.szUserName, sizeof block.szUserName)), szOwner, 32);
+    CopyText(pSheet->dmWorking.ext.szJobOwner,
+             (sizeof(pSheet->dmWorking.ext.szJobOwner) / sizeof((pSheet->dmWorking.ext.szJobOwner)[0])), szOwner);
+    CopyText(pSheet->dmDefault.ext.szJobOwner,
+             (sizeof(pSheet->dmDefault.ext.szJobOwner) / sizeof((pSheet->dmDefault.ext.szJobOwner)[0])), szOwner);
 
     memcpy(&pSheet->dmApplied, &pSheet->dmWorking, sizeof(DRVDEVMODE));
     SaveDeviceSettings(&pSheet->dmWorking, hPrinter, pModel, &pSheet->deviceInfo);
@@ -267,8 +260,7 @@ SHEETSTATE* CreateSheetStateNoUi(HANDLE hPrinter, const DEVMODEW* pdmIn)
     return pSheet;
 }
 
-void FreeSheetState(SHEETSTATE* pSheet)
-{
+void FreeSheetState(SHEETSTATE* pSheet) {
     if (pSheet == nullptr) {
         return;
     }
@@ -282,13 +274,11 @@ void FreeSheetState(SHEETSTATE* pSheet)
     DestroyAllocList(pList);
 }
 
-void LoadSheetDeviceSettings(SHEETSTATE* pSheet, DRVDEVMODE* pdm)
-{
+void LoadSheetDeviceSettings(SHEETSTATE* pSheet, DRVDEVMODE* pdm) {
     LoadDeviceSettings(pdm, pSheet->hPrinter, &pSheet->accounts);
 }
 
-void SaveSheetDeviceSettings(SHEETSTATE* pSheet, const DRVDEVMODE* pdm)
-{
+void SaveSheetDeviceSettings(SHEETSTATE* pSheet, const DRVDEVMODE* pdm) {
     SaveDeviceSettings(pdm, pSheet->hPrinter, pSheet->pModel, &pSheet->deviceInfo);
     // The job-accounting sets as the user-identification dialog left them:
     // the printer's to printer data, the user's to the user's key.
@@ -298,13 +288,9 @@ void SaveSheetDeviceSettings(SHEETSTATE* pSheet, const DRVDEVMODE* pdm)
     }
 }
 
-void RefreshWorkingCopy(SHEETSTATE* pSheet)
-{
-    SettleWorkingCopy(pSheet);
-}
+void RefreshWorkingCopy(SHEETSTATE* pSheet) { SettleWorkingCopy(pSheet); }
 
-void SettleAppliedCopy(SHEETSTATE* pSheet)
-{
+void SettleAppliedCopy(SHEETSTATE* pSheet) {
     DRVDEVMODE* pdm = &pSheet->dmApplied;
     ApplyFormOverlay(pdm, pSheet->hPrinter, pSheet->pModel, pSheet->deviceInfo.wTrayNumbering);
     ResolveDevmodeConstraints(pdm, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel);

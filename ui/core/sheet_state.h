@@ -35,11 +35,11 @@ typedef struct _PAPERSIZE {
 struct _PAGECONTEXT;
 
 typedef struct _SHEETSTATE {
-    DWORD dwMagic;       // SHEETSTATE_MAGIC in a sheet; 0 without one
-    DWORD dwFlags;       // SHEET_*
-    PALLOCLIST pList;    // owns this record and all the sheet allocates
-    HANDLE hPrinter;     // the caller's handle (none without a sheet)
-    HMODULE hLanguage;   // the language module, or none
+    DWORD dwMagic;      // SHEETSTATE_MAGIC in a sheet; 0 without one
+    DWORD dwFlags;      // SHEET_*
+    PALLOCLIST pList;   // owns this record and all the sheet allocates
+    HANDLE hPrinter;    // the caller's handle (none without a sheet)
+    HMODULE hLanguage;  // the language module, or none
     HANDLE hComPropSheet;
     LONG_PTR(CALLBACK* pfnComPropSheet)(HANDLE, UINT, LPARAM, LPARAM);
     DWORD dwUiLanguage;  // 1041 or 1033
@@ -57,7 +57,7 @@ typedef struct _SHEETSTATE {
     DRVDEVMODE dmApplied;  // as of the last apply; what goes back
     DEVICEINFO deviceInfo;
     MODELDATA* pModel;
-    ACCOUNTSNAPSHOT accounts;  // the printer's and the user's job-accounting sets
+    ACCOUNTSNAPSHOT accounts;     // the printer's and the user's job-accounting sets
     struct _PAGECONTEXT* pPages;  // the pages' context, once they are added
     BOOL fAccountsChanged;        // the user-identification dialog changed the snapshot
 } SHEETSTATE;
@@ -85,8 +85,8 @@ typedef struct _SUMMARYENTRY {
 typedef struct _PAGECONTEXT {
     DWORD dwFlags;  // PAGECTX_*
     SHEETSTATE* pSheet;
-    HANDLE hPage;    // the last page added; passed with CPSFUNC_SET_RESULT
-    HWND hSheet;     // the property-sheet frame, stored at PSN_SETACTIVE
+    HANDLE hPage;  // the last page added; passed with CPSFUNC_SET_RESULT
+    HWND hSheet;   // the property-sheet frame, stored at PSN_SETACTIVE
     HWND hSummaryTree;
     HIMAGELIST hSmallImages;  // 16 x 18: icons 700..773
     WNDPROC pfnTreeProc;
@@ -96,13 +96,13 @@ typedef struct _PAGECONTEXT {
     const SUMMARYENTRY* pSummary;
     HWND hExtraWindow;
     alignas(8) BYTE abLayout[PAGECTX_LAYOUT_BYTES];  // the layout dialog's state (LAYOUTSTATE)
-    HIMAGELIST hLargeImages;              // 32 x 32: icons 600..620
+    HIMAGELIST hLargeImages;                         // 32 x 32: icons 600..620
     HICON ahIcons[PAGECTX_ICONS];
     HWND hHelpTarget;  // the control the help menu was last opened for
     HWND hOwner;       // owner of a print-time dialog on a worker thread
     DWORD dwReserved;
-    DWORD dwHelpId;    // the help id last looked up
-    LONG cPages;       // pages created that hold the context
+    DWORD dwHelpId;  // the help id last looked up
+    LONG cPages;     // pages created that hold the context
 } PAGECONTEXT;
 
 // A sheet's state for the printer and the caller's devmode (or none): the

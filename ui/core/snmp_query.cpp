@@ -312,8 +312,8 @@ INT RunQuery(DEVICEINFO* pInfo, HANDLE hPrinter, SNMPAPI* pApi) {
         ReadDefaultCommunity(szCommunity, nullptr);
     }
     WCHAR szSettings[MAX_PATH] = {};
-    LPSTR pszSettings = BuildCompanionDllPath(hPrinter, szSettings, DLLKIND_SNMP_SN) ? WideToAnsiAlloc(szSettings)
-                                                                                     : nullptr;
+    LPSTR pszSettings =
+        BuildCompanionDllPath(hPrinter, szSettings, DLLKIND_SNMP_SN) ? WideToAnsiAlloc(szSettings) : nullptr;
     if (pszSettings == nullptr) {
         GlobalFree(pszAddress);
         return SNMPQUERY_NO_ADDRESS;
@@ -341,9 +341,9 @@ INT RunQuery(DEVICEINFO* pInfo, HANDLE hPrinter, SNMPAPI* pApi) {
     }
     const DWORD cbDriver = static_cast<DWORD>(strlen(pszDriver));
     const DWORD cbCompare = cbDriver < kModelCompareBytes ? cbDriver : kModelCompareBytes;
-    const BOOL fModel = cbCompare > 0 && strlen(szDescr) >= cbCompare &&
-                        CompareBytes(reinterpret_cast<const BYTE*>(szDescr),
-                                     reinterpret_cast<const BYTE*>(pszDriver), cbCompare) == 0;
+    const BOOL fModel =
+        cbCompare > 0 && strlen(szDescr) >= cbCompare &&
+        CompareBytes(reinterpret_cast<const BYTE*>(szDescr), reinterpret_cast<const BYTE*>(pszDriver), cbCompare) == 0;
     GlobalFree(pszDriver);
     if (!fModel) {
         return SNMPQUERY_WRONG_MODEL;
@@ -435,8 +435,7 @@ BOOL GetPrinterIpAddress(HANDLE hPrinter, LPWSTR pszAddress, DWORD cbAddress) {
         return FALSE;
     }
     WCHAR szXcv[MAX_PATH + 16] = {};
-    BOOL ok = pi->pPortName != nullptr && *pi->pPortName &&
-              lstrlenW(pi->pPortName) < MAX_PATH;
+    BOOL ok = pi->pPortName != nullptr && *pi->pPortName && lstrlenW(pi->pPortName) < MAX_PATH;
     if (ok) {
         lstrcpynW(szXcv, u",XcvPort ", MAX_PATH + 16);
         lstrcpynW(szXcv + lstrlenW(szXcv), pi->pPortName, MAX_PATH);
@@ -479,8 +478,7 @@ INT ReadDefaultCommunity(LPSTR pszCommunity, LPDWORD pcch) {
     return ReadCommunityValue(SNMP_SETTINGS_KEY, SNMP_DEFAULT_COMMUNITY_VALUE, pszCommunity, pcch);
 }
 
-LONG ReadRegistryValueA(HKEY hRoot, LPCSTR pszSubKey, LPCSTR pszValue, LPDWORD pdwType, LPBYTE pData,
-                        LPDWORD pcbData) {
+LONG ReadRegistryValueA(HKEY hRoot, LPCSTR pszSubKey, LPCSTR pszValue, LPDWORD pdwType, LPBYTE pData, LPDWORD pcbData) {
     HKEY hKey = nullptr;
     SetLastError(ERROR_SUCCESS);
     LONG lResult = RegOpenKeyExA(hRoot, pszSubKey, 0, KEY_READ, &hKey);

@@ -10,8 +10,7 @@
 
 namespace {
 
-HANDLE OpenPrinterByName(LPWSTR pPrinterName, DWORD dwAccess)
-{
+HANDLE OpenPrinterByName(LPWSTR pPrinterName, DWORD dwAccess) {
     if (pPrinterName == nullptr) return nullptr;
     PRINTER_DEFAULTSW defaults = {};
     defaults.DesiredAccess = dwAccess;
@@ -20,8 +19,7 @@ HANDLE OpenPrinterByName(LPWSTR pPrinterName, DWORD dwAccess)
     return hPrinter;
 }
 
-BOOL InitializePrinter(LPWSTR pPrinterName)
-{
+BOOL InitializePrinter(LPWSTR pPrinterName) {
     HANDLE hPrinter = OpenPrinterByName(pPrinterName, PRINTER_ALL_ACCESS);
     if (hPrinter == nullptr) return FALSE;
     MODELDATA* pModel = AcquireModelData(hPrinter);
@@ -50,8 +48,7 @@ BOOL InitializePrinter(LPWSTR pPrinterName)
 typedef HANDLE(WINAPI* PFNREVERTTOPRINTERSELF)();
 typedef BOOL(WINAPI* PFNIMPERSONATEPRINTERCLIENT)(HANDLE hToken);
 
-BOOL RefreshCache()
-{
+BOOL RefreshCache() {
     HMODULE hSpoolss = LoadLibraryW(u"spoolss.dll");
     if (hSpoolss == nullptr) return FALSE;
     auto pfnRevert = reinterpret_cast<PFNREVERTTOPRINTERSELF>(
@@ -71,8 +68,7 @@ BOOL RefreshCache()
 }  // namespace
 
 QUILL_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, LONG* pcbNeeded,
-                                           DWORD fMode)
-{
+                                           DWORD fMode) {
     const INT iAnswer = ConvertDevModeForSpooler(pdmIn, pdmOut, pcbNeeded, fMode, &kDriverConvertInfo);
     if (iAnswer == CONVERT_DONE) return TRUE;
     if (iAnswer != CONVERT_FILLDEFAULTS) return FALSE;
@@ -89,8 +85,7 @@ QUILL_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn,
     return bDone;
 }
 
-QUILL_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam)
-{
+QUILL_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam) {
     (void)Flags;
     (void)lParam;
     switch (DriverEvent) {
@@ -100,8 +95,7 @@ QUILL_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, D
     }
 }
 
-QUILL_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo)
-{
+QUILL_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
     if (Level != 1 || pDriverUpgradeInfo == nullptr) return FALSE;
     const auto* pUpgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1W*>(pDriverUpgradeInfo);
     HANDLE hPrinter = OpenPrinterByName(pUpgrade->pPrinterName, PRINTER_ALL_ACCESS);

@@ -14,22 +14,19 @@ namespace {
 // Protected blocks are small; anything far larger is not one of ours.
 constexpr DWORD kStoredSecretMax = 64 * 1024;
 
-void PutField(WCHAR* pszField, const BYTE* pb, DWORD cb)
-{
+void PutField(WCHAR* pszField, const BYTE* pb, DWORD cb) {
     memset(pszField, 0, STORED_SECRET_BYTES);
     memcpy(pszField, pb, cb < STORED_SECRET_BYTES ? cb : STORED_SECRET_BYTES);
     pszField[STORED_SECRET_UNITS - 1] = 0;
 }
 
-DWORD ScopeFlags(BOOL bMachineScope)
-{
+DWORD ScopeFlags(BOOL bMachineScope) {
     return CRYPTPROTECT_UI_FORBIDDEN | (bMachineScope ? CRYPTPROTECT_LOCAL_MACHINE : 0);
 }
 
 }  // namespace
 
-BOOL ReadStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineScope, WCHAR* pszField)
-{
+BOOL ReadStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineScope, WCHAR* pszField) {
     DWORD cbValue = 0;
     if (!QueryStoreValueSize(store, pszName, &cbValue) || cbValue > kStoredSecretMax) return FALSE;
     LPBYTE pb = static_cast<LPBYTE>(GlobalAlloc(GPTR, cbValue + 1));
@@ -59,12 +56,10 @@ BOOL ReadStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineSco
     return bRead;
 }
 
-BOOL WriteStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineScope, const WCHAR* pszField)
-{
+BOOL WriteStoredSecret(const VALUESTORE& store, LPCWSTR pszName, BOOL bMachineScope, const WCHAR* pszField) {
     DWORD cch = 0;
     while (cch < STORED_SECRET_UNITS && pszField[cch] != 0) ++cch;
-    DATA_BLOB in = {cch * static_cast<DWORD>(sizeof(WCHAR)),
-                    reinterpret_cast<BYTE*>(const_cast<WCHAR*>(pszField))};
+    DATA_BLOB in = {cch * static_cast<DWORD>(sizeof(WCHAR)), reinterpret_cast<BYTE*>(const_cast<WCHAR*>(pszField))};
     DATA_BLOB out = {};
     if (!CryptProtectData(&in, pszName, nullptr, nullptr, nullptr, ScopeFlags(bMachineScope), &out)) return FALSE;
     const BOOL bWritten = WriteStoreValue(store, pszName, REG_BINARY, out.pbData, out.cbData);

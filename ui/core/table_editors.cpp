@@ -12,20 +12,17 @@
 
 namespace {
 
-SHEETSTATE* SheetOf(HWND hDlg)
-{
+SHEETSTATE* SheetOf(HWND hDlg) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     return pCtx != nullptr ? pCtx->pSheet : nullptr;
 }
 
-BOOL IsReadOnly(HWND hDlg)
-{
+BOOL IsReadOnly(HWND hDlg) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     return pCtx != nullptr && (pCtx->dwFlags & PAGECTX_READONLY) != 0;
 }
 
-void GetRowText(HWND hList, INT iRow, INT iColumn, LPWSTR psz, INT cch)
-{
+void GetRowText(HWND hList, INT iRow, INT iColumn, LPWSTR psz, INT cch) {
     psz[0] = 0;
     LVITEMW item = {};
     item.iSubItem = iColumn;
@@ -34,29 +31,24 @@ void GetRowText(HWND hList, INT iRow, INT iColumn, LPWSTR psz, INT cch)
     SendMessageW(hList, LVM_GETITEMTEXTW, static_cast<WPARAM>(iRow), reinterpret_cast<LPARAM>(&item));
 }
 
-void SetRowText(HWND hList, INT iRow, INT iColumn, LPCWSTR psz)
-{
+void SetRowText(HWND hList, INT iRow, INT iColumn, LPCWSTR psz) {
     LVITEMW item = {};
     item.iSubItem = iColumn;
     item.pszText = const_cast<LPWSTR>(psz);
     SendMessageW(hList, LVM_SETITEMTEXTW, static_cast<WPARAM>(iRow), reinterpret_cast<LPARAM>(&item));
 }
 
-INT RowCount(HWND hList)
-{
-    return static_cast<INT>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
-}
+INT RowCount(HWND hList) { return static_cast<INT>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)); }
 
 // The row whose key is pszKey: through the list's own search, or by
 // comparing the rows' texts one by one.
-INT FindRow(HWND hList, LPCWSTR pszKey, BOOL fByScan)
-{
+INT FindRow(HWND hList, LPCWSTR pszKey, BOOL fByScan) {
     if (!fByScan) {
         LVFINDINFOW find = {};
         find.flags = LVFI_STRING;
         find.psz = pszKey;
-        return static_cast<INT>(SendMessageW(hList, LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(&find)));
+        return static_cast<INT>(
+            SendMessageW(hList, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
     }
     WCHAR szRow[TABLE_TEXT_MAX];
     const INT n = RowCount(hList);
@@ -71,8 +63,7 @@ INT FindRow(HWND hList, LPCWSTR pszKey, BOOL fByScan)
 
 // The next string of a pair list within cch units; FALSE when it has no
 // terminator inside the list.
-BOOL NextString(const WCHAR* p, DWORD cch, DWORD* pi, const WCHAR** ppsz)
-{
+BOOL NextString(const WCHAR* p, DWORD cch, DWORD* pi, const WCHAR** ppsz) {
     const DWORD iStart = *pi;
     DWORD i = iStart;
     while (i < cch && p[i] != 0) {
@@ -88,8 +79,7 @@ BOOL NextString(const WCHAR* p, DWORD cch, DWORD* pi, const WCHAR** ppsz)
 
 }  // namespace
 
-LPARAM GetListItemParam(HWND hList, INT iRow, LVITEMW* pItem)
-{
+LPARAM GetListItemParam(HWND hList, INT iRow, LVITEMW* pItem) {
     memset(pItem, 0, sizeof *pItem);
     pItem->mask = LVIF_PARAM;
     pItem->iItem = iRow;
@@ -99,8 +89,7 @@ LPARAM GetListItemParam(HWND hList, INT iRow, LVITEMW* pItem)
     return pItem->lParam;
 }
 
-BOOL SetListItemParam(HWND hList, INT iRow, LPARAM lValue, LVITEMW* pItem)
-{
+BOOL SetListItemParam(HWND hList, INT iRow, LPARAM lValue, LVITEMW* pItem) {
     memset(pItem, 0, sizeof *pItem);
     pItem->mask = LVIF_PARAM;
     pItem->iItem = iRow;
@@ -108,8 +97,7 @@ BOOL SetListItemParam(HWND hList, INT iRow, LPARAM lValue, LVITEMW* pItem)
     return SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(pItem)) != 0;
 }
 
-void InitTableEditor(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+void InitTableEditor(HWND hDlg, const TABLEEDITOR* pEditor) {
     SHEETSTATE* pSheet = SheetOf(hDlg);
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     RECT rc = {};
@@ -135,8 +123,8 @@ void InitTableEditor(HWND hDlg, const TABLEEDITOR* pEditor)
         MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&rcCombo), 2);
         SetWindowPos(hList, nullptr, 0, 0, rcList.right - rcList.left, rcCombo.bottom + 10 - rcList.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        const INT aidHidden[] = {pEditor->idLabel, pEditor->idKey, pEditor->idCombo, IDOK, IDCANCEL,
-                                 IDC_TABLE_DEFAULTS};
+        const INT aidHidden[] = {pEditor->idLabel, pEditor->idKey,    pEditor->idCombo, IDOK,
+                                 IDCANCEL,         IDC_TABLE_DEFAULTS};
         for (INT id : aidHidden) {
             ShowWindow(GetDlgItem(hDlg, id), SW_HIDE);
         }
@@ -145,8 +133,7 @@ void InitTableEditor(HWND hDlg, const TABLEEDITOR* pEditor)
     }
 }
 
-INT AddTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPCWSTR pszKey)
-{
+INT AddTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPCWSTR pszKey) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     LVITEMW item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
@@ -156,8 +143,7 @@ INT AddTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPCWSTR pszKey)
     return static_cast<INT>(SendMessageW(hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
-void ApplyTablePairs(HWND hDlg, const TABLEEDITOR* pEditor, const WCHAR* pPairs, DWORD cch, BOOL fFindByScan)
-{
+void ApplyTablePairs(HWND hDlg, const TABLEEDITOR* pEditor, const WCHAR* pPairs, DWORD cch, BOOL fFindByScan) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     HWND hCombo = GetDlgItem(hDlg, pEditor->idCombo);
     DWORD i = 0;
@@ -178,8 +164,7 @@ void ApplyTablePairs(HWND hDlg, const TABLEEDITOR* pEditor, const WCHAR* pPairs,
     }
 }
 
-BOOL LoadTableFromPrinterData(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+BOOL LoadTableFromPrinterData(HWND hDlg, const TABLEEDITOR* pEditor) {
     SHEETSTATE* pSheet = SheetOf(hDlg);
     if (pSheet == nullptr) {
         return FALSE;
@@ -204,8 +189,7 @@ BOOL LoadTableFromPrinterData(HWND hDlg, const TABLEEDITOR* pEditor)
     return fRead;
 }
 
-BOOL LoadTableDefaults(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+BOOL LoadTableDefaults(HWND hDlg, const TABLEEDITOR* pEditor) {
     DWORD cb = 0;
     LPBYTE pb = LoadDefaultTable(g_hInterfaceModule, pEditor->wDefaultsId, &cb);
     if (pb == nullptr) {
@@ -216,19 +200,17 @@ BOOL LoadTableDefaults(HWND hDlg, const TABLEEDITOR* pEditor)
     return TRUE;
 }
 
-void ShowTableRow(HWND hDlg, const TABLEEDITOR* pEditor, INT iRow)
-{
+void ShowTableRow(HWND hDlg, const TABLEEDITOR* pEditor, INT iRow) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     WCHAR szKey[TABLE_TEXT_MAX];
     GetRowText(hList, iRow, 0, szKey, TABLE_TEXT_MAX);
     SetDlgItemTextW(hDlg, pEditor->idKey, szKey);
     LVITEMW item;
-    SendDlgItemMessageW(hDlg, pEditor->idCombo, CB_SETCURSEL,
-                        static_cast<WPARAM>(GetListItemParam(hList, iRow, &item)), 0);
+    SendDlgItemMessageW(hDlg, pEditor->idCombo, CB_SETCURSEL, static_cast<WPARAM>(GetListItemParam(hList, iRow, &item)),
+                        0);
 }
 
-void ShowTableValues(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+void ShowTableValues(HWND hDlg, const TABLEEDITOR* pEditor) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     HWND hCombo = GetDlgItem(hDlg, pEditor->idCombo);
     const INT n = RowCount(hList);
@@ -252,11 +234,9 @@ void ShowTableValues(HWND hDlg, const TABLEEDITOR* pEditor)
     }
 }
 
-INT GetSelectedTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPWSTR pszKey, INT cchKey)
-{
+INT GetSelectedTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPWSTR pszKey, INT cchKey) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
-    const INT iRow =
-        static_cast<INT>(SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const INT iRow = static_cast<INT>(SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     if (pszKey != nullptr) {
         pszKey[0] = 0;
         if (iRow >= 0) {
@@ -266,8 +246,7 @@ INT GetSelectedTableRow(HWND hDlg, const TABLEEDITOR* pEditor, LPWSTR pszKey, IN
     return iRow;
 }
 
-void TakeTableChoice(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+void TakeTableChoice(HWND hDlg, const TABLEEDITOR* pEditor) {
     HWND hList = GetDlgItem(hDlg, pEditor->idList);
     HWND hCombo = GetDlgItem(hDlg, pEditor->idCombo);
     const INT iRow = GetSelectedTableRow(hDlg, pEditor, nullptr, 0);
@@ -289,8 +268,7 @@ void TakeTableChoice(HWND hDlg, const TABLEEDITOR* pEditor)
     SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(iRow), reinterpret_cast<LPARAM>(&item));
 }
 
-BOOL WriteTable(HWND hDlg, const TABLEEDITOR* pEditor)
-{
+BOOL WriteTable(HWND hDlg, const TABLEEDITOR* pEditor) {
     SHEETSTATE* pSheet = SheetOf(hDlg);
     if (pSheet == nullptr) {
         return FALSE;
@@ -335,26 +313,22 @@ BOOL WriteTable(HWND hDlg, const TABLEEDITOR* pEditor)
     BYTE abEmpty[4] = {};
     LPBYTE pb = pTable != nullptr ? reinterpret_cast<LPBYTE>(pTable) : abEmpty;
     const DWORD cb = pTable != nullptr ? cch * static_cast<DWORD>(sizeof(WCHAR)) : sizeof abEmpty;
-    const DWORD dwResult = SetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(pEditor->pszValueName), REG_BINARY,
-                                           pb, cb);
+    const DWORD dwResult =
+        SetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(pEditor->pszValueName), REG_BINARY, pb, cb);
     if (pTable != nullptr) {
         AllocListFree(pSheet->pList, pTable);
     }
     return dwResult == ERROR_SUCCESS;
 }
 
-BOOL HandleTableEditorMessage(HWND hDlg, const TABLEEDITOR* pEditor, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+BOOL HandleTableEditorMessage(HWND hDlg, const TABLEEDITOR* pEditor, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandlePageHelp(hDlg, uMsg, wParam, lParam, pEditor->pHelp);
-        return TRUE;
+    case WM_CONTEXTMENU: HandlePageHelp(hDlg, uMsg, wParam, lParam, pEditor->pHelp); return TRUE;
     case WM_NOTIFY: {
         const NMLISTVIEW* pNm = reinterpret_cast<const NMLISTVIEW*>(lParam);
         if (pNm != nullptr && static_cast<INT>(pNm->hdr.idFrom) == pEditor->idList &&
-            pNm->hdr.code == LVN_ITEMCHANGED && (pNm->uChanged & LVIF_STATE) &&
-            (pNm->uNewState & LVIS_FOCUSED)) {
+            pNm->hdr.code == LVN_ITEMCHANGED && (pNm->uChanged & LVIF_STATE) && (pNm->uNewState & LVIS_FOCUSED)) {
             ShowTableRow(hDlg, pEditor, pNm->iItem);
         }
         return FALSE;

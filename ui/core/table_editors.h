@@ -33,8 +33,8 @@ BOOL SetListItemParam(HWND hList, INT iRow, LPARAM lValue, LVITEMW* pItem);
 // The controls and texts of one editor.
 typedef struct _TABLEEDITOR {
     INT idList;
-    INT idLabel;    // the value combo's label
-    INT idKey;      // the read-only text with the selected row's key
+    INT idLabel;  // the value combo's label
+    INT idKey;    // the read-only text with the selected row's key
     INT idCombo;
     UINT idsKeyColumn;
     UINT idsValueColumn;

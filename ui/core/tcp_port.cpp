@@ -9,8 +9,7 @@ namespace {
 
 constexpr char16_t kTcpMonitorModule[] = u"TCPMON.DLL";
 constexpr int kTcpMonitorModuleLength = 10;
-constexpr char16_t kTcpPortsKey[] =
-    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+constexpr char16_t kTcpPortsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
 constexpr DWORD kPortNameMax = 1024;
 
 WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }

@@ -9,11 +9,16 @@
 
 namespace {
 
-const HELPIDPAIR kHelp[] = {{2001, 27136}, {2002, 27137}, {2003, 27137}, {2004, 27137}, {IDOK, 28672},
-                            {IDCANCEL, 28673}, {IDC_TABLE_DEFAULTS, 20505}, {0, 0}};
+const HELPIDPAIR kHelp[] = {{2001, 27136},
+                            {2002, 27137},
+                            {2003, 27137},
+                            {2004, 27137},
+                            {IDOK, 28672},
+                            {IDCANCEL, 28673},
+                            {IDC_TABLE_DEFAULTS, 20505},
+                            {0, 0}};
 
-const TABLEEDITOR kEditor = {2001, 2002, 2003, 2004, 536, 537, u"TBL_TTSubstTable", RCDATA_TTSUBST_DEFAULTS,
-                             kHelp};
+const TABLEEDITOR kEditor = {2001, 2002, 2003, 2004, 536, 537, u"TBL_TTSubstTable", RCDATA_TTSUBST_DEFAULTS, kHelp};
 
 // The combo's entries in order; entry 0 prints the TrueType face itself.
 const UINT kValueIds[] = {462, 463, 465, 464, 466, 467};
@@ -23,8 +28,7 @@ struct FONTROWS {
     HDC hdc;
 };
 
-int CALLBACK AddFaceRow(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dwType, LPARAM lParam)
-{
+int CALLBACK AddFaceRow(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dwType, LPARAM lParam) {
     (void)ptm;
     (void)dwType;
     const FONTROWS* pRows = reinterpret_cast<const FONTROWS*>(lParam);
@@ -44,8 +48,7 @@ int CALLBACK AddFaceRow(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dwTyp
     return 1;
 }
 
-int CALLBACK AddFamilyRows(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dwType, LPARAM lParam)
-{
+int CALLBACK AddFamilyRows(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dwType, LPARAM lParam) {
     (void)ptm;
     if ((dwType & TRUETYPE_FONTTYPE) && (plf->lfPitchAndFamily & FIXED_PITCH)) {
         const FONTROWS* pRows = reinterpret_cast<const FONTROWS*>(lParam);
@@ -54,8 +57,7 @@ int CALLBACK AddFamilyRows(const LOGFONTW* plf, const TEXTMETRICW* ptm, DWORD dw
     return 1;
 }
 
-void FillRows(HWND hDlg)
-{
+void FillRows(HWND hDlg) {
     HDC hdc = GetDC(hDlg);
     if (hdc == nullptr) {
         return;
@@ -65,8 +67,7 @@ void FillRows(HWND hDlg)
     ReleaseDC(hDlg, hdc);
 }
 
-void FillValues(HWND hDlg)
-{
+void FillValues(HWND hDlg) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     HWND hCombo = GetDlgItem(hDlg, kEditor.idCombo);
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
@@ -81,8 +82,7 @@ void FillValues(HWND hDlg)
 }
 
 // Every row back on entry 0, then the module's defaults.
-void LoadDefaults(HWND hDlg)
-{
+void LoadDefaults(HWND hDlg) {
     HWND hList = GetDlgItem(hDlg, kEditor.idList);
     const INT n = static_cast<INT>(SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
     for (INT i = 0; i < n; ++i) {
@@ -94,8 +94,7 @@ void LoadDefaults(HWND hDlg)
 
 }  // namespace
 
-INT_PTR CALLBACK TTSubstTableDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK TTSubstTableDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);

@@ -29,11 +29,11 @@ enum {
     IDC_HELPBUTTON = 1341,
 };
 
-const HELPIDPAIR kHelp[] = {{IDC_STORED, 28928},   {IDC_KIND_LABEL, 28929},     {IDC_KIND, 28929},
+const HELPIDPAIR kHelp[] = {{IDC_STORED, 28928},       {IDC_KIND_LABEL, 28929}, {IDC_KIND, 28929},
                             {IDC_USERID_LABEL, 28930}, {IDC_USERID, 28930},     {IDC_PASSWORD_LABEL, 28931},
-                            {IDC_PASSWORD, 28931}, {IDC_PROMPTED, 28932},       {IDC_SHOW_BEFORE, 28933},
-                            {IDC_ASTERISKS, 28934}, {IDC_OK, 28672},            {IDC_CANCEL, 28673},
-                            {IDC_DEFAULTS, 20505}, {IDC_HELPBUTTON, 28674},           {0, 0}};
+                            {IDC_PASSWORD, 28931},     {IDC_PROMPTED, 28932},   {IDC_SHOW_BEFORE, 28933},
+                            {IDC_ASTERISKS, 28934},    {IDC_OK, 28672},         {IDC_CANCEL, 28673},
+                            {IDC_DEFAULTS, 20505},     {IDC_HELPBUTTON, 28674}, {0, 0}};
 
 constexpr UINT IDS_LOGIN_NAME = 777;
 constexpr UINT IDS_TYPED_ID = 778;
@@ -52,21 +52,18 @@ constexpr LONG_PTR kFilling = 0x1;
 constexpr LONG_PTR kWarningShown = 0x2;
 
 BOOL HasState(HWND hDlg, LONG_PTR f) { return (GetWindowLongPtrW(hDlg, GWLP_USERDATA) & f) != 0; }
-void SetState(HWND hDlg, LONG_PTR f, BOOL fOn)
-{
+void SetState(HWND hDlg, LONG_PTR f, BOOL fOn) {
     const LONG_PTR v = GetWindowLongPtrW(hDlg, GWLP_USERDATA);
     SetWindowLongPtrW(hDlg, GWLP_USERDATA, fOn ? (v | f) : (v & ~f));
 }
 
-SHEETSTATE* SheetOf(HWND hDlg)
-{
+SHEETSTATE* SheetOf(HWND hDlg) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     return pCtx != nullptr ? pCtx->pSheet : nullptr;
 }
 
 // The system-ANSI bytes of a text (without terminator), -1 when it does not fit.
-INT AnsiBytes(LPCWSTR psz, CHAR* pOut, INT cbOut)
-{
+INT AnsiBytes(LPCWSTR psz, CHAR* pOut, INT cbOut) {
     if (psz[0] == 0) {
         pOut[0] = 0;
         return 0;
@@ -76,8 +73,7 @@ INT AnsiBytes(LPCWSTR psz, CHAR* pOut, INT cbOut)
 }
 
 // TRUE when the text comes back unchanged through the system ANSI code page.
-BOOL SurvivesAnsi(LPCWSTR psz)
-{
+BOOL SurvivesAnsi(LPCWSTR psz) {
     CHAR sz[512];
     WCHAR szBack[256] = {};
     const INT n = AnsiBytes(psz, sz, sizeof sz);
@@ -90,8 +86,7 @@ BOOL SurvivesAnsi(LPCWSTR psz)
     return lstrcmpW(psz, szBack) == 0;
 }
 
-INT ControlAnsiBytes(HWND hDlg, INT id)
-{
+INT ControlAnsiBytes(HWND hDlg, INT id) {
     WCHAR sz[256] = {};
     CHAR ansi[512];
     GetDlgItemTextW(hDlg, id, sz, 256);
@@ -102,8 +97,7 @@ INT ControlAnsiBytes(HWND hDlg, INT id)
 }
 
 // What the user-ID box shows for the login name.
-void ShowLoginName(HWND hDlg, const SHEETSTATE* pSheet)
-{
+void ShowLoginName(HWND hDlg, const SHEETSTATE* pSheet) {
     WCHAR szLogin[33] = {};
     DWORD cch = 33;
     const BOOL fName = GetUserNameW(szLogin, &cch);
@@ -116,8 +110,7 @@ void ShowLoginName(HWND hDlg, const SHEETSTATE* pSheet)
     SetDlgItemTextW(hDlg, IDC_USERID, szShown);
 }
 
-void ShowStoredPassword(HWND hDlg, SHEETSTATE* pSheet)
-{
+void ShowStoredPassword(HWND hDlg, SHEETSTATE* pSheet) {
     CHAR szClear[kStoredPasswordBytes + 1] = {};
     WCHAR szText[kStoredPasswordBytes + 1] = {};
     const CREDENTIALKEY key = ReadCredentialKey(pSheet->hPrinter);
@@ -131,8 +124,7 @@ void ShowStoredPassword(HWND hDlg, SHEETSTATE* pSheet)
     SecureZeroMemory(szText, sizeof szText);
 }
 
-void ShowUserId(HWND hDlg, SHEETSTATE* pSheet)
-{
+void ShowUserId(HWND hDlg, SHEETSTATE* pSheet) {
     if (pSheet->dmScratch.ext.dwOptions & DXO_JOBOWNERTYPE) {
         ShowLoginName(hDlg, pSheet);
     } else {
@@ -140,8 +132,7 @@ void ShowUserId(HWND hDlg, SHEETSTATE* pSheet)
     }
 }
 
-void FillKind(HWND hDlg, SHEETSTATE* pSheet)
-{
+void FillKind(HWND hDlg, SHEETSTATE* pSheet) {
     HWND hCombo = GetDlgItem(hDlg, IDC_KIND);
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
     const UINT aids[] = {IDS_LOGIN_NAME, IDS_TYPED_ID};
@@ -154,8 +145,7 @@ void FillKind(HWND hDlg, SHEETSTATE* pSheet)
     SendMessageW(hCombo, CB_SETCURSEL, (pSheet->dmScratch.ext.dwOptions & DXO_JOBOWNERTYPE) ? 0 : 1, 0);
 }
 
-void EnableControls(HWND hDlg, SHEETSTATE* pSheet)
-{
+void EnableControls(HWND hDlg, SHEETSTATE* pSheet) {
     const DWORD dw = pSheet->dmScratch.ext.dwOptions;
     const BOOL fStored = (dw & DXO_QKATYPE) != 0;
     const BOOL fLogin = (dw & DXO_JOBOWNERTYPE) != 0;
@@ -164,11 +154,20 @@ void EnableControls(HWND hDlg, SHEETSTATE* pSheet)
         BOOL fOn;
     };
     const ENABLING aEnabling[] = {
-        {IDC_STORED, TRUE},         {IDC_PROMPTED, TRUE},       {IDC_KIND_LABEL, fStored},
-        {IDC_KIND, fStored},        {IDC_USERID_LABEL, fStored}, {IDC_USERID, fStored && !fLogin},
-        {IDC_PASSWORD_LABEL, fStored}, {IDC_PASSWORD, fStored}, {IDC_SHOW_BEFORE, !fStored},
-        {IDC_ASTERISKS, !fStored},  {IDC_DEFAULTS, TRUE},       {IDC_OK, TRUE},
-        {IDC_CANCEL, TRUE},         {IDC_HELPBUTTON, TRUE},
+        {IDC_STORED, TRUE},
+        {IDC_PROMPTED, TRUE},
+        {IDC_KIND_LABEL, fStored},
+        {IDC_KIND, fStored},
+        {IDC_USERID_LABEL, fStored},
+        {IDC_USERID, fStored && !fLogin},
+        {IDC_PASSWORD_LABEL, fStored},
+        {IDC_PASSWORD, fStored},
+        {IDC_SHOW_BEFORE, !fStored},
+        {IDC_ASTERISKS, !fStored},
+        {IDC_DEFAULTS, TRUE},
+        {IDC_OK, TRUE},
+        {IDC_CANCEL, TRUE},
+        {IDC_HELPBUTTON, TRUE},
     };
     // Without the right to edit, the printer's own settings are only shown;
     // a user's own settings stay the user's to change.
@@ -179,16 +178,14 @@ void EnableControls(HWND hDlg, SHEETSTATE* pSheet)
     }
 }
 
-void ShowChecks(HWND hDlg, SHEETSTATE* pSheet)
-{
+void ShowChecks(HWND hDlg, SHEETSTATE* pSheet) {
     const DWORD dw = pSheet->dmScratch.ext.dwOptions;
     CheckRadioButton(hDlg, IDC_STORED, IDC_PROMPTED, (dw & DXO_QKATYPE) ? IDC_STORED : IDC_PROMPTED);
     CheckDlgButton(hDlg, IDC_SHOW_BEFORE, (dw & DXO_DSPBEFORESET) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, IDC_ASTERISKS, (dw & DXO_USERIDASTERISK) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void FillDialog(HWND hDlg, SHEETSTATE* pSheet)
-{
+void FillDialog(HWND hDlg, SHEETSTATE* pSheet) {
     SetState(hDlg, kFilling, TRUE);
     FillKind(hDlg, pSheet);
     ShowUserId(hDlg, pSheet);
@@ -198,16 +195,14 @@ void FillDialog(HWND hDlg, SHEETSTATE* pSheet)
     SetState(hDlg, kFilling, FALSE);
 }
 
-void SetOption(SHEETSTATE* pSheet, DWORD dwBit, BOOL fOn)
-{
+void SetOption(SHEETSTATE* pSheet, DWORD dwBit, BOOL fOn) {
     DWORD& dw = pSheet->dmScratch.ext.dwOptions;
     dw = fOn ? (dw | dwBit) : (dw & ~dwBit);
 }
 
 // A password of one to three bytes cannot be kept: it is emptied with a
 // warning. FALSE when the command must stop.
-BOOL CheckPassword(HWND hDlg, SHEETSTATE* pSheet)
-{
+BOOL CheckPassword(HWND hDlg, SHEETSTATE* pSheet) {
     const INT n = ControlAnsiBytes(hDlg, IDC_PASSWORD);
     if (HasState(hDlg, kWarningShown)) {
         return FALSE;  // a notification while the warning is up
@@ -224,8 +219,7 @@ BOOL CheckPassword(HWND hDlg, SHEETSTATE* pSheet)
     return FALSE;
 }
 
-void UserIdChanged(HWND hDlg, SHEETSTATE* pSheet)
-{
+void UserIdChanged(HWND hDlg, SHEETSTATE* pSheet) {
     if (pSheet->dmScratch.ext.dwOptions & DXO_JOBOWNERTYPE) {
         return;
     }
@@ -249,8 +243,7 @@ void UserIdChanged(HWND hDlg, SHEETSTATE* pSheet)
     lstrcpynW(pszStored, sz, 33);
 }
 
-void PasswordChanged(HWND hDlg, SHEETSTATE* pSheet)
-{
+void PasswordChanged(HWND hDlg, SHEETSTATE* pSheet) {
     WCHAR sz[64] = {};
     CHAR szClear[kPasswordBytes + 1] = {};
     GetDlgItemTextW(hDlg, IDC_PASSWORD, sz, 64);
@@ -270,8 +263,7 @@ void PasswordChanged(HWND hDlg, SHEETSTATE* pSheet)
     SecureZeroMemory(szClear, sizeof szClear);
 }
 
-void RestoreDefaults(HWND hDlg, SHEETSTATE* pSheet)
-{
+void RestoreDefaults(HWND hDlg, SHEETSTATE* pSheet) {
     DRVEXTRA& ext = pSheet->dmScratch.ext;
     memset(ext.szSetUserId, 0, sizeof ext.szSetUserId);
     memset(ext.szSetPassword, 0, sizeof ext.szSetPassword);
@@ -279,8 +271,7 @@ void RestoreDefaults(HWND hDlg, SHEETSTATE* pSheet)
     FillDialog(hDlg, pSheet);
 }
 
-void Ok(HWND hDlg, SHEETSTATE* pSheet)
-{
+void Ok(HWND hDlg, SHEETSTATE* pSheet) {
     const DRVEXTRA& ext = pSheet->dmScratch.ext;
     if (ext.szSetUserId[0] == 0 && (ext.dwOptions & DXO_QKATYPE) && !(ext.dwOptions & DXO_JOBOWNERTYPE)) {
         MessageBeep(MB_ICONEXCLAMATION);
@@ -293,8 +284,7 @@ void Ok(HWND hDlg, SHEETSTATE* pSheet)
     EndDialog(hDlg, 1);
 }
 
-BOOL Command(HWND hDlg, SHEETSTATE* pSheet, WORD id, WORD code, LPARAM lParam)
-{
+BOOL Command(HWND hDlg, SHEETSTATE* pSheet, WORD id, WORD code, LPARAM lParam) {
     if (HasState(hDlg, kFilling)) {
         return TRUE;
     }
@@ -351,8 +341,7 @@ BOOL Command(HWND hDlg, SHEETSTATE* pSheet, WORD id, WORD code, LPARAM lParam)
 
 }  // namespace
 
-INT_PTR CALLBACK UserIdentDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK UserIdentDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         SetWindowLongPtrW(hDlg, GWLP_USERDATA, 0);

@@ -5,15 +5,14 @@
 
 namespace {
 
-constexpr INT kNameUnits = 21;     // the user name's field
-constexpr INT kShortBytes = 17;    // from this length on the name is cut
-constexpr INT kKeptBytes = 13;     // bytes kept before the ellipsis
-constexpr DWORD kOutUnits = 17;    // the job user name's field
+constexpr INT kNameUnits = 21;   // the user name's field
+constexpr INT kShortBytes = 17;  // from this length on the name is cut
+constexpr INT kKeptBytes = 13;   // bytes kept before the ellipsis
+constexpr DWORD kOutUnits = 17;  // the job user name's field
 
 }  // namespace
 
-void TruncateUserName(LPWSTR pszOut, LPCWSTR pszName)
-{
+void TruncateUserName(LPWSTR pszOut, LPCWSTR pszName) {
     if (pszOut == nullptr) {
         return;
     }

@@ -13,8 +13,7 @@ namespace {
 // module writes this way is a favorites table of a few records.
 constexpr DWORD kCompareMax = 1u << 20;
 
-DWORD QueryRaw(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdwType, LPBYTE pb, DWORD cb, DWORD* pcb)
-{
+DWORD QueryRaw(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdwType, LPBYTE pb, DWORD cb, DWORD* pcb) {
     if (store.hKey != nullptr) {
         DWORD cbValue = cb;
         const LONG err = RegQueryValueExW(store.hKey, pszName, nullptr, pdwType, pb, &cbValue);
@@ -27,8 +26,7 @@ DWORD QueryRaw(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdwType, LPBYTE 
 
 }  // namespace
 
-BOOL QueryStoreValueSize(const VALUESTORE& store, LPCWSTR pszName, DWORD* pcb)
-{
+BOOL QueryStoreValueSize(const VALUESTORE& store, LPCWSTR pszName, DWORD* pcb) {
     DWORD dwType = 0, cbNeeded = 0;
     const DWORD err = QueryRaw(store, pszName, &dwType, nullptr, 0, &cbNeeded);
     if (err != ERROR_SUCCESS && err != ERROR_MORE_DATA) return FALSE;
@@ -36,8 +34,7 @@ BOOL QueryStoreValueSize(const VALUESTORE& store, LPCWSTR pszName, DWORD* pcb)
     return TRUE;
 }
 
-BOOL ReadStoreValue(const VALUESTORE& store, LPCWSTR pszName, LPBYTE pb, DWORD cb, DWORD* pcb)
-{
+BOOL ReadStoreValue(const VALUESTORE& store, LPCWSTR pszName, LPBYTE pb, DWORD cb, DWORD* pcb) {
     // One call: a value larger than the buffer answers ERROR_MORE_DATA and
     // is not read.
     DWORD dwType = 0, cbRead = 0;
@@ -48,8 +45,7 @@ BOOL ReadStoreValue(const VALUESTORE& store, LPCWSTR pszName, LPBYTE pb, DWORD c
     return TRUE;
 }
 
-BOOL ReadStoreDword(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdw)
-{
+BOOL ReadStoreDword(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdw) {
     BYTE ab[4] = {};
     DWORD cb = 0;
     if (!ReadStoreValue(store, pszName, ab, sizeof ab, &cb) || cb != sizeof ab) return FALSE;
@@ -57,8 +53,7 @@ BOOL ReadStoreDword(const VALUESTORE& store, LPCWSTR pszName, DWORD* pdw)
     return TRUE;
 }
 
-BOOL WriteStoreValue(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, const void* pb, DWORD cb)
-{
+BOOL WriteStoreValue(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, const void* pb, DWORD cb) {
     LPBYTE pData = static_cast<LPBYTE>(const_cast<void*>(pb));
     if (store.hKey != nullptr) {
         return RegSetValueExW(store.hKey, pszName, 0, dwType, pData, cb) == ERROR_SUCCESS;
@@ -67,8 +62,7 @@ BOOL WriteStoreValue(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, con
     return SetPrinterDataW(store.hPrinter, const_cast<LPWSTR>(pszName), dwType, pData, cb) == ERROR_SUCCESS;
 }
 
-BOOL WriteStoreValueIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, const void* pb, DWORD cb)
-{
+BOOL WriteStoreValueIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dwType, const void* pb, DWORD cb) {
     if (cb <= kCompareMax) {
         // The stored value is read into room for one byte more than the new
         // one, so a longer stored value shows as different in the same call.
@@ -85,21 +79,18 @@ BOOL WriteStoreValueIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dw
     return WriteStoreValue(store, pszName, dwType, pb, cb);
 }
 
-BOOL WriteStoreDwordIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dw)
-{
+BOOL WriteStoreDwordIfChanged(const VALUESTORE& store, LPCWSTR pszName, DWORD dw) {
     const BYTE ab[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
                         static_cast<BYTE>(dw >> 24)};
     return WriteStoreValueIfChanged(store, pszName, REG_DWORD, ab, sizeof ab);
 }
 
-BOOL StoreValueExists(const VALUESTORE& store, LPCWSTR pszName)
-{
+BOOL StoreValueExists(const VALUESTORE& store, LPCWSTR pszName) {
     DWORD cb = 0;
     return QueryStoreValueSize(store, pszName, &cb);
 }
 
-HKEY OpenUserPrinterKey(HANDLE hPrinter, BOOL bCreate)
-{
+HKEY OpenUserPrinterKey(HANDLE hPrinter, BOOL bCreate) {
     LPBYTE pInfo = GetPrinterInfo(hPrinter, 2);
     if (pInfo == nullptr) return nullptr;
     const PRINTER_INFO_2W* ppi = reinterpret_cast<const PRINTER_INFO_2W*>(pInfo);

@@ -7,8 +7,7 @@ constexpr INT kTypedUnits = 260;  // what a control's text is read with
 
 }  // namespace
 
-INT AnsiByteCount(LPCWSTR pszText)
-{
+INT AnsiByteCount(LPCWSTR pszText) {
     if (pszText == nullptr || pszText[0] == 0) {
         return 0;
     }
@@ -16,8 +15,7 @@ INT AnsiByteCount(LPCWSTR pszText)
     return cb > 0 ? cb - 1 : 0;
 }
 
-BOOL WidenAnsiText(LPCSTR pszAnsi, INT cbLimit, LPWSTR pszOut, INT cchOut)
-{
+BOOL WidenAnsiText(LPCSTR pszAnsi, INT cbLimit, LPWSTR pszOut, INT cchOut) {
     if (pszAnsi == nullptr || pszOut == nullptr || cchOut <= 0) {
         return FALSE;
     }
@@ -33,8 +31,7 @@ BOOL WidenAnsiText(LPCSTR pszAnsi, INT cbLimit, LPWSTR pszOut, INT cchOut)
     return TRUE;
 }
 
-BOOL TakeAnsiLimitedText(HWND hDlg, INT nId, INT cbMax, LPWSTR pszField, INT cchField)
-{
+BOOL TakeAnsiLimitedText(HWND hDlg, INT nId, INT cbMax, LPWSTR pszField, INT cchField) {
     WCHAR szTyped[kTypedUnits] = {};
     GetDlgItemTextW(hDlg, nId, szTyped, kTypedUnits);
     CHAR szAnsi[kTypedUnits * 2 + 2] = {};

@@ -23,16 +23,15 @@ const struct {
     DWORD iSlot;
     DWORD dwTrayCode;
 } kFeeders[] = {
-    {u"FEEDER1", SLOT_FEEDER1, 1},     {u"FEEDER2", SLOT_FEEDER2, 256}, {u"FEEDER3", SLOT_FEEDER3, 0x10000},
-    {u"FEEDER4", SLOT_FEEDER4, 16},    {u"FEEDER5", SLOT_FEEDER5, 4096},
+    {u"FEEDER1", SLOT_FEEDER1, 1},  {u"FEEDER2", SLOT_FEEDER2, 256},  {u"FEEDER3", SLOT_FEEDER3, 0x10000},
+    {u"FEEDER4", SLOT_FEEDER4, 16}, {u"FEEDER5", SLOT_FEEDER5, 4096},
 };
 
 BOOL IsAutoSource(INT nSource) { return nSource == 7 || nSource == 281 || nSource == 282; }
 
 }  // namespace
 
-void CheckPaperSourceInstalled(PAGECONTEXT* pCtx, HWND hPage)
-{
+void CheckPaperSourceInstalled(PAGECONTEXT* pCtx, HWND hPage) {
     WCHAR szKeyword[SHEET_FORMNAME_UNITS] = {};
     const DWORD dwOverlay = GetSourceKeyword(pCtx, hPage, szKeyword);
     const DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
@@ -46,8 +45,7 @@ void CheckPaperSourceInstalled(PAGECONTEXT* pCtx, HWND hPage)
     }
 }
 
-void CheckPaperSourcePaper(PAGECONTEXT* pCtx, HWND hPage)
-{
+void CheckPaperSourcePaper(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     if (pdm->ext.dwCoverSheets != 1) {
         return;
@@ -57,8 +55,7 @@ void CheckPaperSourcePaper(PAGECONTEXT* pCtx, HWND hPage)
     pdm->ext.aShadow.wDefaultSource = static_cast<WORD>(pdm->ext.dwCoverBodySource);
 }
 
-void WarnMediaForPaper(PAGECONTEXT* pCtx, HWND hPage)
-{
+void WarnMediaForPaper(PAGECONTEXT* pCtx, HWND hPage) {
     const DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     if (pdm->ext.wOutputChoice != kOutputChoiceUnlisted) {
         return;
@@ -70,15 +67,13 @@ void WarnMediaForPaper(PAGECONTEXT* pCtx, HWND hPage)
     }
 }
 
-void WarnPaperTypeMismatch(PAGECONTEXT* pCtx, HWND hPage)
-{
+void WarnPaperTypeMismatch(PAGECONTEXT* pCtx, HWND hPage) {
     if (pCtx->pSheet->dmWorking.ext.wOutputChoice == kOutputChoiceUnlisted && !IsOutputPaperListed(pCtx, hPage)) {
         ShowPageWarning(pCtx, hPage, IDS_OUTPUT_PAPER, nullptr);
     }
 }
 
-void CheckAsciiOnlyField(HWND hWnd, PAGECONTEXT* pCtx)
-{
+void CheckAsciiOnlyField(HWND hWnd, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     if ((pdm->ext.dwFeatures & DXF_JOBUSERNAME) == 0) {
         return;
@@ -97,8 +92,7 @@ void CheckAsciiOnlyField(HWND hWnd, PAGECONTEXT* pCtx)
     }
 }
 
-void ShowInfoBar(PAGECONTEXT* pCtx, HWND hDlg, UINT id, INT nKind)
-{
+void ShowInfoBar(PAGECONTEXT* pCtx, HWND hDlg, UINT id, INT nKind) {
     WCHAR szText[256] = {};
     if (id != 0) {
         LoadPageString(pCtx, id, szText, 256);

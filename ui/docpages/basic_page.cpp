@@ -53,16 +53,16 @@ constexpr char16_t kLongPaper[] = u"長尺紙";
 constexpr char16_t kZoomNotApplicable[] = u"---";
 constexpr short kQuality1200 = 1200;
 constexpr WORD kMediaType8 = 8;
-constexpr DWORD kMarginOnePage = 50;    // 5 mm
-constexpr DWORD kMarginSeveral = 100;   // 10 mm
+constexpr DWORD kMarginOnePage = 50;   // 5 mm
+constexpr DWORD kMarginSeveral = 100;  // 10 mm
 
-const HELPIDPAIR kHelp[] = {
-    {1698, 28417}, {1699, 28417}, {3833, 20515}, {1240, 20480}, {1013, 20480}, {1355, 20481}, {1356, 20482},
-    {1203, 20483}, {1204, 20483}, {1207, 20484}, {1208, 20484}, {1216, 20485}, {1217, 20486}, {1219, 20487},
-    {2900, 20488}, {1213, 20489}, {1177, 20496}, {1214, 20497}, {2702, 20497}, {1228, 20498}, {1229, 20498},
-    {1230, 20498}, {1128, 20499}, {1127, 20499}, {1135, 20500}, {1134, 20500}, {1113, 20501}, {1114, 20501},
-    {1121, 20502}, {1120, 20502}, {1116, 20517}, {1117, 20517}, {446, 20503},  {1149, 20516}, {3831, 20504},
-    {1002, 20505}, {1008, 20512}, {3838, 20513}, {0, 0}};
+const HELPIDPAIR kHelp[] = {{1698, 28417}, {1699, 28417}, {3833, 20515}, {1240, 20480}, {1013, 20480}, {1355, 20481},
+                            {1356, 20482}, {1203, 20483}, {1204, 20483}, {1207, 20484}, {1208, 20484}, {1216, 20485},
+                            {1217, 20486}, {1219, 20487}, {2900, 20488}, {1213, 20489}, {1177, 20496}, {1214, 20497},
+                            {2702, 20497}, {1228, 20498}, {1229, 20498}, {1230, 20498}, {1128, 20499}, {1127, 20499},
+                            {1135, 20500}, {1134, 20500}, {1113, 20501}, {1114, 20501}, {1121, 20502}, {1120, 20502},
+                            {1116, 20517}, {1117, 20517}, {446, 20503},  {1149, 20516}, {3831, 20504}, {1002, 20505},
+                            {1008, 20512}, {3838, 20513}, {0, 0}};
 
 // The page's static pictures, set at each activation.
 const struct {
@@ -79,21 +79,16 @@ BOOL IsReady(HWND hPage) { return GetWindowLongPtrW(hPage, GWLP_USERDATA) == kPa
 
 DRVDEVMODE& Working(PAGECONTEXT* pCtx) { return pCtx->pSheet->dmWorking; }
 
-void Changed(PAGECONTEXT* pCtx, HWND hPage)
-{
+void Changed(PAGECONTEXT* pCtx, HWND hPage) {
     SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
 }
 
 void Refresh(PAGECONTEXT* pCtx, HWND hPage) { FillPaperPage(pCtx, hPage); }
 
-void ShowZoom(PAGECONTEXT* pCtx, HWND hPage)
-{
-    SetDlgItemInt(hPage, IDC_ZOOM, Working(pCtx).ext.wZoom, FALSE);
-}
+void ShowZoom(PAGECONTEXT* pCtx, HWND hPage) { SetDlgItemInt(hPage, IDC_ZOOM, Working(pCtx).ext.wZoom, FALSE); }
 
 // The item data of the combo's chosen entry, or -1.
-LRESULT ChosenData(HWND hPage, int id)
-{
+LRESULT ChosenData(HWND hPage, int id) {
     const LRESULT i = SendDlgItemMessageW(hPage, id, CB_GETCURSEL, 0, 0);
     return i < 0 ? -1 : SendDlgItemMessageW(hPage, id, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
 }
@@ -101,8 +96,7 @@ LRESULT ChosenData(HWND hPage, int id)
 void SetText32(WCHAR* pszTo, LPCWSTR pszFrom) { lstrcpynW(pszTo, pszFrom, 32); }
 
 // The values the conflict report after a paper change compares, in its order.
-void SavePaperValues(const DRVDEVMODE& dm, WORD* pw)
-{
+void SavePaperValues(const DRVDEVMODE& dm, WORD* pw) {
     pw[0] = static_cast<WORD>(dm.dm.dmDefaultSource);
     pw[1] = dm.ext.wAutoMediaType;
     pw[2] = dm.ext.wTrayMediaType;
@@ -120,8 +114,7 @@ constexpr int kSavedValues = 11;
 
 // Long paper cannot be printed at 1200 dpi: the resolver lowers the
 // resolution now and brings it back later from the copy.
-void CheckLongPaper(PAGECONTEXT* pCtx, HWND hPage, LPCWSTR pszName)
-{
+void CheckLongPaper(PAGECONTEXT* pCtx, HWND hPage, LPCWSTR pszName) {
     DRVDEVMODE& dm = Working(pCtx);
     if (lstrcmpW(pszName, kLongPaper) == 0 && dm.dm.dmPrintQuality == kQuality1200) {
         ShowPageWarning(pCtx, hPage, IDS_LONG_PAPER_1200, nullptr);
@@ -129,8 +122,7 @@ void CheckLongPaper(PAGECONTEXT* pCtx, HWND hPage, LPCWSTR pszName)
     }
 }
 
-void ReportPaperChange(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved)
-{
+void ReportPaperChange(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolvePageConflicts(pCtx, hPage);
     ReportPaperChangeConflicts(hPage, kPaperFeature, PrinterNameCaption(pCtx), 0, MB_ICONWARNING, pSheet->hLanguage,
@@ -138,8 +130,7 @@ void ReportPaperChange(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved)
 }
 
 // What every paper and output-size change ends with.
-void PaperChangeTail(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved)
-{
+void PaperChangeTail(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved) {
     ShowZoom(pCtx, hPage);
     Refresh(pCtx, hPage);
     CheckPaperSourcePaper(pCtx, hPage);
@@ -148,15 +139,15 @@ void PaperChangeTail(PAGECONTEXT* pCtx, HWND hPage, const WORD* pwSaved)
     if (pwSaved[kSavedDuplex] != DMDUP_SIMPLEX) {
         const INT nSource = dm.dm.dmDefaultSource;
         const BOOL fAuto = nSource == 7 || nSource == 281 || nSource == 282;
-        if ((fAuto && dm.ext.wAutoMediaType == kMediaType8) || (IsTraySource(nSource) && dm.ext.wTrayMediaType == kMediaType8)) {
+        if ((fAuto && dm.ext.wAutoMediaType == kMediaType8) ||
+            (IsTraySource(nSource) && dm.ext.wTrayMediaType == kMediaType8)) {
             ShowPageWarning(pCtx, hPage, IDS_NO_DUPLEX_MEDIA, nullptr);
         }
     }
     Changed(pCtx, hPage);
 }
 
-void OnPaperSize(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnPaperSize(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_PAPERSIZE);
     if (data == -1) {
         return;
@@ -191,8 +182,7 @@ void OnPaperSize(PAGECONTEXT* pCtx, HWND hPage)
     PaperChangeTail(pCtx, hPage, awSaved);
 }
 
-void OnOutputSize(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnOutputSize(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_OUTPUTSIZE);
     if (data == -1) {
         return;
@@ -218,8 +208,7 @@ void OnOutputSize(PAGECONTEXT* pCtx, HWND hPage)
     PaperChangeTail(pCtx, hPage, awSaved);
 }
 
-void OnOrientation(PAGECONTEXT* pCtx, HWND hPage, short nOrientation)
-{
+void OnOrientation(PAGECONTEXT* pCtx, HWND hPage, short nOrientation) {
     DRVDEVMODE& dm = Working(pCtx);
     if (dm.dm.dmOrientation == nOrientation) {
         return;
@@ -232,8 +221,7 @@ void OnOrientation(PAGECONTEXT* pCtx, HWND hPage, short nOrientation)
     Changed(pCtx, hPage);
 }
 
-void OnRotate(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnRotate(PAGECONTEXT* pCtx, HWND hPage) {
     const DWORD dwOn = IsDlgButtonChecked(hPage, IDC_ROTATE180) == BST_CHECKED ? 1 : 0;
     DRVDEVMODE& dm = Working(pCtx);
     if (dm.ext.dwRotate180 == dwOn) {
@@ -244,8 +232,7 @@ void OnRotate(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnCopies(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnCopies(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = Working(pCtx);
     BOOL fNumber = FALSE;
     UINT d = GetDlgItemInt(hPage, IDC_COPIES, &fNumber, FALSE);
@@ -270,8 +257,7 @@ void OnCopies(PAGECONTEXT* pCtx, HWND hPage)
     Refresh(pCtx, hPage);
 }
 
-void OnZoom(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnZoom(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = Working(pCtx);
     BOOL fNumber = FALSE;
     const UINT z = GetDlgItemInt(hPage, IDC_ZOOM, &fNumber, FALSE);
@@ -284,8 +270,7 @@ void OnZoom(PAGECONTEXT* pCtx, HWND hPage)
     Refresh(pCtx, hPage);
 }
 
-void OnManualZoom(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnManualZoom(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = Working(pCtx);
     const BOOL fOn = IsDlgButtonChecked(hPage, IDC_MANUALZOOM) == BST_CHECKED;
     if (fOn == ((dm.ext.dwFeatures & DXF_MANUALZOOM) != 0)) {
@@ -306,8 +291,7 @@ void OnManualZoom(PAGECONTEXT* pCtx, HWND hPage)
 }
 
 // A combo change that sets one field and its copy, then settles.
-void OnDuplex(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDuplex(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_DUPLEX);
     DRVDEVMODE& dm = Working(pCtx);
     if (data < IDS_DUPLEX_NONE || data - IDS_DUPLEX_BASE == dm.dm.dmDuplex) {
@@ -320,8 +304,7 @@ void OnDuplex(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnBinding(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnBinding(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT i = SendDlgItemMessageW(hPage, IDC_BINDING, CB_GETCURSEL, 0, 0);
     DRVDEVMODE& dm = Working(pCtx);
     const BOOL fSet = (dm.ext.dwFeatures & DXF_BINDING) != 0;
@@ -340,8 +323,7 @@ void OnBinding(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnPagesPerSheet(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnPagesPerSheet(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_PAGESPERSHEET);
     DRVDEVMODE& dm = Working(pCtx);
     if (data < IDS_NUP_1) {
@@ -364,8 +346,7 @@ void OnPagesPerSheet(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnNupFrame(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnNupFrame(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_NUPFRAME);
     DRVDEVMODE& dm = Working(pCtx);
     if (data < IDS_FRAME_BASE || data - IDS_FRAME_BASE == dm.ext.wNupFrame) {
@@ -378,8 +359,7 @@ void OnNupFrame(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnNupOrder(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnNupOrder(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT data = ChosenData(hPage, IDC_NUPORDER);
     DRVDEVMODE& dm = Working(pCtx);
     const LRESULT base = dm.ext.wNup == 2 ? IDS_ORDER2_BASE : IDS_ORDER_BASE;
@@ -393,15 +373,13 @@ void OnNupOrder(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void RunHoldDialog(PAGECONTEXT* pCtx, HWND hPage, WORD wTemplate)
-{
+void RunHoldDialog(PAGECONTEXT* pCtx, HWND hPage, WORD wTemplate) {
     DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(wTemplate), hPage, HoldJobDlgProc,
                     reinterpret_cast<LPARAM>(pCtx));
     pCtx->dwFlags &= ~static_cast<DWORD>(PAGECTX_HOLDOK | PAGECTX_HOLDCANCEL);
 }
 
-void OnHoldMode(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnHoldMode(PAGECONTEXT* pCtx, HWND hPage) {
     const LRESULT mode = ChosenData(hPage, IDC_HOLDMODE);
     DRVDEVMODE& dm = Working(pCtx);
     if (mode < 0 || static_cast<DWORD>(mode) == dm.ext.dwHoldMode) {
@@ -431,8 +409,7 @@ void OnHoldMode(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnHoldSettings(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnHoldSettings(PAGECONTEXT* pCtx, HWND hPage) {
     const DWORD dwMode = Working(pCtx).ext.dwHoldMode;
     if (dwMode != 1 && dwMode != 2) {
         return;
@@ -444,16 +421,14 @@ void OnHoldSettings(PAGECONTEXT* pCtx, HWND hPage)
 
 // After the settings changed under the page: settled, the copies and zoom
 // shown again, the page refilled.
-void ShowSettled(PAGECONTEXT* pCtx, HWND hPage)
-{
+void ShowSettled(PAGECONTEXT* pCtx, HWND hPage) {
     ResolvePageConflicts(pCtx, hPage);
     SendDlgItemMessageW(hPage, IDC_COPIES_UPDOWN, UDM_SETPOS32, 0, Working(pCtx).dm.dmCopies);
     ShowZoom(pCtx, hPage);
     Refresh(pCtx, hPage);
 }
 
-void ShowFavoriteComment(PAGECONTEXT* pCtx, HWND hPage)
-{
+void ShowFavoriteComment(PAGECONTEXT* pCtx, HWND hPage) {
     PRESETRECORD record = {};
     LoadFavorite(pCtx, &record);
     SetDlgItemTextW(hPage, IDC_COMMENT, record.szComment);
@@ -468,8 +443,7 @@ void ShowFavoriteComment(PAGECONTEXT* pCtx, HWND hPage)
     }
 }
 
-void OnFavorite(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnFavorite(PAGECONTEXT* pCtx, HWND hPage) {
     if (!ApplyFavoriteSelection(pCtx, hPage)) {
         return;
     }
@@ -478,15 +452,13 @@ void OnFavorite(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnRegisterFavorite(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnRegisterFavorite(PAGECONTEXT* pCtx, HWND hPage) {
     ShowRegisterFavoriteDialog(pCtx, hPage);
     Refresh(pCtx, hPage);
     Changed(pCtx, hPage);
 }
 
-void OnManageFavorites(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnManageFavorites(PAGECONTEXT* pCtx, HWND hPage) {
     ImportDoneFlag = 0;
     pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
     ShowManageFavoritesDialog(pCtx, hPage);
@@ -504,8 +476,7 @@ void OnManageFavorites(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDefaults(PAGECONTEXT* pCtx, HWND hPage) {
     if (RestorePageDefaults(pCtx, hPage, 0) == 0) {
         return;
     }
@@ -521,8 +492,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
     }
 }
 
-void OnLayout(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnLayout(PAGECONTEXT* pCtx, HWND hPage) {
     ShowLayoutDialog(pCtx, hPage);
     if (Working(pCtx).ext.wNup == 1) {
         SendDlgItemMessageW(hPage, IDC_ZOOM, EM_LIMITTEXT, 3, 0);
@@ -532,8 +502,7 @@ void OnLayout(PAGECONTEXT* pCtx, HWND hPage)
     Changed(pCtx, hPage);
 }
 
-void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage) {
     const INT_PTR result = DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_DEVICE_QUERY), hPage,
                                            DeviceQueryDlgProc, reinterpret_cast<LPARAM>(pCtx));
     if (result > 0) {
@@ -547,8 +516,7 @@ void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
 // Copies 1..999; zoom 10..400, or "---" with more than one page per sheet.
 // Each failure is shown and its control focused and selected; with
 // fFirstOnly only the first failure is reported.
-BOOL CheckCopiesAndZoom(PAGECONTEXT* pCtx, HWND hPage, BOOL fFirstOnly)
-{
+BOOL CheckCopiesAndZoom(PAGECONTEXT* pCtx, HWND hPage, BOOL fFirstOnly) {
     BOOL fOk = TRUE;
     BOOL fNumber = FALSE;
     const UINT copies = GetDlgItemInt(hPage, IDC_COPIES, &fNumber, FALSE);
@@ -572,8 +540,7 @@ BOOL CheckCopiesAndZoom(PAGECONTEXT* pCtx, HWND hPage, BOOL fFirstOnly)
     return fOk;
 }
 
-void OnSetActive(PAGECONTEXT* pCtx, HWND hPage, HWND hSheet)
-{
+void OnSetActive(PAGECONTEXT* pCtx, HWND hPage, HWND hSheet) {
     pCtx->hSheet = hSheet;
     ResetPreviewList(pCtx, hPage);
     ResolvePageConflicts(pCtx, hPage);
@@ -589,14 +556,13 @@ void OnSetActive(PAGECONTEXT* pCtx, HWND hPage, HWND hSheet)
     for (const auto& s : kStaticIcons) {
         SetDlgItemIcon(hPage, s.id, PageIconById(pCtx, s.wIcon));
     }
-    for (UINT msg : {PGM_CHECKSOURCEINSTALLED, PGM_CHECKSOURCEPAPER, PGM_CHECKMEDIA, PGM_CHECKPAPERTYPE,
-                     PGM_CHECKHOLD, PGM_CHECKHOLDCOPIES}) {
+    for (UINT msg : {PGM_CHECKSOURCEINSTALLED, PGM_CHECKSOURCEPAPER, PGM_CHECKMEDIA, PGM_CHECKPAPERTYPE, PGM_CHECKHOLD,
+                     PGM_CHECKHOLDCOPIES}) {
         PostMessageW(hPage, msg, 0, 0);
     }
 }
 
-BOOL OnNotify(PAGECONTEXT* pCtx, HWND hPage, const NMHDR* pHdr)
-{
+BOOL OnNotify(PAGECONTEXT* pCtx, HWND hPage, const NMHDR* pHdr) {
     switch (pHdr->code) {
     case PSN_SETACTIVE:
         OnSetActive(pCtx, hPage, pHdr->hwndFrom);
@@ -605,17 +571,14 @@ BOOL OnNotify(PAGECONTEXT* pCtx, HWND hPage, const NMHDR* pHdr)
     case PSN_KILLACTIVE:
         SetWindowLongPtrW(hPage, DWLP_MSGRESULT, CheckCopiesAndZoom(pCtx, hPage, TRUE) ? FALSE : TRUE);
         return TRUE;
-    case PSN_RESET:
-        return TRUE;
+    case PSN_RESET: return TRUE;
     case PSN_APPLY:
-    case PSN_HELP:
-        return HandlePageNotify(hPage, pHdr);
+    case PSN_HELP: return HandlePageNotify(hPage, pHdr);
     }
     return FALSE;
 }
 
-BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WPARAM wParam, LPARAM lParam)
-{
+BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WPARAM wParam, LPARAM lParam) {
     const UINT code = HIWORD(wParam);
     const BOOL fSelect = code == CBN_SELCHANGE;
     switch (LOWORD(wParam)) {
@@ -694,19 +657,17 @@ BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WPARAM wParam, LPARAM lParam)
     case IDC_DEVICEQUERY:
         if (code == BN_CLICKED) OnDeviceQuery(pCtx, hPage);
         return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kHelp);
+    case HELP_MENU_COMMAND: return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kHelp);
     }
     return FALSE;
 }
 
 // The two posted checks of the held-job mode: it is reset when it has
 // become impossible.
-void CheckHoldPossible(PAGECONTEXT* pCtx, HWND hPage, BOOL fCopies)
-{
+void CheckHoldPossible(PAGECONTEXT* pCtx, HWND hPage, BOOL fCopies) {
     DRVDEVMODE& dm = Working(pCtx);
-    const BOOL fReset = fCopies ? dm.ext.dwHoldMode == 2 && dm.dm.dmCopies == 1
-                                : dm.ext.dwHoldMode != 0 && !IsHoldOptionInstalled(&dm);
+    const BOOL fReset =
+        fCopies ? dm.ext.dwHoldMode == 2 && dm.dm.dmCopies == 1 : dm.ext.dwHoldMode != 0 && !IsHoldOptionInstalled(&dm);
     if (fReset) {
         ShowPageWarning(pCtx, hPage, IDS_HOLD_RESET, g_szWarningCaption);
         dm.ext.dwHoldMode = 0;
@@ -716,8 +677,7 @@ void CheckHoldPossible(PAGECONTEXT* pCtx, HWND hPage, BOOL fCopies)
 
 // ---- owner drawing
 
-void OnMeasureItem(HWND hPage, MEASUREITEMSTRUCT* pmis)
-{
+void OnMeasureItem(HWND hPage, MEASUREITEMSTRUCT* pmis) {
     switch (pmis->CtlID) {
     case IDC_PREVIEW: {
         RECT rc = {};
@@ -727,20 +687,15 @@ void OnMeasureItem(HWND hPage, MEASUREITEMSTRUCT* pmis)
         break;
     }
     case IDC_FAVORITES:
-    case IDC_HOLDMODE:
-        pmis->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYICON) / 2 - 1);
-        break;
+    case IDC_HOLDMODE: pmis->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYICON) / 2 - 1); break;
     case IDC_PAGESPERSHEET:
     case IDC_NUPORDER:
     case IDC_DUPLEX:
-    case IDC_BINDING:
-        pmis->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYICON) - 6);
-        break;
+    case IDC_BINDING: pmis->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYICON) - 6); break;
     }
 }
 
-void DrawPreview(PAGECONTEXT* pCtx, HWND hPage, const DRAWITEMSTRUCT* pdis)
-{
+void DrawPreview(PAGECONTEXT* pCtx, HWND hPage, const DRAWITEMSTRUCT* pdis) {
     if ((pdis->itemAction & ODA_DRAWENTIRE) == 0) {
         return;
     }
@@ -756,8 +711,7 @@ void DrawPreview(PAGECONTEXT* pCtx, HWND hPage, const DRAWITEMSTRUCT* pdis)
 }
 
 // The icon an entry of a picture combo shows, or 0.
-WORD ComboIcon(const DRVDEVMODE& dm, UINT idCtl, UINT item)
-{
+WORD ComboIcon(const DRVDEVMODE& dm, UINT idCtl, UINT item) {
     const BOOL fLandscape = dm.dm.dmOrientation == DMORIENT_LANDSCAPE;
     switch (idCtl) {
     case IDC_PAGESPERSHEET: {
@@ -765,8 +719,7 @@ WORD ComboIcon(const DRVDEVMODE& dm, UINT idCtl, UINT item)
         static const WORD kLandscape[] = {910, 912, 914, 916, 918, 920, 922};
         return item < 7 ? (fLandscape ? kLandscape[item] : kPortrait[item]) : 0;
     }
-    case IDC_DUPLEX:
-        return item < 3 ? static_cast<WORD>(940 + 2 * item + (fLandscape ? 1 : 0)) : 0;
+    case IDC_DUPLEX: return item < 3 ? static_cast<WORD>(940 + 2 * item + (fLandscape ? 1 : 0)) : 0;
     case IDC_NUPORDER:
         if (dm.ext.wNup == 2) {
             return item < 2 ? static_cast<WORD>((fLandscape ? 932 : 930) + item) : 0;
@@ -776,8 +729,7 @@ WORD ComboIcon(const DRVDEVMODE& dm, UINT idCtl, UINT item)
     return 0;
 }
 
-void DrawCombo(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pdis)
-{
+void DrawCombo(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pdis) {
     if ((pdis->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || pdis->itemID == static_cast<UINT>(-1)) {
         return;
     }
@@ -835,8 +787,7 @@ void DrawCombo(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pdis)
     SelectObject(hdc, hOldFont);
 }
 
-BOOL OnInitDialog(HWND hPage, LPARAM lParam)
-{
+BOOL OnInitDialog(HWND hPage, LPARAM lParam) {
     HandlePageInit(hPage, lParam);
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
@@ -859,8 +810,7 @@ BOOL OnInitDialog(HWND hPage, LPARAM lParam)
     return TRUE;
 }
 
-void OnDestroy(HWND hPage)
-{
+void OnDestroy(HWND hPage) {
     HICON hSmall = reinterpret_cast<HICON>(SendDlgItemMessageW(hPage, IDC_SMALL_ICON, STM_GETICON, 0, 0));
     if (hSmall != nullptr) {
         SetDlgItemIcon(hPage, IDC_SMALL_ICON, nullptr);
@@ -870,8 +820,7 @@ void OnDestroy(HWND hPage)
 
 }  // namespace
 
-INT_PTR CALLBACK BasicPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK BasicPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         return OnInitDialog(hPage, lParam);
     }
@@ -884,10 +833,8 @@ INT_PTR CALLBACK BasicPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return FALSE;
     }
     switch (uMsg) {
-    case WM_NOTIFY:
-        return OnNotify(pCtx, hPage, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_COMMAND:
-        return OnCommand(pCtx, hPage, wParam, lParam);
+    case WM_NOTIFY: return OnNotify(pCtx, hPage, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_COMMAND: return OnCommand(pCtx, hPage, wParam, lParam);
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* pdis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (pdis->CtlID == IDC_PREVIEW) {
@@ -898,29 +845,14 @@ INT_PTR CALLBACK BasicPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return TRUE;
     }
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kHelp);
-    case WM_DESTROY:
-        OnDestroy(hPage);
-        return FALSE;
-    case PGM_CHECKSOURCEINSTALLED:
-        CheckPaperSourceInstalled(pCtx, hPage);
-        return TRUE;
-    case PGM_CHECKSOURCEPAPER:
-        CheckPaperSourcePaper(pCtx, hPage);
-        return TRUE;
-    case PGM_CHECKMEDIA:
-        WarnMediaForPaper(pCtx, hPage);
-        return TRUE;
-    case PGM_CHECKPAPERTYPE:
-        WarnPaperTypeMismatch(pCtx, hPage);
-        return TRUE;
-    case PGM_CHECKHOLD:
-        CheckHoldPossible(pCtx, hPage, FALSE);
-        return TRUE;
-    case PGM_CHECKHOLDCOPIES:
-        CheckHoldPossible(pCtx, hPage, TRUE);
-        return TRUE;
+    case WM_CONTEXTMENU: return HandlePageHelp(hPage, uMsg, wParam, lParam, kHelp);
+    case WM_DESTROY: OnDestroy(hPage); return FALSE;
+    case PGM_CHECKSOURCEINSTALLED: CheckPaperSourceInstalled(pCtx, hPage); return TRUE;
+    case PGM_CHECKSOURCEPAPER: CheckPaperSourcePaper(pCtx, hPage); return TRUE;
+    case PGM_CHECKMEDIA: WarnMediaForPaper(pCtx, hPage); return TRUE;
+    case PGM_CHECKPAPERTYPE: WarnPaperTypeMismatch(pCtx, hPage); return TRUE;
+    case PGM_CHECKHOLD: CheckHoldPossible(pCtx, hPage, FALSE); return TRUE;
+    case PGM_CHECKHOLDCOPIES: CheckHoldPossible(pCtx, hPage, TRUE); return TRUE;
     }
     return FALSE;
 }

@@ -23,14 +23,13 @@ constexpr INT kPageImageInset = 9;
 constexpr WORD kShortEdgeOffset = 100;
 
 // Papers printed across the sheet: their pictures swap the orientation.
-const char16_t* const kAcrossV4[] = {u"A3 横", u"A4 横", u"A5 横", u"B4 (JIS) 横", u"B5 (JIS) 横",
+const char16_t* const kAcrossV4[] = {u"A3 横",     u"A4 横",     u"A5 横",      u"B4 (JIS) 横",      u"B5 (JIS) 横",
                                      u"Letter 横", u"はがき 横", u"往復はがき", u"封筒 洋形 4 号 横"};
 constexpr char16_t kReplyPostcard[] = u"往復はがき";
 constexpr char16_t kArrow[] = u"->";
 constexpr char16_t kAutoZoom[] = u" (自動)";
 
-BOOL IsPrintedAcross(LPCWSTR pszName, DWORD dwVersion)
-{
+BOOL IsPrintedAcross(LPCWSTR pszName, DWORD dwVersion) {
     if (dwVersion < 4) {
         return lstrcmpW(pszName, kReplyPostcard) == 0;
     }
@@ -43,8 +42,7 @@ BOOL IsPrintedAcross(LPCWSTR pszName, DWORD dwVersion)
 BOOL IsTurnedLayout(INT nUp) { return nUp == 2 || nUp == 6 || nUp == 8; }
 
 // Base of the four-variant page images and turn pictures (o - 4P - 8(1 - r)).
-INT PageImageBase(INT nUp)
-{
+INT PageImageBase(INT nUp) {
     switch (nUp) {
     case 4: return 1026;
     case 6: return 1042;
@@ -63,9 +61,9 @@ struct STAPLEMARK {
     INT xp, yp;
 };
 const STAPLEMARK kStaples[] = {
-    {1, 973, 2, 2, 973, 2, 2},      {5, 974, 90, 2, 973, 2, 2},    {6, 973, 2, 2, 971, 2, 90},
-    {7, 972, 90, 16, 974, 66, 2},   {8, 971, 2, 16, 972, 66, 90},  {11, 978, 20, 2, 980, 2, 20},
-    {12, 977, 93, 16, 982, 16, 2},  {13, 976, 2, 16, 979, 16, 93}, {14, 975, 20, 69, 981, 69, 20},
+    {1, 973, 2, 2, 973, 2, 2},     {5, 974, 90, 2, 973, 2, 2},    {6, 973, 2, 2, 971, 2, 90},
+    {7, 972, 90, 16, 974, 66, 2},  {8, 971, 2, 16, 972, 66, 90},  {11, 978, 20, 2, 980, 2, 20},
+    {12, 977, 93, 16, 982, 16, 2}, {13, 976, 2, 16, 979, 16, 93}, {14, 975, 20, 69, 981, 69, 20},
 };
 const STAPLEMARK kPunches[] = {
     {1, 968, 35, 3, 969, 3, 35},
@@ -74,8 +72,7 @@ const STAPLEMARK kPunches[] = {
     {4, 968, 35, 68, 969, 68, 35},
 };
 
-BOOL AddMark(const STAPLEMARK* pMarks, size_t n, INT t, BOOL fFrameLandscape, INT g, INT h, PREVIEWITEM* pItem)
-{
+BOOL AddMark(const STAPLEMARK* pMarks, size_t n, INT t, BOOL fFrameLandscape, INT g, INT h, PREVIEWITEM* pItem) {
     for (size_t k = 0; k < n; ++k) {
         if (pMarks[k].t == t) {
             *pItem = fFrameLandscape ? PREVIEWITEM{pMarks[k].wLandscape, g + pMarks[k].xl, h + pMarks[k].yl}
@@ -88,8 +85,7 @@ BOOL AddMark(const STAPLEMARK* pMarks, size_t n, INT t, BOOL fFrameLandscape, IN
 
 }  // namespace
 
-INT PlanPreviewIndicators(const DRVDEVMODE* pdm, BOOL bScratch, PREVIEWITEM* pItems)
-{
+INT PlanPreviewIndicators(const DRVDEVMODE* pdm, BOOL bScratch, PREVIEWITEM* pItems) {
     const DRVEXTRA& ext = pdm->ext;
     INT n = 0;
     pItems[n++] = {static_cast<WORD>((ext.dwFeatures & DXF_COLLATE) != 0 ? 860 : 861), kIndicatorX, kIndicatorY[0]};
@@ -101,8 +97,8 @@ INT PlanPreviewIndicators(const DRVDEVMODE* pdm, BOOL bScratch, PREVIEWITEM* pIt
     }
     DWORD dwStampOn = 0;
     memcpy(&dwStampOn, ext.abStampRecord + STAMPREC_ON, sizeof dwStampOn);
-    const int marks = (dwStampOn == 1 ? 1 : 0) | (ext.dwLabelOn == 1 ? 2 : 0) |
-                      ((ext.wOverlayFlags & OVERLAY_ON) != 0 ? 4 : 0);
+    const int marks =
+        (dwStampOn == 1 ? 1 : 0) | (ext.dwLabelOn == 1 ? 2 : 0) | ((ext.wOverlayFlags & OVERLAY_ON) != 0 ? 4 : 0);
     // stamp 865, label 866, both 867, overlay 868, label and overlay 869,
     // stamp and overlay 870, all three 871.
     static const WORD kMarks[8] = {0, 865, 866, 867, 868, 870, 869, 871};
@@ -112,8 +108,7 @@ INT PlanPreviewIndicators(const DRVDEVMODE* pdm, BOOL bScratch, PREVIEWITEM* pIt
     return n;
 }
 
-INT PlanLayoutPreview(const DRVDEVMODE* pdm, const MODELDATA* pModel, PREVIEWITEM* pItems)
-{
+INT PlanLayoutPreview(const DRVDEVMODE* pdm, const MODELDATA* pModel, PREVIEWITEM* pItems) {
     const DRVEXTRA& ext = pdm->ext;
     const DWORD dwVersion = pModel != nullptr ? pModel->hdr.dwVersion : 0;
     INT nOrient = pdm->dm.dmOrientation;
@@ -169,15 +164,14 @@ INT PlanLayoutPreview(const DRVDEVMODE* pdm, const MODELDATA* pModel, PREVIEWITE
     if (t != 0 && AddMark(kStaples, sizeof kStaples / sizeof kStaples[0], t, fFrameLandscape, g, h, &pItems[n])) {
         ++n;
     }
-    if (ext.wPunchMode == 1 &&
-        AddMark(kPunches, sizeof kPunches / sizeof kPunches[0], ext.wFinishingEdge, fFrameLandscape, g, h, &pItems[n])) {
+    if (ext.wPunchMode == 1 && AddMark(kPunches, sizeof kPunches / sizeof kPunches[0], ext.wFinishingEdge,
+                                       fFrameLandscape, g, h, &pItems[n])) {
         ++n;
     }
     return n;
 }
 
-void DrawBitmapAt(WORD wBitmap, HDC hdc, INT x, INT y)
-{
+void DrawBitmapAt(WORD wBitmap, HDC hdc, INT x, INT y) {
     HBITMAP hbm = LoadBitmapW(g_hInterfaceModule, MAKEINTRESOURCEW(wBitmap));
     if (hbm == nullptr) {
         return;
@@ -195,8 +189,7 @@ void DrawBitmapAt(WORD wBitmap, HDC hdc, INT x, INT y)
     DeleteObject(hbm);
 }
 
-void DrawPreviewIndicators(PAGECONTEXT* pCtx, HDC hdc, INT nWhich)
-{
+void DrawPreviewIndicators(PAGECONTEXT* pCtx, HDC hdc, INT nWhich) {
     const DRVDEVMODE* pdm = nWhich == 1 ? &pCtx->pSheet->dmScratch : &pCtx->pSheet->dmWorking;
     PREVIEWITEM items[PREVIEW_INDICATORS_MAX];
     const INT n = PlanPreviewIndicators(pdm, nWhich == 1, items);
@@ -205,8 +198,7 @@ void DrawPreviewIndicators(PAGECONTEXT* pCtx, HDC hdc, INT nWhich)
     }
 }
 
-void DrawLayoutPreview(PAGECONTEXT* pCtx, HDC hdc, HWND hWnd)
-{
+void DrawLayoutPreview(PAGECONTEXT* pCtx, HDC hdc, HWND hWnd) {
     (void)hWnd;
     PREVIEWITEM items[PREVIEW_ITEMS_MAX];
     const INT n = PlanLayoutPreview(&pCtx->pSheet->dmWorking, pCtx->pSheet->pModel, items);
@@ -215,8 +207,7 @@ void DrawLayoutPreview(PAGECONTEXT* pCtx, HDC hdc, HWND hWnd)
     }
 }
 
-void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich)
-{
+void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich) {
     if (GetDlgItem(hWnd, IDC_ZOOMCAPTION) == nullptr) {
         return;
     }
@@ -240,14 +231,12 @@ void BuildZoomCaption(PAGECONTEXT* pCtx, HWND hWnd, INT nWhich)
     SetDlgItemTextW(hWnd, IDC_ZOOMCAPTION, szCaption);
 }
 
-void ResetPreviewList(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void ResetPreviewList(PAGECONTEXT* pCtx, HWND hWnd) {
     if (GetDlgItem(hWnd, IDC_PREVIEW) == nullptr) {
         return;
     }
     SendDlgItemMessageW(hWnd, IDC_PREVIEW, LB_RESETCONTENT, 0, 0);
-    const LRESULT i =
-        SendDlgItemMessageW(hWnd, IDC_PREVIEW, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    const LRESULT i = SendDlgItemMessageW(hWnd, IDC_PREVIEW, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
     if (i >= 0) {
         SendDlgItemMessageW(hWnd, IDC_PREVIEW, LB_SETITEMDATA, static_cast<WPARAM>(i),
                             static_cast<LPARAM>(static_cast<WORD>(pCtx->pSheet->dmWorking.dm.dmPaperSize)));
@@ -255,8 +244,7 @@ void ResetPreviewList(PAGECONTEXT* pCtx, HWND hWnd)
     InvalidateRect(GetDlgItem(hWnd, IDC_PREVIEW), nullptr, TRUE);
 }
 
-void InvalidateBelowZoomCaption(HWND hPage, INT nId)
-{
+void InvalidateBelowZoomCaption(HWND hPage, INT nId) {
     HWND hCaption = GetDlgItem(hPage, IDC_ZOOMCAPTION);
     if (GetDlgItem(hPage, nId) == nullptr || hCaption == nullptr) {
         return;

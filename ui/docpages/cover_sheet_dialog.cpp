@@ -15,13 +15,12 @@ const HELPIDPAIR kCoverHelp[] = {{2908, 25600}, {2909, 25600}, {2906, 25601}, {2
                                  {2912, 25602}, {2914, 25603}, {2915, 25603}, {2919, 25604}, {2920, 25604},
                                  {2921, 25605}, {1, 28672},    {2, 28673},    {1002, 20505}, {0, 0}};
 
-const INT kSwitchedControls[] = {IDC_COVER_FRONT_LABEL, IDC_COVER_FRONT_SOURCE, IDC_COVER_START_ON,
-                                 IDC_COVER_START_SOURCE, IDC_COVER_BACK_LABEL, IDC_COVER_BACK_SOURCE,
-                                 IDC_COVER_BODY_LABEL, IDC_COVER_BODY_SOURCE, IDC_COVER_EXTRA_SOURCE,
-                                 IDC_COVER_END_ON, IDC_COVER_END_SOURCE};
+const INT kSwitchedControls[] = {IDC_COVER_FRONT_LABEL,  IDC_COVER_FRONT_SOURCE, IDC_COVER_START_ON,
+                                 IDC_COVER_START_SOURCE, IDC_COVER_BACK_LABEL,   IDC_COVER_BACK_SOURCE,
+                                 IDC_COVER_BODY_LABEL,   IDC_COVER_BODY_SOURCE,  IDC_COVER_EXTRA_SOURCE,
+                                 IDC_COVER_END_ON,       IDC_COVER_END_SOURCE};
 
-void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVDEVMODE& scratch = pCtx->pSheet->dmScratch;
     if (scratch.ext.dwCoverSheetsChosen != 1) {
         for (INT nId : kSwitchedControls) EnableDlgItem(hDlg, nId, FALSE);
@@ -41,8 +40,7 @@ void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg)
     EnableDlgItem(hDlg, IDC_COVER_BODY_LABEL, TRUE);
 }
 
-void SetChecks(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SetChecks(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVEXTRA& ext = pCtx->pSheet->dmScratch.ext;
     CheckDlgButton(hDlg, IDC_COVER_START_ON, ext.dwStartSheetOn != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, IDC_COVER_END_ON, ext.dwEndSheetOn != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -50,8 +48,7 @@ void SetChecks(PAGECONTEXT* pCtx, HWND hDlg)
 }
 
 // A source combo's choice into its field (and the field's chosen-value copy).
-void TakeSource(PAGECONTEXT* pCtx, HWND hDlg, INT nId)
-{
+void TakeSource(PAGECONTEXT* pCtx, HWND hDlg, INT nId) {
     DRVDEVMODE& scratch = pCtx->pSheet->dmScratch;
     DRVEXTRA& ext = scratch.ext;
     const LRESULT d = SelectedItemData(hDlg, nId);
@@ -76,14 +73,11 @@ void TakeSource(PAGECONTEXT* pCtx, HWND hDlg, INT nId)
         scratch.dm.dmDefaultSource = static_cast<SHORT>(dw);
         ext.dwCoverBodySource = ext.aShadow.dwCoverBodySource = dw;
         break;
-    case IDC_COVER_EXTRA_SOURCE:
-        ext.dwCoverExtraSource = dw;
-        break;
+    case IDC_COVER_EXTRA_SOURCE: ext.dwCoverExtraSource = dw; break;
     }
 }
 
-void RestoreDefaults(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void RestoreDefaults(PAGECONTEXT* pCtx, HWND hDlg) {
     DRVDEVMODE& scratch = pCtx->pSheet->dmScratch;
     DRVEXTRA& ext = scratch.ext;
     if (IsLayoutPaper(&scratch, pCtx->pSheet->pModel)) {
@@ -113,8 +107,7 @@ void RestoreDefaults(PAGECONTEXT* pCtx, HWND hDlg)
 
 // The cover-sheet settings of the scratch copy into the working copy; the
 // rest of the working copy stays as the page has it.
-void TakeCoverSettings(SHEETSTATE* pSheet)
-{
+void TakeCoverSettings(SHEETSTATE* pSheet) {
     const DRVDEVMODE& from = pSheet->dmScratch;
     DRVDEVMODE& to = pSheet->dmWorking;
     to.dm.dmDefaultSource = from.dm.dmDefaultSource;
@@ -139,8 +132,7 @@ void TakeCoverSettings(SHEETSTATE* pSheet)
 
 }  // namespace
 
-INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
@@ -159,12 +151,9 @@ INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
         ApplyEnabling(pCtx, hDlg);
         return TRUE;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kCoverHelp);
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kCoverHelp);
+    case WM_COMMAND: break;
+    default: return FALSE;
     }
     const WORD wId = LOWORD(wParam);
     DRVEXTRA& ext = pSheet->dmScratch.ext;
@@ -192,18 +181,13 @@ INT_PTR CALLBACK PaperTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
         ext.dwCoverSheetsChosen = IsDlgButtonChecked(hDlg, wId) == BST_CHECKED ? 1 : 0;
         ApplyEnabling(pCtx, hDlg);
         return TRUE;
-    case IDC_DIALOG_DEFAULTS:
-        RestoreDefaults(pCtx, hDlg);
-        return TRUE;
+    case IDC_DIALOG_DEFAULTS: RestoreDefaults(pCtx, hDlg); return TRUE;
     case IDOK:
         TakeCoverSettings(pSheet);
         EndDialog(hDlg, 1);
         return TRUE;
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kCoverHelp);
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
+    case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kCoverHelp);
     }
     return FALSE;
 }

@@ -28,9 +28,9 @@ namespace {
 INT g_nDetailsPosition = -1;
 
 const HELPIDPAIR kDetailsHelp[] = {
-    {3290, 21248}, {1044, 21249}, {3298, 21250}, {3299, 21251}, {3301, 21252}, {3304, 21252}, {3303, 21252},
-    {1031, 21252}, {3308, 21252}, {3310, 21251}, {3300, 21251}, {3313, 21253}, {3312, 21254}, {1090, 20505},
-    {0, 0},
+    {3290, 21248}, {1044, 21249}, {3298, 21250}, {3299, 21251}, {3301, 21252},
+    {3304, 21252}, {3303, 21252}, {1031, 21252}, {3308, 21252}, {3310, 21251},
+    {3300, 21251}, {3313, 21253}, {3312, 21254}, {1090, 20505}, {0, 0},
 };
 
 // Features whose description line is shown: (feature, text).
@@ -44,21 +44,16 @@ const DESCRIPTION kDescriptions[] = {
 // The page context's icon 778 (the first of its system-size icons).
 constexpr int kDescriptionIcon = 0;
 
-void SendChanged(HWND hPage)
-{
-    SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
-}
+void SendChanged(HWND hPage) { SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0); }
 
-void Resolve(HWND hPage, PAGECONTEXT* pCtx)
-{
+void Resolve(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hPage,
                            pSheet->hLanguage, pSheet->dwFlags);
 }
 
 // The feature of a list line (its item data); 0 for none.
-INT FeatureAt(HWND hPage, INT nPosition)
-{
+INT FeatureAt(HWND hPage, INT nPosition) {
     if (nPosition < 0) {
         return 0;
     }
@@ -66,14 +61,12 @@ INT FeatureAt(HWND hPage, INT nPosition)
     return data == LB_ERR ? 0 : static_cast<INT>(data);
 }
 
-INT SelectedPosition(HWND hPage)
-{
+INT SelectedPosition(HWND hPage) {
     const LRESULT pos = SendDlgItemMessageW(hPage, IDC_DETAILS_FEATURES, LB_GETCURSEL, 0, 0);
     return pos == LB_ERR ? -1 : static_cast<INT>(pos);
 }
 
-void ShowDescription(HWND hPage, PAGECONTEXT* pCtx, INT nFeature)
-{
+void ShowDescription(HWND hPage, PAGECONTEXT* pCtx, INT nFeature) {
     HWND hIcon = GetDlgItem(hPage, IDC_DETAILS_DESCICON);
     for (const DESCRIPTION& d : kDescriptions) {
         if (d.nFeature == nFeature) {
@@ -92,8 +85,7 @@ void ShowDescription(HWND hPage, PAGECONTEXT* pCtx, INT nFeature)
 
 // The value part of a list line: label, value combo and description, enabled
 // only while the feature is free.
-void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx, INT nPosition)
-{
+void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx, INT nPosition) {
     const INT nFeature = FeatureAt(hPage, nPosition);
     const BOOL fFree = nFeature != 0 && GetForcedFeatureValue(hPage, nFeature) == 0;
     for (INT id : {IDC_DETAILS_VALUE, IDC_DETAILS_DESCRIPTION, IDC_DETAILS_VALUELABEL, IDC_DETAILS_DESCICON}) {
@@ -111,8 +103,7 @@ void ShowValuePart(HWND hPage, PAGECONTEXT* pCtx, INT nPosition)
     ShowDescription(hPage, pCtx, nFeature);
 }
 
-void RefillPage(HWND hPage, PAGECONTEXT* pCtx)
-{
+void RefillPage(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE& dm = pCtx->pSheet->dmWorking;
     CheckAsciiOnlyField(hPage, pCtx);
     CheckDlgButton(hPage, IDC_DETAILS_BLANKPAGES,
@@ -140,8 +131,7 @@ void RefillPage(HWND hPage, PAGECONTEXT* pCtx)
 
 // Leaving the page: a user name typed into the edit is checked and stored.
 // TRUE keeps the page.
-BOOL CheckAltJobUserName(HWND hPage, PAGECONTEXT* pCtx)
-{
+BOOL CheckAltJobUserName(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE& dm = pCtx->pSheet->dmWorking;
     if ((dm.ext.dwFeatures & DXF_ALTJOBUSERNAME) == 0) {
         return FALSE;
@@ -167,8 +157,7 @@ BOOL CheckAltJobUserName(HWND hPage, PAGECONTEXT* pCtx)
     return FALSE;
 }
 
-BOOL OnNotify(HWND hPage, const NMHDR* pHdr)
-{
+BOOL OnNotify(HWND hPage, const NMHDR* pHdr) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr || pHdr == nullptr) {
         return FALSE;
@@ -180,20 +169,17 @@ BOOL OnNotify(HWND hPage, const NMHDR* pHdr)
         RefillPage(hPage, pCtx);
         SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 0);
         return TRUE;
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrW(hPage, DWLP_MSGRESULT, CheckAltJobUserName(hPage, pCtx));
-        return TRUE;
+    case PSN_KILLACTIVE: SetWindowLongPtrW(hPage, DWLP_MSGRESULT, CheckAltJobUserName(hPage, pCtx)); return TRUE;
     }
     return HandlePageNotify(hPage, pHdr);
 }
 
-void OnToggle(HWND hPage, PAGECONTEXT* pCtx, INT nId)
-{
+void OnToggle(HWND hPage, PAGECONTEXT* pCtx, INT nId) {
     DRVDEVMODE& dm = pCtx->pSheet->dmWorking;
     const BOOL fChecked = IsDlgButtonChecked(hPage, nId) == BST_CHECKED;
     if (nId == IDC_DETAILS_BLANKPAGES) {
-        dm.ext.dwFeatures = fChecked ? (dm.ext.dwFeatures & ~DXF_PRINTBLANKPAGES)
-                                     : (dm.ext.dwFeatures | DXF_PRINTBLANKPAGES);
+        dm.ext.dwFeatures =
+            fChecked ? (dm.ext.dwFeatures & ~DXF_PRINTBLANKPAGES) : (dm.ext.dwFeatures | DXF_PRINTBLANKPAGES);
         SendChanged(hPage);
         return;
     }
@@ -211,8 +197,7 @@ void OnToggle(HWND hPage, PAGECONTEXT* pCtx, INT nId)
     SendChanged(hPage);
 }
 
-BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam)
-{
+BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return FALSE;
@@ -220,8 +205,7 @@ BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam)
     const INT nId = LOWORD(wParam);
     const UINT uCode = HIWORD(wParam);
     switch (nId) {
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kDetailsHelp);
+    case HELP_MENU_COMMAND: return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kDetailsHelp);
     case IDC_DETAILS_FEATURES:
         if (uCode == LBN_SELCHANGE) {
             const INT nPosition = SelectedPosition(hPage);
@@ -247,8 +231,7 @@ BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam)
                 SetFeatureValue(hPage, reinterpret_cast<HWND>(lParam), nFeature, static_cast<INT>(value));
                 Resolve(hPage, pCtx);
                 CheckDlgButton(hPage, IDC_DETAILS_TONERSAVE,
-                               (pCtx->pSheet->dmWorking.ext.dwFeatures & DXF_TONERSAVE) ? BST_CHECKED
-                                                                                         : BST_UNCHECKED);
+                               (pCtx->pSheet->dmWorking.ext.dwFeatures & DXF_TONERSAVE) ? BST_CHECKED : BST_UNCHECKED);
                 FillFeatureListBox(hPage, nPosition, IDC_DETAILS_FEATURES, g_aDetailsFeatures, 0);
                 SendChanged(hPage);
             }
@@ -269,9 +252,8 @@ BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case IDC_DETAILS_VERSION:
-        if (uCode == BN_CLICKED &&
-            DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_VERSION), hPage, VersionDlgProc,
-                            reinterpret_cast<LPARAM>(pCtx)) == 1) {
+        if (uCode == BN_CLICKED && DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_VERSION), hPage,
+                                                   VersionDlgProc, reinterpret_cast<LPARAM>(pCtx)) == 1) {
             SendChanged(hPage);
         }
         return TRUE;
@@ -281,8 +263,7 @@ BOOL OnCommand(HWND hPage, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-BOOL IsAltJobUserNameText(LPCWSTR pszText)
-{
+BOOL IsAltJobUserNameText(LPCWSTR pszText) {
     for (; *pszText != 0; ++pszText) {
         const WCHAR ch = *pszText;
         const BOOL fAllowed = ch == 0x20 || ch == 0x21 || (ch >= 0x23 && ch <= 0x7D) || (ch >= 0xFF61 && ch <= 0xFF9F);
@@ -293,8 +274,7 @@ BOOL IsAltJobUserNameText(LPCWSTR pszText)
     return TRUE;
 }
 
-INT_PTR CALLBACK DetailsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK DetailsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
         HandlePageInit(hPage, lParam);
@@ -310,8 +290,7 @@ INT_PTR CALLBACK DetailsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lP
         ApplyDeviceInfo(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel);
         return TRUE;
     }
-    case WM_NOTIFY:
-        return OnNotify(hPage, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NOTIFY: return OnNotify(hPage, reinterpret_cast<const NMHDR*>(lParam));
     case PGM_FOCUSUSERNAME: {
         HWND hEdit = GetDlgItem(hPage, IDC_DETAILS_ALTUSERNAME);
         SetFocus(hEdit);
@@ -319,10 +298,8 @@ INT_PTR CALLBACK DetailsPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kDetailsHelp);
-    case WM_COMMAND:
-        return OnCommand(hPage, wParam, lParam);
+    case WM_CONTEXTMENU: return HandlePageHelp(hPage, uMsg, wParam, lParam, kDetailsHelp);
+    case WM_COMMAND: return OnCommand(hPage, wParam, lParam);
     }
     return FALSE;
 }

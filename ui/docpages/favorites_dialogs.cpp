@@ -53,17 +53,17 @@ constexpr INT kCommentBytesMax = 255;
 const WCHAR kWarningCaption[] = u"警告";
 
 // Names the register dialog refuses: those of the built-in favorites.
-const WCHAR* const kReservedNames[] = {u"標準",     u"まとめて1枚(2アップ)", u"両面長辺とじ", u"両面短辺とじ",
-                                       u"マル秘",   u"ユーザー名",           u"高画質"};
+const WCHAR* const kReservedNames[] = {u"標準",   u"まとめて1枚(2アップ)", u"両面長辺とじ", u"両面短辺とじ",
+                                       u"マル秘", u"ユーザー名",           u"高画質"};
 
 const HELPIDPAIR kRegisterHelp[] = {
-    {1699, 24576}, {1698, 24576}, {1701, 24577}, {1700, 24577}, {IDOK, 28672}, {IDCANCEL, 28673},
-    {kHelpButton, 28674}, {0, 0},
+    {1699, 24576}, {1698, 24576},     {1701, 24577},        {1700, 24577},
+    {IDOK, 28672}, {IDCANCEL, 28673}, {kHelpButton, 28674}, {0, 0},
 };
 const HELPIDPAIR kManageHelp[] = {
-    {2201, 20480},  {1707, 20480},  {2206, 24833}, {2208, 24834}, {2209, 24834},  {2212, 24835},
-    {2213, 24835},  {1713, 24836},  {1301, 24836}, {4143, 24837}, {4144, 24838},  {4612, 24839},
-    {4614, 24839},  {IDOK, 28672},  {IDCANCEL, 28673}, {kHelpButton, 28674}, {0, 0},
+    {2201, 20480}, {1707, 20480}, {2206, 24833},     {2208, 24834},        {2209, 24834}, {2212, 24835},
+    {2213, 24835}, {1713, 24836}, {1301, 24836},     {4143, 24837},        {4144, 24838}, {4612, 24839},
+    {4614, 24839}, {IDOK, 28672}, {IDCANCEL, 28673}, {kHelpButton, 28674}, {0, 0},
 };
 
 // Set while the dialogs put texts into their own controls, so the change
@@ -72,24 +72,21 @@ BOOL g_bFilling = FALSE;
 
 PAGECONTEXT* DialogContext(HWND hDlg) { return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hDlg, DWLP_USER)); }
 
-void SetControlText(HWND hDlg, INT nId, LPCWSTR psz)
-{
+void SetControlText(HWND hDlg, INT nId, LPCWSTR psz) {
     const BOOL bWas = g_bFilling;
     g_bFilling = TRUE;
     SetDlgItemTextW(hDlg, nId, psz);
     g_bFilling = bWas;
 }
 
-INT AnsiBytes(LPCWSTR psz)
-{
+INT AnsiBytes(LPCWSTR psz) {
     const INT cb = WideCharToMultiByte(CP_ACP, 0, psz, -1, nullptr, 0, nullptr, nullptr);
     return cb > 0 ? cb - 1 : 0;
 }
 
 // A name or comment control changed: the text is kept in the scratch copy
 // when it fits its byte limit, else the kept text is put back.
-void TakeEditedText(PAGECONTEXT* pCtx, HWND hDlg, INT nId, WCHAR* pszKept, INT cchKept, INT cbMax, BOOL bFromList)
-{
+void TakeEditedText(PAGECONTEXT* pCtx, HWND hDlg, INT nId, WCHAR* pszKept, INT cchKept, INT cbMax, BOOL bFromList) {
     if (g_bFilling) return;
     WCHAR szText[520] = {};
     HWND hControl = GetDlgItem(hDlg, nId);
@@ -108,12 +105,12 @@ void TakeEditedText(PAGECONTEXT* pCtx, HWND hDlg, INT nId, WCHAR* pszKept, INT c
     }
     if (lstrcmpW(szText, pszKept) != 0) {
         lstrcpynW(pszKept, szText, cchKept);
-        if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
+        if (pCtx->hSheet != nullptr)
+            SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     }
 }
 
-BOOL IsReservedName(LPCWSTR pszName)
-{
+BOOL IsReservedName(LPCWSTR pszName) {
     for (const WCHAR* psz : kReservedNames) {
         if (lstrcmpW(pszName, psz) == 0) return TRUE;
     }
@@ -121,8 +118,7 @@ BOOL IsReservedName(LPCWSTR pszName)
 }
 
 // The id of the stored user favorite with the name; -1 when none has it.
-INT FindUserFavoriteByName(HANDLE hPrinter, LPCWSTR pszName)
-{
+INT FindUserFavoriteByName(HANDLE hPrinter, LPCWSTR pszName) {
     DWORD cRecords = 0;
     PPRESETRECORD pTable = ReadFavoritesTable(hPrinter, &cRecords);
     INT nId = -1;
@@ -136,8 +132,7 @@ INT FindUserFavoriteByName(HANDLE hPrinter, LPCWSTR pszName)
 }
 
 // TRUE when the id names a stored user favorite.
-BOOL IsUserFavorite(PAGECONTEXT* pCtx, WORD wId)
-{
+BOOL IsUserFavorite(PAGECONTEXT* pCtx, WORD wId) {
     DWORD cRecords = 0;
     PPRESETRECORD pTable = ReadFavoritesTable(pCtx->pSheet->hPrinter, &cRecords);
     const BOOL bUser = pTable != nullptr && wId < cRecords && (pTable[wId].dwFlags & PRESET_BUILTIN) == 0;
@@ -145,8 +140,7 @@ BOOL IsUserFavorite(PAGECONTEXT* pCtx, WORD wId)
     return bUser;
 }
 
-void ResolveScratch(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ResolveScratch(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmScratch, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
                            pSheet->hLanguage, pSheet->dwFlags);
@@ -154,8 +148,7 @@ void ResolveScratch(PAGECONTEXT* pCtx, HWND hDlg)
 
 // The summary shows the scratch copy: it is filled from the working copy,
 // so the scratch copy stands in for it meanwhile.
-void FillSummaryFromScratch(PAGECONTEXT* pCtx)
-{
+void FillSummaryFromScratch(PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     auto* pSaved = static_cast<DRVDEVMODE*>(AllocListAlloc(pSheet->pList, sizeof(DRVDEVMODE)));
     if (pSaved == nullptr) return;
@@ -166,12 +159,12 @@ void FillSummaryFromScratch(PAGECONTEXT* pCtx)
     AllocListFree(pSheet->pList, pSaved);
     if (pCtx->hSummaryTree != nullptr) {
         HTREEITEM hFirst = TreeView_GetRoot(pCtx->hSummaryTree);
-        if (hFirst != nullptr) SendMessageW(pCtx->hSummaryTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hFirst));
+        if (hFirst != nullptr)
+            SendMessageW(pCtx->hSummaryTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hFirst));
     }
 }
 
-void EnsureSummaryTree(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void EnsureSummaryTree(PAGECONTEXT* pCtx, HWND hDlg) {
     if (pCtx->hSummaryTree == nullptr || !IsWindow(pCtx->hSummaryTree) || GetParent(pCtx->hSummaryTree) != hDlg) {
         pCtx->hSummaryTree = CreateSettingsTree(pCtx, hDlg);
     }
@@ -179,15 +172,13 @@ void EnsureSummaryTree(PAGECONTEXT* pCtx, HWND hDlg)
 
 // Delete, rename and comment only for a user favorite, and only for a user
 // who may write the printer's data.
-void EnableManageControls(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void EnableManageControls(PAGECONTEXT* pCtx, HWND hDlg) {
     const BOOL bOn = (pCtx->pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0 &&
                      IsUserFavorite(pCtx, pCtx->pSheet->dmScratch.ext.wFavoriteId);
     for (INT nId : {kManDelete, kManNameLabel, kManName, kManCommentLabel, kManComment}) EnableDlgItem(hDlg, nId, bOn);
 }
 
-void ShowScratchFavoriteTexts(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ShowScratchFavoriteTexts(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     auto* pRecord = static_cast<PPRESETRECORD>(AllocListAlloc(pSheet->pList, sizeof(PRESETRECORD)));
     if (pRecord == nullptr) return;
@@ -203,8 +194,7 @@ void ShowScratchFavoriteTexts(PAGECONTEXT* pCtx, HWND hDlg)
 }
 
 // The chosen favorite's comment under the list, with its icon when there is one.
-void ShowListComment(PAGECONTEXT* pCtx, HWND hDlg, LPCWSTR pszComment)
-{
+void ShowListComment(PAGECONTEXT* pCtx, HWND hDlg, LPCWSTR pszComment) {
     SetControlText(hDlg, kManCommentText, pszComment);
     HWND hIcon = GetDlgItem(hDlg, kManCommentIcon);
     if (hIcon == nullptr) return;
@@ -213,8 +203,7 @@ void ShowListComment(PAGECONTEXT* pCtx, HWND hDlg, LPCWSTR pszComment)
 }
 
 // The favorite picked in the list applied to the scratch copy.
-void SelectListedFavorite(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SelectListedFavorite(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     HWND hList = GetDlgItem(hDlg, kManList);
     const LRESULT sel = SendMessageW(hList, LB_GETCURSEL, 0, 0);
@@ -240,8 +229,7 @@ void SelectListedFavorite(PAGECONTEXT* pCtx, HWND hDlg)
     RefreshManageFavorites(pCtx, hDlg);
 }
 
-void DrawFavoriteItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pItem)
-{
+void DrawFavoriteItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pItem) {
     const BOOL bPainted = DrawOwnerListItem(pCtx, pItem) != 0;
     if (pItem->itemID >= DRV_FAVORITE_NAME_COUNT || pCtx == nullptr) return;
     const BOOL bSelected = (pItem->itemState & ODS_SELECTED) != 0;
@@ -258,15 +246,13 @@ void DrawFavoriteItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pItem)
     DrawTextW(pItem->hDC, szName, -1, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-BOOL HandleDialogHelp(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, const HELPIDPAIR* pTable)
-{
+BOOL HandleDialogHelp(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, const HELPIDPAIR* pTable) {
     return HandlePageHelp(hDlg, uMsg, wParam, lParam, pTable);
 }
 
 // ---- register
 
-void InitRegisterDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void InitRegisterDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     memcpy(&pSheet->dmScratch, &pSheet->dmWorking, sizeof(DRVDEVMODE));
     g_bFilling = TRUE;
@@ -287,8 +273,7 @@ void InitRegisterDialog(HWND hDlg, PAGECONTEXT* pCtx)
     GetDlgItemTextW(hDlg, kRegComment, pSheet->dmScratch.ext.szFavoriteCommentEdit, 256);
 }
 
-void RegisterFavorite(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void RegisterFavorite(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     WCHAR szName[66] = {};
     GetDlgItemTextW(hDlg, kRegName, szName, 66);
@@ -328,8 +313,7 @@ void RegisterFavorite(HWND hDlg, PAGECONTEXT* pCtx)
 
 // ---- manage
 
-void InitManageDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void InitManageDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     memcpy(&pSheet->dmScratch, &pSheet->dmWorking, sizeof(DRVDEVMODE));
     g_bFilling = TRUE;
@@ -357,8 +341,7 @@ void InitManageDialog(HWND hDlg, PAGECONTEXT* pCtx)
     EnableManageControls(pCtx, hDlg);
 }
 
-void DeleteSelectedFavorite(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void DeleteSelectedFavorite(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     MessageBeep(MB_ICONEXCLAMATION);
     if (ShowMessageById(hDlg, FAVORITE_MSG_CONFIRM_DELETE, kWarningCaption, 0, MB_OKCANCEL | MB_ICONINFORMATION,
@@ -383,8 +366,7 @@ void DeleteSelectedFavorite(HWND hDlg, PAGECONTEXT* pCtx)
 
 // OK: a user favorite takes its new name and comment; the favorite shown
 // becomes the working settings.
-void AcceptManageDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void AcceptManageDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     const WORD wId = pSheet->dmScratch.ext.wFavoriteId;
     if ((pSheet->dwFlags & SHEET_MAYWRITEDATA) != 0 && IsUserFavorite(pCtx, wId)) {
@@ -438,19 +420,18 @@ void AcceptManageDialog(HWND hDlg, PAGECONTEXT* pCtx)
 }
 
 // Cancel and import: a favorite id the table no longer has becomes 0.
-void CheckWorkingFavorite(PAGECONTEXT* pCtx)
-{
+void CheckWorkingFavorite(PAGECONTEXT* pCtx) {
     WORD& wId = pCtx->pSheet->dmWorking.ext.wFavoriteId;
     if (!FavoriteExists(pCtx, wId)) wId = 0;
 }
 
-void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx) {
     if (!ImportSettingsFile(pCtx, hDlg)) return;
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
                            pSheet->hLanguage, pSheet->dwFlags);
-    if (pCtx->hSheet != nullptr) SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
+    if (pCtx->hSheet != nullptr)
+        SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(GetWindow(hDlg, GW_OWNER)), 0);
     CheckWorkingFavorite(pCtx);
     ImportDoneFlag = 1;
     EndDialog(hDlg, 1);
@@ -458,8 +439,7 @@ void ImportIntoSheet(HWND hDlg, PAGECONTEXT* pCtx)
 
 }  // namespace
 
-INT_PTR CALLBACK RegisterFavoriteDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK RegisterFavoriteDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         auto* pCtx = reinterpret_cast<PAGECONTEXT*>(lParam);
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
@@ -478,32 +458,24 @@ INT_PTR CALLBACK RegisterFavoriteDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LP
             return TRUE;
         case kRegComment:
             if (HIWORD(wParam) == EN_CHANGE) {
-                TakeEditedText(pCtx, hDlg, kRegComment, scratch.szFavoriteCommentEdit, 256, kCommentBytesMax,
-                               FALSE);
+                TakeEditedText(pCtx, hDlg, kRegComment, scratch.szFavoriteCommentEdit, 256, kCommentBytesMax, FALSE);
             }
             return TRUE;
-        case IDOK:
-            RegisterFavorite(hDlg, pCtx);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(hDlg, 2);
-            return TRUE;
+        case IDOK: RegisterFavorite(hDlg, pCtx); return TRUE;
+        case IDCANCEL: EndDialog(hDlg, 2); return TRUE;
         case kHelpButton:
             ShowHelpTopic(GetDesktopWindow(), pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, kRegisterHelpTopic);
             return TRUE;
-        case HELP_MENU_COMMAND:
-            return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kRegisterHelp);
+        case HELP_MENU_COMMAND: return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kRegisterHelp);
         }
         break;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kRegisterHelp);
+    case WM_CONTEXTMENU: return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kRegisterHelp);
     }
     return FALSE;
 }
 
-INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_MEASUREITEM) {
         // Items of the list are half an icon high (sent before WM_INITDIALOG).
         auto* pMeasure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -529,9 +501,7 @@ INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         DrawFavoriteItem(pCtx, pItem);
         return TRUE;
     }
-    case WM_NOTIFY:
-        EnableManageControls(pCtx, hDlg);
-        return FALSE;
+    case WM_NOTIFY: EnableManageControls(pCtx, hDlg); return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kManList:
@@ -548,25 +518,18 @@ INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
             return TRUE;
         case kManComment:
             if (HIWORD(wParam) == EN_CHANGE) {
-                TakeEditedText(pCtx, hDlg, kManComment, scratch.szFavoriteCommentEdit, 256, kCommentBytesMax,
-                               FALSE);
+                TakeEditedText(pCtx, hDlg, kManComment, scratch.szFavoriteCommentEdit, 256, kCommentBytesMax, FALSE);
             }
             return TRUE;
-        case kManDelete:
-            DeleteSelectedFavorite(hDlg, pCtx);
-            return TRUE;
+        case kManDelete: DeleteSelectedFavorite(hDlg, pCtx); return TRUE;
         case kManExport:
             pCtx->dwFlags |= PAGECTX_SUMMARYDIALOG;
             DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(kExportTemplate), hDlg, ExportSettingsDlgProc,
                             reinterpret_cast<LPARAM>(pCtx));
             pCtx->dwFlags &= ~PAGECTX_SUMMARYDIALOG;
             return TRUE;
-        case kManImport:
-            ImportIntoSheet(hDlg, pCtx);
-            return TRUE;
-        case IDOK:
-            AcceptManageDialog(hDlg, pCtx);
-            return TRUE;
+        case kManImport: ImportIntoSheet(hDlg, pCtx); return TRUE;
+        case IDOK: AcceptManageDialog(hDlg, pCtx); return TRUE;
         case IDCANCEL:
             CheckWorkingFavorite(pCtx);
             EndDialog(hDlg, 2);
@@ -574,13 +537,11 @@ INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         case kHelpButton:
             ShowHelpTopic(GetDesktopWindow(), pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, kManageHelpTopic);
             return TRUE;
-        case HELP_MENU_COMMAND:
-            return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kManageHelp);
+        case HELP_MENU_COMMAND: return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kManageHelp);
         }
         break;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kManageHelp);
+    case WM_CONTEXTMENU: return HandleDialogHelp(hDlg, uMsg, wParam, lParam, kManageHelp);
     case WM_DESTROY:
         // The summary tree goes with the dialog.
         pCtx->hSummaryTree = nullptr;
@@ -589,8 +550,7 @@ INT_PTR CALLBACK ManageFavoritesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
     return FALSE;
 }
 
-void RefreshManageFavorites(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void RefreshManageFavorites(PAGECONTEXT* pCtx, HWND hDlg) {
     if (pCtx == nullptr) return;
     const BOOL bWas = g_bFilling;
     g_bFilling = TRUE;
@@ -602,15 +562,13 @@ void RefreshManageFavorites(PAGECONTEXT* pCtx, HWND hDlg)
     FillSummaryFromScratch(pCtx);
 }
 
-INT_PTR ShowRegisterFavoriteDialog(PAGECONTEXT* pCtx, HWND hPage)
-{
+INT_PTR ShowRegisterFavoriteDialog(PAGECONTEXT* pCtx, HWND hPage) {
     if (pCtx == nullptr || pCtx->pSheet == nullptr) return -1;
     return DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_REGISTER_FAVORITE), hPage,
                            RegisterFavoriteDlgProc, reinterpret_cast<LPARAM>(pCtx));
 }
 
-INT_PTR ShowManageFavoritesDialog(PAGECONTEXT* pCtx, HWND hPage)
-{
+INT_PTR ShowManageFavoritesDialog(PAGECONTEXT* pCtx, HWND hPage) {
     if (pCtx == nullptr || pCtx->pSheet == nullptr) return -1;
     return DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_MANAGE_FAVORITES), hPage,
                            ManageFavoritesDlgProc, reinterpret_cast<LPARAM>(pCtx));

@@ -13,7 +13,7 @@
 #define IDC_REGISTER_FAVORITE 1355  // the basic page's buttons that open them
 #define IDC_MANAGE_FAVORITES 1356
 
-#define FAVORITE_MSG_BAD_NAME 893     // an empty or reserved name
+#define FAVORITE_MSG_BAD_NAME 893  // an empty or reserved name
 #define FAVORITE_MSG_CONFIRM_DELETE 894
 
 // Set by the manage dialog after a settings file was imported; the basic

@@ -37,21 +37,21 @@ constexpr BYTERANGE kCredentialRanges[] = {
 };
 
 // The fourteen conversion papers, and the papers a duplex favorite keeps.
-const WCHAR* const kConversionPapers[] = {u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4",
-                                          u"A4->B5", u"B4->A3", u"B4->A4", u"B4->B5", u"B5->A4",
+const WCHAR* const kConversionPapers[] = {u"A3->A4", u"A3->B4",   u"A4->A3", u"A4x2->A4", u"A4->B4",
+                                          u"A4->B5", u"B4->A3",   u"B4->A4", u"B4->B5",   u"B5->A4",
                                           u"B5->B4", u"B5x2->B5", u"LP->A4", u"LP->B4"};
 const WCHAR* const kDuplexPapers[] = {u"A3", u"A4", u"A5", u"B4 (JIS)", u"B5 (JIS)", u"Letter"};
-const WCHAR* const kDuplexOutPapers[] = {u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5",
-                                         u"B4->A3", u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4",
+const WCHAR* const kDuplexOutPapers[] = {u"A3->B4",   u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5",
+                                         u"B4->A3",   u"B4->A4", u"B4->B5",   u"B5->A4", u"B5->B4",
                                          u"B5x2->B5", u"LP->A4", u"LP->B4"};
-const WCHAR* const kDuplexPapersV4[] = {u"A3 Transverse", u"A3 横",         u"A4 Small",   u"A4 Transverse",
-                                        u"A4 横",         u"A5 Transverse", u"A5 横",      u"B4 (JIS) 横",
-                                        u"B5 (JIS) Transverse", u"B5 (JIS) 横", u"Letter Small",
-                                        u"Letter Transverse", u"Note", u"Letter 横"};
+const WCHAR* const kDuplexPapersV4[] = {u"A3 Transverse", u"A3 横",        u"A4 Small",
+                                        u"A4 Transverse", u"A4 横",        u"A5 Transverse",
+                                        u"A5 横",         u"B4 (JIS) 横",  u"B5 (JIS) Transverse",
+                                        u"B5 (JIS) 横",   u"Letter Small", u"Letter Transverse",
+                                        u"Note",          u"Letter 横"};
 
 template <size_t N>
-BOOL IsOneOf(LPCWSTR psz, const WCHAR* const (&names)[N])
-{
+BOOL IsOneOf(LPCWSTR psz, const WCHAR* const (&names)[N]) {
     for (const WCHAR* name : names) {
         if (lstrcmpW(psz, name) == 0) return TRUE;
     }
@@ -61,28 +61,23 @@ BOOL IsOneOf(LPCWSTR psz, const WCHAR* const (&names)[N])
 // A4 is position 9 of the spooler's standard form list.
 constexpr short kA4Position = 9;
 
-HANDLE PrinterOf(const PAGECONTEXT* pCtx)
-{
+HANDLE PrinterOf(const PAGECONTEXT* pCtx) {
     return pCtx != nullptr && pCtx->pSheet != nullptr ? pCtx->pSheet->hPrinter : nullptr;
 }
 
-const MODELDATA* ModelOf(const PAGECONTEXT* pCtx)
-{
+const MODELDATA* ModelOf(const PAGECONTEXT* pCtx) {
     return pCtx != nullptr && pCtx->pSheet != nullptr ? pCtx->pSheet->pModel : nullptr;
 }
 
-BOOL WriteTable(HANDLE hPrinter, PPRESETRECORD pRecords, DWORD cRecords)
-{
+BOOL WriteTable(HANDLE hPrinter, PPRESETRECORD pRecords, DWORD cRecords) {
     // The ids the table is written with are the positions.
     for (DWORD k = 0; k < cRecords; ++k) pRecords[k].dwId = k;
     const BYTE bEmpty = 0;
     const void* pv = cRecords != 0 ? static_cast<const void*>(pRecords) : &bEmpty;
-    return WriteStoreValue(PrinterDataStore(hPrinter), FAVORITES_TABLE_VALUE, REG_BINARY, pv,
-                           cRecords * kRecordSize);
+    return WriteStoreValue(PrinterDataStore(hPrinter), FAVORITES_TABLE_VALUE, REG_BINARY, pv, cRecords * kRecordSize);
 }
 
-BOOL LoadFavoriteById(PAGECONTEXT* pCtx, WORD wId, PRESETRECORD* pRecord)
-{
+BOOL LoadFavoriteById(PAGECONTEXT* pCtx, WORD wId, PRESETRECORD* pRecord) {
     if (pRecord == nullptr) return FALSE;
     DWORD cRecords = 0;
     PPRESETRECORD pTable = ReadFavoritesTable(PrinterOf(pCtx), &cRecords);
@@ -95,8 +90,7 @@ BOOL LoadFavoriteById(PAGECONTEXT* pCtx, WORD wId, PRESETRECORD* pRecord)
 // The walk both favorites lists make: the offered records, names into the
 // devmode's aFavoriteNames, one item each; the favorite of the devmode (else
 // the first) selected.
-INT FillOfferedList(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hControl, BOOL bListBox)
-{
+INT FillOfferedList(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hControl, BOOL bListBox) {
     const UINT uReset = bListBox ? LB_RESETCONTENT : CB_RESETCONTENT;
     const UINT uSetData = bListBox ? LB_SETITEMDATA : CB_SETITEMDATA;
     const UINT uSetSel = bListBox ? LB_SETCURSEL : CB_SETCURSEL;
@@ -113,8 +107,8 @@ INT FillOfferedList(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hControl, BOOL bLis
         pszName[PRESET_NAME_UNITS - 1] = 0;
         LRESULT index;
         if (bListBox) {
-            index = SendMessageW(hControl, LB_INSERTSTRING, static_cast<WPARAM>(cTaken),
-                                 reinterpret_cast<LPARAM>(pszName));
+            index =
+                SendMessageW(hControl, LB_INSERTSTRING, static_cast<WPARAM>(cTaken), reinterpret_cast<LPARAM>(pszName));
         } else {
             index = SendMessageW(hControl, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszName));
         }
@@ -127,13 +121,9 @@ INT FillOfferedList(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hControl, BOOL bLis
     return cTaken;
 }
 
-void CopyText(WCHAR* pszTo, const WCHAR* pszFrom, size_t cch)
-{
-    lstrcpynW(pszTo, pszFrom, static_cast<INT>(cch));
-}
+void CopyText(WCHAR* pszTo, const WCHAR* pszFrom, size_t cch) { lstrcpynW(pszTo, pszFrom, static_cast<INT>(cch)); }
 
-void SetEmptyTextStamp(DRVDEVMODE* pdm)
-{
+void SetEmptyTextStamp(DRVDEVMODE* pdm) {
     STAMPRECORD rec = {};
     rec.dwKind = STAMPKIND_TEXT;
     rec.dwPosition = 4;
@@ -151,8 +141,7 @@ void SetEmptyTextStamp(DRVDEVMODE* pdm)
     memcpy(pdm->ext.abStampRecord, &rec, sizeof rec);
 }
 
-void SetConfidentialStamp(DRVDEVMODE* pdm)
-{
+void SetConfidentialStamp(DRVDEVMODE* pdm) {
     STAMPRECORD rec = {};
     memcpy(&rec, pdm->ext.abStampRecord, sizeof rec);
     CopyText(rec.szName, u"マル秘", STAMP_NAME_CCH);
@@ -174,8 +163,7 @@ void SetConfidentialStamp(DRVDEVMODE* pdm)
 }
 
 // The paper back to A4, without an output paper.
-void ResetPaperToA4(DRVDEVMODE* pdm)
-{
+void ResetPaperToA4(DRVDEVMODE* pdm) {
     CopyText(pdm->dm.dmFormName, u"A4", CCHFORMNAME);
     pdm->dm.dmPaperSize = kA4Position;
     pdm->ext.wOutPaperIndex = 0;
@@ -186,8 +174,7 @@ void ResetPaperToA4(DRVDEVMODE* pdm)
     memset(pdm->ext.szOutPaperName, 0, sizeof pdm->ext.szOutPaperName);
 }
 
-BOOL SuitsDuplex(const DRVDEVMODE* pdm, const MODELDATA* pModel)
-{
+BOOL SuitsDuplex(const DRVDEVMODE* pdm, const MODELDATA* pModel) {
     const BOOL bOutPaper = pdm->ext.wOutPaperIndex != 0;
     WCHAR szName[32];
     CopyText(szName, bOutPaper ? pdm->ext.szOutPaperName : pdm->dm.dmFormName, 32);
@@ -197,14 +184,12 @@ BOOL SuitsDuplex(const DRVDEVMODE* pdm, const MODELDATA* pModel)
 }
 
 BOOL IsAutoSource(short nSource) { return nSource == 7 || nSource == 281 || nSource == 282; }
-BOOL IsTraySource(short nSource)
-{
+BOOL IsTraySource(short nSource) {
     return nSource == 1 || nSource == 2 || nSource == 3 || nSource == 11 || nSource == 256;
 }
 
 // The chosen-value copies take the values now in force.
-void RefreshShadowCopies(DRVDEVMODE* pdm, BOOL bDefault)
-{
+void RefreshShadowCopies(DRVDEVMODE* pdm, BOOL bDefault) {
     DEVMODEW& dm = pdm->dm;
     DRVEXTRA& ext = pdm->ext;
     DRVSHADOW& s = ext.aShadow;
@@ -245,15 +230,13 @@ void ZeroRange(BYTE* pb, DWORD dwOffset, DWORD cb) { memset(pb + dwOffset, 0, cb
 
 // Mask bytes behind a text's terminator: 0 there, so a favorite keeps the
 // text but not what an earlier, longer text left behind it.
-void MaskAfterWideText(const BYTE* pbImage, BYTE* pbMask, DWORD dwOffset, DWORD cch)
-{
+void MaskAfterWideText(const BYTE* pbImage, BYTE* pbMask, DWORD dwOffset, DWORD cch) {
     DWORD i = 0;
     while (i < cch && (pbImage[dwOffset + 2 * i] | pbImage[dwOffset + 2 * i + 1]) != 0) ++i;
     if (i < cch) ZeroRange(pbMask, dwOffset + 2 * (i + 1), 2 * (cch - i - 1));
 }
 
-void MaskAfterAnsiText(const BYTE* pbImage, BYTE* pbMask, DWORD dwOffset, DWORD cb)
-{
+void MaskAfterAnsiText(const BYTE* pbImage, BYTE* pbMask, DWORD dwOffset, DWORD cb) {
     DWORD i = 0;
     while (i < cb && pbImage[dwOffset + i] != 0) ++i;
     if (i < cb) ZeroRange(pbMask, dwOffset + i + 1, cb - i - 1);
@@ -261,8 +244,7 @@ void MaskAfterAnsiText(const BYTE* pbImage, BYTE* pbMask, DWORD dwOffset, DWORD 
 
 }  // namespace
 
-PPRESETRECORD ReadFavoritesTable(HANDLE hPrinter, DWORD* pcRecords)
-{
+PPRESETRECORD ReadFavoritesTable(HANDLE hPrinter, DWORD* pcRecords) {
     *pcRecords = 0;
     if (hPrinter == nullptr) return nullptr;
     const VALUESTORE store = PrinterDataStore(hPrinter);
@@ -282,8 +264,7 @@ PPRESETRECORD ReadFavoritesTable(HANDLE hPrinter, DWORD* pcRecords)
     return pRecords;
 }
 
-INT FavoriteKindOf(const PRESETRECORD* pRecord, DWORD dwPosition, const MODELDATA* pModel)
-{
+INT FavoriteKindOf(const PRESETRECORD* pRecord, DWORD dwPosition, const MODELDATA* pModel) {
     if ((pRecord->dwFlags & PRESET_BUILTIN) == 0) return FAVORITE_KIND_USER;
     if (pModel == nullptr) return FAVORITE_KIND_UNKNOWN;
     // The built-ins stand first in the table, one per kind the model has.
@@ -296,28 +277,24 @@ INT FavoriteKindOf(const PRESETRECORD* pRecord, DWORD dwPosition, const MODELDAT
     return FAVORITE_KIND_UNKNOWN;
 }
 
-BOOL IsFavoriteOffered(const DRVDEVMODE* pdm, INT nKind)
-{
+BOOL IsFavoriteOffered(const DRVDEVMODE* pdm, INT nKind) {
     if (nKind != PRESETKIND_DUPLEXLONG && nKind != PRESETKIND_DUPLEXSHORT) return TRUE;
     return (pdm->ext.aDevSlots[SLOT_DUPLEX].wFlags & DEVSLOT_INSTALLED) != 0;
 }
 
-INT FillFavoritesCombo(PAGECONTEXT* pCtx, HWND hPage)
-{
+INT FillFavoritesCombo(PAGECONTEXT* pCtx, HWND hPage) {
     HWND hCombo = GetDlgItem(hPage, IDC_FAVORITES_COMBO);
     if (pCtx == nullptr || hCombo == nullptr) return 0;
     return FillOfferedList(pCtx, &pCtx->pSheet->dmWorking, hCombo, FALSE);
 }
 
-INT FillFavoritesList(PAGECONTEXT* pCtx, HWND hDlg)
-{
+INT FillFavoritesList(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hList = GetDlgItem(hDlg, IDC_MANAGE_LIST);
     if (pCtx == nullptr || hList == nullptr) return 0;
     return FillOfferedList(pCtx, &pCtx->pSheet->dmScratch, hList, TRUE);
 }
 
-INT FillRegisterNameCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+INT FillRegisterNameCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hCombo = GetDlgItem(hDlg, IDC_REGISTER_NAME);
     if (pCtx == nullptr || hCombo == nullptr) return 0;
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
@@ -340,13 +317,9 @@ INT FillRegisterNameCombo(PAGECONTEXT* pCtx, HWND hDlg)
     return cAdded;
 }
 
-BOOL FavoriteExists(PAGECONTEXT* pCtx, INT nId)
-{
-    return nId >= 0 && nId < CountFavorites(pCtx);
-}
+BOOL FavoriteExists(PAGECONTEXT* pCtx, INT nId) { return nId >= 0 && nId < CountFavorites(pCtx); }
 
-INT CountFavorites(PAGECONTEXT* pCtx)
-{
+INT CountFavorites(PAGECONTEXT* pCtx) {
     DWORD cb = 0;
     HANDLE hPrinter = PrinterOf(pCtx);
     if (hPrinter == nullptr || !QueryStoreValueSize(PrinterDataStore(hPrinter), FAVORITES_TABLE_VALUE, &cb)) {
@@ -355,20 +328,17 @@ INT CountFavorites(PAGECONTEXT* pCtx)
     return static_cast<INT>(cb / kRecordSize);
 }
 
-BOOL LoadFavorite(PAGECONTEXT* pCtx, PRESETRECORD* pRecord)
-{
+BOOL LoadFavorite(PAGECONTEXT* pCtx, PRESETRECORD* pRecord) {
     if (pCtx == nullptr) return FALSE;
     return LoadFavoriteById(pCtx, pCtx->pSheet->dmWorking.ext.wFavoriteId, pRecord);
 }
 
-BOOL LoadScratchFavorite(PAGECONTEXT* pCtx, PRESETRECORD* pRecord)
-{
+BOOL LoadScratchFavorite(PAGECONTEXT* pCtx, PRESETRECORD* pRecord) {
     if (pCtx == nullptr) return FALSE;
     return LoadFavoriteById(pCtx, pCtx->pSheet->dmScratch.ext.wFavoriteId, pRecord);
 }
 
-BOOL StoreFavorite(HWND hwnd, PAGECONTEXT* pCtx, INT nId, const PRESETRECORD* pRecord)
-{
+BOOL StoreFavorite(HWND hwnd, PAGECONTEXT* pCtx, INT nId, const PRESETRECORD* pRecord) {
     HANDLE hPrinter = PrinterOf(pCtx);
     if (hPrinter == nullptr || pRecord == nullptr || nId < 0) return FALSE;
     DWORD cRecords = 0;
@@ -396,8 +366,7 @@ BOOL StoreFavorite(HWND hwnd, PAGECONTEXT* pCtx, INT nId, const PRESETRECORD* pR
     return bWritten;
 }
 
-BOOL DeleteFavorite(PAGECONTEXT* pCtx, INT nId)
-{
+BOOL DeleteFavorite(PAGECONTEXT* pCtx, INT nId) {
     HANDLE hPrinter = PrinterOf(pCtx);
     DWORD cRecords = 0;
     PPRESETRECORD pTable = ReadFavoritesTable(hPrinter, &cRecords);
@@ -410,16 +379,14 @@ BOOL DeleteFavorite(PAGECONTEXT* pCtx, INT nId)
     return bWritten;
 }
 
-void StripFavoriteCredentials(PRESETRECORD* pRecord)
-{
+void StripFavoriteCredentials(PRESETRECORD* pRecord) {
     for (const BYTERANGE& r : kCredentialRanges) {
         ZeroRange(pRecord->abImage, r.dwOffset, r.cb);
         ZeroRange(pRecord->abMask, r.dwOffset, r.cb);
     }
 }
 
-void BuildFavoriteMask(const DRVDEVMODE* pImage, BYTE* pbMask, BOOL bRegister)
-{
+void BuildFavoriteMask(const DRVDEVMODE* pImage, BYTE* pbMask, BOOL bRegister) {
     const BYTE* pb = reinterpret_cast<const BYTE*>(pImage);
     memset(pbMask, 0xFF, kDevmodeSize);
     ZeroRange(pbMask, DRV_OFFSET(ext.wReserved412), 4);  // 412 and wFavoriteId
@@ -445,9 +412,8 @@ void BuildFavoriteMask(const DRVDEVMODE* pImage, BYTE* pbMask, BOOL bRegister)
     for (const BYTERANGE& r : kCredentialRanges) ZeroRange(pbMask, r.dwOffset, r.cb);
 }
 
-void BuildUserFavorite(PRESETRECORD* pRecord, DWORD dwId, LPCWSTR pszName, LPCWSTR pszComment,
-                       const DRVDEVMODE* pImage, BOOL bRegister)
-{
+void BuildUserFavorite(PRESETRECORD* pRecord, DWORD dwId, LPCWSTR pszName, LPCWSTR pszComment, const DRVDEVMODE* pImage,
+                       BOOL bRegister) {
     memset(pRecord, 0, sizeof *pRecord);
     pRecord->dwFlags = 0;
     pRecord->dwId = dwId;
@@ -458,9 +424,8 @@ void BuildUserFavorite(PRESETRECORD* pRecord, DWORD dwId, LPCWSTR pszName, LPCWS
     StripFavoriteCredentials(pRecord);
 }
 
-void ApplyFavoriteToDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, const PRESETRECORD* pRecord, INT nKind,
-                            WORD wId, DWORD dwHow)
-{
+void ApplyFavoriteToDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, const PRESETRECORD* pRecord, INT nKind, WORD wId,
+                            DWORD dwHow) {
     BYTE* pb = reinterpret_cast<BYTE*>(pdm);
     for (DWORD i = 0; i < kDevmodeSize; ++i) {
         pb[i] = static_cast<BYTE>((pRecord->abImage[i] & pRecord->abMask[i]) | (pb[i] & ~pRecord->abMask[i]));
@@ -499,22 +464,19 @@ void ApplyFavoriteToDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, const PRESETRECO
             ext.dwConfidentialMark = 1;
             SetConfidentialStamp(pdm);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     RefreshShadowCopies(pdm, (dwHow & FAVAPPLY_DEFAULT) != 0);
 }
 
-void ApplyFavoriteRecord(PAGECONTEXT* pCtx, const PRESETRECORD* pRecord, WORD wId)
-{
+void ApplyFavoriteRecord(PAGECONTEXT* pCtx, const PRESETRECORD* pRecord, WORD wId) {
     if (pCtx == nullptr || pRecord == nullptr) return;
-    ApplyFavoriteToDevmode(pCtx, &pCtx->pSheet->dmWorking, pRecord, FavoriteKindOf(pRecord, wId, ModelOf(pCtx)),
-                           wId, 0);
+    ApplyFavoriteToDevmode(pCtx, &pCtx->pSheet->dmWorking, pRecord, FavoriteKindOf(pRecord, wId, ModelOf(pCtx)), wId,
+                           0);
 }
 
-BOOL ApplyFavoriteSelection(PAGECONTEXT* pCtx, HWND hPage)
-{
+BOOL ApplyFavoriteSelection(PAGECONTEXT* pCtx, HWND hPage) {
     HWND hCombo = GetDlgItem(hPage, IDC_FAVORITES_COMBO);
     if (pCtx == nullptr || hCombo == nullptr) return FALSE;
     const LRESULT sel = SendMessageW(hCombo, CB_GETCURSEL, 0, 0);
@@ -534,8 +496,7 @@ BOOL ApplyFavoriteSelection(PAGECONTEXT* pCtx, HWND hPage)
     return bApplied;
 }
 
-BOOL ApplyDefaultFavorite(PAGECONTEXT* pCtx)
-{
+BOOL ApplyDefaultFavorite(PAGECONTEXT* pCtx) {
     if (pCtx == nullptr) return FALSE;
     SHEETSTATE* pSheet = pCtx->pSheet;
     HANDLE hPrinter = pSheet->hPrinter;
@@ -564,8 +525,7 @@ BOOL ApplyDefaultFavorite(PAGECONTEXT* pCtx)
     return bApplied;
 }
 
-INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND /*hPage*/, INT nPage)
-{
+INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND /*hPage*/, INT nPage) {
     if (pCtx == nullptr) return 1;
     SHEETSTATE* pSheet = pCtx->pSheet;
     const DRVDEVMODE& d = pSheet->dmDefault;
@@ -675,8 +635,7 @@ INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND /*hPage*/, INT nPage)
         for (DWORD* pdw : {&w.ext.dwOptions, &s.dwOptions}) *pdw &= ~0x7E000000u;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     LoadSheetDeviceSettings(pSheet, &w);
     ProbeBidiStatus(&w, &pSheet->deviceInfo, pSheet->hPrinter);
@@ -684,8 +643,7 @@ INT RestorePageDefaults(PAGECONTEXT* pCtx, HWND /*hPage*/, INT nPage)
     return 1;
 }
 
-void MarkMatchingPresetItem(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void MarkMatchingPresetItem(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hList = GetDlgItem(hDlg, IDC_PRESET_LISTVIEW);
     if (pCtx == nullptr || hList == nullptr) return;
     const INT nItem = static_cast<INT>(SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));

@@ -19,10 +19,10 @@
 #define FAVORITE_MSG_TABLE_FULL 805  // a 21st favorite would be stored
 
 // Controls the fillers work on.
-#define IDC_FAVORITES_COMBO 1013   // the basic page's owner-drawn combo
-#define IDC_REGISTER_NAME 1698     // the register dialog's name combo
-#define IDC_MANAGE_LIST 1707       // the manage dialog's list box
-#define IDC_PRESET_LISTVIEW 1109   // a list view of PRESETRECORDs (MarkMatchingPresetItem)
+#define IDC_FAVORITES_COMBO 1013  // the basic page's owner-drawn combo
+#define IDC_REGISTER_NAME 1698    // the register dialog's name combo
+#define IDC_MANAGE_LIST 1707      // the manage dialog's list box
+#define IDC_PRESET_LISTVIEW 1109  // a list view of PRESETRECORDs (MarkMatchingPresetItem)
 
 // Kinds told apart by FavoriteKindOf: PRESETKIND_* for a built-in of a known
 // kind, or one of these.
@@ -73,8 +73,8 @@ void BuildFavoriteMask(const DRVDEVMODE* pImage, BYTE* pbMask, BOOL bRegister);
 // A user favorite: flags 0, the id, name (32 units kept), comment (256
 // units kept), the devmode as image and BuildFavoriteMask's mask, without
 // sign-in values.
-void BuildUserFavorite(PRESETRECORD* pRecord, DWORD dwId, LPCWSTR pszName, LPCWSTR pszComment,
-                       const DRVDEVMODE* pImage, BOOL bRegister);
+void BuildUserFavorite(PRESETRECORD* pRecord, DWORD dwId, LPCWSTR pszName, LPCWSTR pszComment, const DRVDEVMODE* pImage,
+                       BOOL bRegister);
 // Zeroes the sign-in fields in a record's image and mask.
 void StripFavoriteCredentials(PRESETRECORD* pRecord);
 
@@ -85,8 +85,8 @@ void StripFavoriteCredentials(PRESETRECORD* pRecord);
 // Merges the record into *pdm (new = image AND mask OR old AND NOT mask),
 // clears the two favorite marks, makes the built-ins' fix-ups for nKind and
 // brings the chosen-value copies up to date. wFavoriteId becomes wId.
-void ApplyFavoriteToDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, const PRESETRECORD* pRecord, INT nKind,
-                            WORD wId, DWORD dwHow);
+void ApplyFavoriteToDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, const PRESETRECORD* pRecord, INT nKind, WORD wId,
+                            DWORD dwHow);
 // The same on the working copy.
 void ApplyFavoriteRecord(PAGECONTEXT* pCtx, const PRESETRECORD* pRecord, WORD wId);
 

@@ -21,17 +21,16 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
 const HELPIDPAIR kOffsetHelp[] = {{3317, 20752}, {3318, 20753}, {3322, 20754}, {3320, 20755}, {1, 28672},
                                   {2, 28673},    {1002, 20505}, {1341, 20753}, {0, 0}};
-const HELPIDPAIR kCornerHelp[] = {{982, 20771}, {983, 20771}, {984, 20771},  {985, 20771}, {986, 20771},
+const HELPIDPAIR kCornerHelp[] = {{982, 20771}, {983, 20771}, {984, 20771},  {985, 20771},  {986, 20771},
                                   {1, 28672},   {2, 28673},   {1002, 20505}, {1341, 20771}, {0, 0}};
-const HELPIDPAIR kCornerPunchHelp[] = {{982, 20772}, {983, 20772}, {984, 20772}, {985, 20772},  {986, 20772},
-                                       {988, 20772}, {989, 20772}, {990, 20772}, {991, 20772},  {1, 28672},
+const HELPIDPAIR kCornerPunchHelp[] = {{982, 20772}, {983, 20772},  {984, 20772},  {985, 20772}, {986, 20772},
+                                       {988, 20772}, {989, 20772},  {990, 20772},  {991, 20772}, {1, 28672},
                                        {2, 28673},   {1002, 20505}, {1341, 20772}, {0, 0}};
-const HELPIDPAIR kEdgeHelp[] = {{988, 20773}, {989, 20773}, {990, 20773},  {991, 20773}, {1, 28672},
+const HELPIDPAIR kEdgeHelp[] = {{988, 20773}, {989, 20773},  {990, 20773},  {991, 20773}, {1, 28672},
                                 {2, 28673},   {1002, 20505}, {1341, 20773}, {0, 0}};
 
 // A count typed into an edit: TRUE with the value when the text is a number.
-BOOL ReadCount(HWND hDlg, INT nId, DWORD* pdwValue)
-{
+BOOL ReadCount(HWND hDlg, INT nId, DWORD* pdwValue) {
     WCHAR szText[16] = {};
     GetDlgItemTextW(hDlg, nId, szText, 16);
     if (szText[0] == 0) {
@@ -48,27 +47,25 @@ BOOL ReadCount(HWND hDlg, INT nId, DWORD* pdwValue)
     return TRUE;
 }
 
-void ShowControl(HWND hDlg, INT nId, BOOL fShow)
-{
+void ShowControl(HWND hDlg, INT nId, BOOL fShow) {
     HWND h = GetDlgItem(hDlg, nId);
     if (h != nullptr) ShowWindow(h, fShow ? SW_SHOW : SW_HIDE);
 }
 
-void SetCountText(HWND hDlg, INT nId, DWORD dwValue)
-{
+void SetCountText(HWND hDlg, INT nId, DWORD dwValue) {
     WCHAR szText[16] = {};
     wsprintfW(szText, u"%u", dwValue);
     SetDlgItemTextW(hDlg, nId, szText);
 }
 
-INT_PTR OffsetCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId, WORD wCode)
-{
+INT_PTR OffsetCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId, WORD wCode) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVEXTRA& scratch = pSheet->dmScratch.ext;
     switch (wId) {
     case IDC_OFFSET_MODE: {
         const LRESULT d = SelectedItemData(hDlg, IDC_OFFSET_MODE);
-        if (d >= static_cast<LRESULT>(kOffsetModeFirst) && static_cast<WORD>(d - kOffsetModeFirst) != scratch.wOffsetStackMode) {
+        if (d >= static_cast<LRESULT>(kOffsetModeFirst) &&
+            static_cast<WORD>(d - kOffsetModeFirst) != scratch.wOffsetStackMode) {
             scratch.wOffsetStackMode = static_cast<WORD>(d - kOffsetModeFirst);
             MarkDialogChanged(pCtx, hDlg);
             FillOffsetStackCombo(pCtx, hDlg);
@@ -114,30 +111,23 @@ INT_PTR OffsetCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId, WORD wCode)
         EndDialog(hDlg, 1);
         return TRUE;
     }
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
-    case IDC_DIALOG_HELP:
-        ShowDialogTopic(pCtx, 20752);
-        return TRUE;
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
+    case IDC_DIALOG_HELP: ShowDialogTopic(pCtx, 20752); return TRUE;
     }
     return FALSE;
 }
 
 // The binding dialog in use: its template by the working copy's modes.
-WORD CurrentBindingTemplate(const PAGECONTEXT* pCtx)
-{
+WORD CurrentBindingTemplate(const PAGECONTEXT* pCtx) {
     const DRVEXTRA& ext = pCtx->pSheet->dmWorking.ext;
     return BindingTemplateFor(ext.wStapleMode, ext.wPunchMode);
 }
 
-const HELPIDPAIR* BindingHelp(WORD wTemplate)
-{
+const HELPIDPAIR* BindingHelp(WORD wTemplate) {
     return wTemplate == 995 ? kCornerHelp : (wTemplate == 996 ? kCornerPunchHelp : kEdgeHelp);
 }
 
-void SetPositionRadio(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SetPositionRadio(PAGECONTEXT* pCtx, HWND hDlg) {
     const WORD w = pCtx->pSheet->dmScratch.ext.wStaplePosition;
     if (w >= 5 && w <= 8) {
         CheckRadioButton(hDlg, IDC_STAPLE_POS_FIRST, IDC_STAPLE_POS_LAST, 978 + w);
@@ -148,16 +138,14 @@ void SetPositionRadio(PAGECONTEXT* pCtx, HWND hDlg)
     }
 }
 
-void SetEdgeRadio(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SetEdgeRadio(PAGECONTEXT* pCtx, HWND hDlg) {
     const WORD w = pCtx->pSheet->dmScratch.ext.wFinishingEdge;
     if (w >= 1 && w <= 4) {
         CheckRadioButton(hDlg, IDC_EDGE_FIRST, IDC_EDGE_LAST, IDC_EDGE_FIRST + w - 1);
     }
 }
 
-void PaintBinding(PAGECONTEXT* pCtx, HWND hDlg, HDC hdc)
-{
+void PaintBinding(PAGECONTEXT* pCtx, HWND hDlg, HDC hdc) {
     const WORD wTemplate = CurrentBindingTemplate(pCtx);
     if (wTemplate == 995) {
         const int ay[] = {30, 85, 140, 195, 245};
@@ -173,14 +161,12 @@ void PaintBinding(PAGECONTEXT* pCtx, HWND hDlg, HDC hdc)
     (void)hDlg;
 }
 
-void Repaint(HWND hDlg)
-{
+void Repaint(HWND hDlg) {
     InvalidateRect(hDlg, nullptr, TRUE);
     UpdateWindow(hDlg);
 }
 
-INT_PTR BindingCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
-{
+INT_PTR BindingCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVEXTRA& scratch = pSheet->dmScratch.ext;
     if (wId >= IDC_STAPLE_POS_FIRST && wId <= IDC_STAPLE_POS_LAST) {
@@ -221,9 +207,7 @@ INT_PTR BindingCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
         pSheet->dmWorking.ext.wFinishingEdge = scratch.wFinishingEdge;
         EndDialog(hDlg, 1);
         return TRUE;
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
     case IDC_DIALOG_HELP: {
         const WORD wTemplate = CurrentBindingTemplate(pCtx);
         ShowDialogTopic(pCtx, wTemplate == 995 ? 20771 : (wTemplate == 996 ? 20772 : 20773));
@@ -235,16 +219,14 @@ INT_PTR BindingCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
 
 }  // namespace
 
-WORD BindingTemplateFor(WORD wStapleMode, WORD wPunchMode)
-{
+WORD BindingTemplateFor(WORD wStapleMode, WORD wPunchMode) {
     if (wStapleMode == 1) {
         return wPunchMode == 1 ? 996 : (wPunchMode == 0 ? 995 : 980);
     }
     return 980;
 }
 
-UINT CornerPunchPictureFor(WORD wPosition, WORD wEdge)
-{
+UINT CornerPunchPictureFor(WORD wPosition, WORD wEdge) {
     switch (wPosition) {
     case 1: return wEdge == 1 ? 884 : (wEdge == 2 || wEdge == 3 ? 885 : 0);
     case 5: return wEdge == 1 ? 886 : (wEdge == 2 ? 887 : 0);
@@ -255,8 +237,7 @@ UINT CornerPunchPictureFor(WORD wPosition, WORD wEdge)
     return 0;
 }
 
-void FillOffsetStackCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillOffsetStackCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVEXTRA& scratch = pCtx->pSheet->dmScratch.ext;
     HWND hCombo = GetDlgItem(hDlg, IDC_OFFSET_MODE);
     if (hCombo != nullptr) {
@@ -285,8 +266,7 @@ void FillOffsetStackCombo(PAGECONTEXT* pCtx, HWND hDlg)
     ShowControl(hDlg, IDC_OFFSET_COPY_COUNT, fCopies);
 }
 
-BOOL DrawMaskedBitmap(HDC hdc, UINT uBitmap, int x, int y)
-{
+BOOL DrawMaskedBitmap(HDC hdc, UINT uBitmap, int x, int y) {
     HBITMAP hBitmap = LoadBitmapW(g_hInterfaceModule, MAKEINTRESOURCEW(uBitmap));
     if (hBitmap == nullptr) {
         return FALSE;
@@ -307,8 +287,7 @@ BOOL DrawMaskedBitmap(HDC hdc, UINT uBitmap, int x, int y)
     return TRUE;
 }
 
-INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
@@ -329,8 +308,7 @@ INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
         EndPaint(hDlg, &ps);
         return TRUE;
     }
-    case WM_HELP:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOffsetHelp);
+    case WM_HELP: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOffsetHelp);
     case WM_COMMAND:
         if (LOWORD(wParam) == HELP_MENU_COMMAND) {
             return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOffsetHelp);
@@ -340,8 +318,7 @@ INT_PTR CALLBACK OffsetStackDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
     return FALSE;
 }
 
-INT_PTR CALLBACK BindingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK BindingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
@@ -361,8 +338,7 @@ INT_PTR CALLBACK BindingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
         EndPaint(hDlg, &ps);
         return TRUE;
     }
-    case WM_HELP:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, BindingHelp(CurrentBindingTemplate(pCtx)));
+    case WM_HELP: return HandlePageHelp(hDlg, uMsg, wParam, lParam, BindingHelp(CurrentBindingTemplate(pCtx)));
     case WM_COMMAND:
         if (LOWORD(wParam) == HELP_MENU_COMMAND) {
             return HandlePageHelp(hDlg, uMsg, wParam, lParam, BindingHelp(CurrentBindingTemplate(pCtx)));

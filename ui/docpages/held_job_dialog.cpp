@@ -35,17 +35,15 @@ constexpr int kJobNameBytes = 24;
 constexpr int kUserIdUnits = 9;  // with the terminator
 constexpr int kKeyFieldUnits = 26;
 
-const HELPIDPAIR kHelp[] = {{1545, 29184}, {1549, 29184}, {1546, 29185}, {1550, 29185}, {1547, 29186},
-                            {1553, 29186}, {1548, 29187}, {1552, 29187}, {1554, 29188}, {1555, 29188},
-                            {1092, 28672}, {1091, 28673}, {1090, 20505}, {1341, 28674}, {1342, 28674},
-                            {0, 0}};
+const HELPIDPAIR kHelp[] = {{1545, 29184}, {1549, 29184}, {1546, 29185}, {1550, 29185}, {1547, 29186}, {1553, 29186},
+                            {1548, 29187}, {1552, 29187}, {1554, 29188}, {1555, 29188}, {1092, 28672}, {1091, 28673},
+                            {1090, 20505}, {1341, 28674}, {1342, 28674}, {0, 0}};
 
 PAGECONTEXT* ContextOf(HWND hDlg) { return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hDlg, DWLP_USER)); }
 
 // The edit's text in the system code page: its byte count, or -1 when it is
 // longer than cbMax (the buffer holds cbMax + 1 bytes).
-int ReadAnsiText(HWND hDlg, int id, CHAR* psz, int cbMax)
-{
+int ReadAnsiText(HWND hDlg, int id, CHAR* psz, int cbMax) {
     WCHAR szWide[64] = {};
     GetDlgItemTextW(hDlg, id, szWide, 64);
     CHAR szAll[160] = {};
@@ -59,33 +57,28 @@ int ReadAnsiText(HWND hDlg, int id, CHAR* psz, int cbMax)
     return len;
 }
 
-void Widen(const CHAR* psz, WCHAR* pszOut, int cchOut)
-{
+void Widen(const CHAR* psz, WCHAR* pszOut, int cchOut) {
     pszOut[0] = 0;
     MultiByteToWideChar(CP_ACP, 0, psz, -1, pszOut, cchOut);
     pszOut[cchOut - 1] = 0;
 }
 
-void Changed(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void Changed(PAGECONTEXT* pCtx, HWND hDlg) {
     SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hDlg), 0);
 }
 
-void EnableKey(HWND hDlg, BOOL fOn)
-{
+void EnableKey(HWND hDlg, BOOL fOn) {
     EnableWindow(GetDlgItem(hDlg, IDC_HOLD_KEYLABEL), fOn);
     EnableWindow(GetDlgItem(hDlg, IDC_HOLD_KEY), fOn);
 }
 
-void EnableJobName(HWND hDlg, BOOL fOn)
-{
+void EnableJobName(HWND hDlg, BOOL fOn) {
     EnableWindow(GetDlgItem(hDlg, IDC_HOLD_NAMELABEL), fOn);
     EnableWindow(GetDlgItem(hDlg, IDC_HOLD_JOBNAME), fOn);
 }
 
 // The scratch copy's key in clear, for its own edit only.
-void ShowKey(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ShowKey(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     CHAR szClear[kKeyBytes + 2] = {};
     const CREDENTIALKEY key = ReadCredentialKey(pSheet->hPrinter);
@@ -99,8 +92,7 @@ void ShowKey(PAGECONTEXT* pCtx, HWND hDlg)
     SecureZeroMemory(szWide, sizeof szWide);
 }
 
-void OnUserId(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
-{
+void OnUserId(PAGECONTEXT* pCtx, HWND hDlg, UINT code) {
     if (code == EN_KILLFOCUS && (pCtx->dwFlags & (PAGECTX_HOLDOK | PAGECTX_HOLDCANCEL)) == 0 &&
         !CheckHoldUserId(hDlg)) {
         return;
@@ -125,8 +117,7 @@ void OnUserId(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
     }
 }
 
-void OnKey(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
-{
+void OnKey(PAGECONTEXT* pCtx, HWND hDlg, UINT code) {
     if (code != EN_CHANGE) {
         return;
     }
@@ -148,8 +139,7 @@ void OnKey(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
     }
 }
 
-void OnJobName(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
-{
+void OnJobName(PAGECONTEXT* pCtx, HWND hDlg, UINT code) {
     if (code != EN_CHANGE) {
         return;
     }
@@ -168,8 +158,7 @@ void OnJobName(PAGECONTEXT* pCtx, HWND hDlg, UINT code)
     }
 }
 
-void OnClear(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnClear(PAGECONTEXT* pCtx, HWND hDlg) {
     DRVEXTRA& ext = pCtx->pSheet->dmScratch.ext;
     memset(ext.szHoldUserId, 0, sizeof ext.szHoldUserId);
     memset(ext.abHoldKey, 0, sizeof ext.abHoldKey);
@@ -184,16 +173,14 @@ void OnClear(PAGECONTEXT* pCtx, HWND hDlg)
 }
 
 // The fields this dialog owns, from the scratch copy to the working copy.
-void CopyHoldFields(const DRVDEVMODE* pFrom, DRVDEVMODE* pTo)
-{
+void CopyHoldFields(const DRVDEVMODE* pFrom, DRVDEVMODE* pTo) {
     memcpy(pTo->ext.szHoldUserId, pFrom->ext.szHoldUserId, sizeof pTo->ext.szHoldUserId);
     memcpy(pTo->ext.abHoldKey, pFrom->ext.abHoldKey, sizeof pTo->ext.abHoldKey);
     pTo->ext.wHoldJobNameMode = pFrom->ext.wHoldJobNameMode;
     memcpy(pTo->ext.szHoldJobName, pFrom->ext.szHoldJobName, sizeof pTo->ext.szHoldJobName);
 }
 
-void OnOk(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnOk(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     if (pSheet->dmScratch.ext.szHoldUserId[0] == 0) {
         ShowPageWarning(pCtx, hDlg, pSheet->dmScratch.ext.dwHoldMode == 1 ? IDS_NO_USERID_PRIVATE : IDS_NO_USERID_PROOF,
@@ -209,8 +196,7 @@ void OnOk(PAGECONTEXT* pCtx, HWND hDlg)
     EndDialog(hDlg, 1);
 }
 
-void OnCancel(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnCancel(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     pCtx->dwFlags |= PAGECTX_HOLDCANCEL;
     if (pSheet->dmWorking.ext.szHoldUserId[0] == 0) {
@@ -220,8 +206,7 @@ void OnCancel(PAGECONTEXT* pCtx, HWND hDlg)
     EndDialog(hDlg, 0);
 }
 
-BOOL OnInit(HWND hDlg, LPARAM lParam)
-{
+BOOL OnInit(HWND hDlg, LPARAM lParam) {
     PAGECONTEXT* pCtx = reinterpret_cast<PAGECONTEXT*>(lParam);
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     if (pCtx == nullptr) {
@@ -246,8 +231,7 @@ BOOL OnInit(HWND hDlg, LPARAM lParam)
 
 }  // namespace
 
-void FillJobNameModeCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillJobNameModeCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_RESETCONTENT, 0, 0);
     const UINT kIds[] = {IDS_NAMEMODE_TYPED, IDS_NAMEMODE_DOCUMENT};
     for (UINT k = 0; k < 2; ++k) {
@@ -256,12 +240,11 @@ void FillJobNameModeCombo(PAGECONTEXT* pCtx, HWND hDlg)
         const LRESULT i = SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sz));
         SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_SETITEMDATA, static_cast<WPARAM>(i), k);
     }
-    SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_SETCURSEL, pCtx->pSheet->dmScratch.ext.wHoldJobNameMode == 1 ? 1 : 0,
-                        0);
+    SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_SETCURSEL,
+                        pCtx->pSheet->dmScratch.ext.wHoldJobNameMode == 1 ? 1 : 0, 0);
 }
 
-BOOL CheckHoldUserId(HWND hDlg)
-{
+BOOL CheckHoldUserId(HWND hDlg) {
     WCHAR sz[kUserIdUnits] = {};
     GetDlgItemTextW(hDlg, IDC_HOLD_USERID, sz, kUserIdUnits);
     for (int i = 0; i < kUserIdUnits && sz[i] != 0; ++i) {
@@ -281,8 +264,7 @@ BOOL CheckHoldUserId(HWND hDlg)
     return TRUE;
 }
 
-INT_PTR CALLBACK HoldJobDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK HoldJobDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         return OnInit(hDlg, lParam);
     }
@@ -292,20 +274,13 @@ INT_PTR CALLBACK HoldJobDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
     }
     switch (uMsg) {
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kHelp);
     case WM_COMMAND: {
         const UINT code = HIWORD(wParam);
         switch (LOWORD(wParam)) {
-        case IDC_HOLD_USERID:
-            OnUserId(pCtx, hDlg, code);
-            return TRUE;
-        case IDC_HOLD_KEY:
-            OnKey(pCtx, hDlg, code);
-            return TRUE;
-        case IDC_HOLD_JOBNAME:
-            OnJobName(pCtx, hDlg, code);
-            return TRUE;
+        case IDC_HOLD_USERID: OnUserId(pCtx, hDlg, code); return TRUE;
+        case IDC_HOLD_KEY: OnKey(pCtx, hDlg, code); return TRUE;
+        case IDC_HOLD_JOBNAME: OnJobName(pCtx, hDlg, code); return TRUE;
         case IDC_HOLD_NAMEMODE: {
             const LRESULT i = SendDlgItemMessageW(hDlg, IDC_HOLD_NAMEMODE, CB_GETCURSEL, 0, 0);
             if (i >= 0) {
@@ -317,25 +292,18 @@ INT_PTR CALLBACK HoldJobDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
             SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 0);
             return TRUE;
         }
-        case IDC_HOLD_CLEAR:
-            OnClear(pCtx, hDlg);
-            return TRUE;
+        case IDC_HOLD_CLEAR: OnClear(pCtx, hDlg); return TRUE;
         case IDOK:
-        case IDC_HOLD_OK:
-            OnOk(pCtx, hDlg);
-            return TRUE;
+        case IDC_HOLD_OK: OnOk(pCtx, hDlg); return TRUE;
         case IDCANCEL:
-        case IDC_HOLD_CANCEL:
-            OnCancel(pCtx, hDlg);
-            return TRUE;
+        case IDC_HOLD_CANCEL: OnCancel(pCtx, hDlg); return TRUE;
         case IDC_HOLD_HELP:
             ShowHelpTopic(GetDesktopWindow(), pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, HELP_HOLD_PRIVATE);
             return TRUE;
         case IDC_HOLD_HELP2:
             ShowHelpTopic(GetDesktopWindow(), pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, HELP_HOLD_PROOF);
             return TRUE;
-        case HELP_MENU_COMMAND:
-            return HandlePageHelp(hDlg, uMsg, wParam, lParam, kHelp);
+        case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kHelp);
         }
         break;
     }

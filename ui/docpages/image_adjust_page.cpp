@@ -24,18 +24,17 @@ constexpr int kBarRange = 2 * IMAGEADJUST_LIMIT;  // the scroll bars run 0..200
 thread_local int t_cFilling = 0;
 
 const HELPIDPAIR kImageAdjustHelp[] = {
-    {IDC_IA_GROUP, 22016},          {IDC_IA_ALLOBJECTS, 22017},      {IDC_IA_PERCLASS, 22018},
-    {IDC_IA_CLASSLABEL, 22018},     {IDC_IA_CLASSLIST, 22018},       {IDC_IA_BRIGHTNESS_LABEL, 22020},
+    {IDC_IA_GROUP, 22016},           {IDC_IA_ALLOBJECTS, 22017},     {IDC_IA_PERCLASS, 22018},
+    {IDC_IA_CLASSLABEL, 22018},      {IDC_IA_CLASSLIST, 22018},      {IDC_IA_BRIGHTNESS_LABEL, 22020},
     {IDC_IA_BRIGHTNESS_UNIT, 22020}, {IDC_IA_BRIGHTNESS, 22020},     {IDC_IA_BRIGHTNESS_UD, 22020},
-    {IDC_IA_BRIGHTNESS_LOW, 22020}, {IDC_IA_BRIGHTNESS_BAR, 22020},  {IDC_IA_BRIGHTNESS_HIGH, 22020},
-    {IDC_IA_CONTRAST_LABEL, 22021}, {IDC_IA_CONTRAST_UNIT, 22021},   {IDC_IA_CONTRAST, 22021},
-    {IDC_IA_CONTRAST_UD, 22021},    {IDC_IA_CONTRAST_LOW, 22021},    {IDC_IA_CONTRAST_BAR, 22021},
-    {IDC_IA_CONTRAST_HIGH, 22021},  {IDC_IA_DEFAULTS, 20505},        {0, 0}};
+    {IDC_IA_BRIGHTNESS_LOW, 22020},  {IDC_IA_BRIGHTNESS_BAR, 22020}, {IDC_IA_BRIGHTNESS_HIGH, 22020},
+    {IDC_IA_CONTRAST_LABEL, 22021},  {IDC_IA_CONTRAST_UNIT, 22021},  {IDC_IA_CONTRAST, 22021},
+    {IDC_IA_CONTRAST_UD, 22021},     {IDC_IA_CONTRAST_LOW, 22021},   {IDC_IA_CONTRAST_BAR, 22021},
+    {IDC_IA_CONTRAST_HIGH, 22021},   {IDC_IA_DEFAULTS, 20505},       {0, 0}};
 
 // The value's position in the block: all objects (0) in mode 0, else the
 // shown class (1..3); contrast four places further on.
-LONG* AdjustSlot(DRVDEVMODE* pdm, BOOL fContrast)
-{
+LONG* AdjustSlot(DRVDEVMODE* pdm, BOOL fContrast) {
     DRVEXTRA& ext = pdm->ext;
     DWORD index = 0;
     if (ext.wImageAdjustMode != 0) {
@@ -45,13 +44,11 @@ LONG* AdjustSlot(DRVDEVMODE* pdm, BOOL fContrast)
     return &ext.alImageAdjust[(fContrast ? 4 : 0) + index];
 }
 
-LONG ClampAdjust(LONG v)
-{
+LONG ClampAdjust(LONG v) {
     return v > IMAGEADJUST_LIMIT ? IMAGEADJUST_LIMIT : v < -IMAGEADJUST_LIMIT ? -IMAGEADJUST_LIMIT : v;
 }
 
-void FillValue(HWND hPage, LONG value, int idEdit, int idUpDown, int idBar)
-{
+void FillValue(HWND hPage, LONG value, int idEdit, int idUpDown, int idBar) {
     SendDlgItemMessageW(hPage, idEdit, EM_LIMITTEXT, 4, 0);
     SendDlgItemMessageW(hPage, idUpDown, UDM_SETRANGE, 0, MAKELONG(IMAGEADJUST_LIMIT, -IMAGEADJUST_LIMIT));
     SendDlgItemMessageW(hPage, idUpDown, UDM_SETPOS, 0, MAKELONG(static_cast<WORD>(value), 0));
@@ -62,8 +59,7 @@ void FillValue(HWND hPage, LONG value, int idEdit, int idUpDown, int idBar)
 
 // A value typed into its edit: limited to -100..100 (the up-down then shows
 // the limit), anything that is not a number counts as 0.
-void TakeTypedValue(HWND hPage, DRVDEVMODE* pdm, BOOL fContrast)
-{
+void TakeTypedValue(HWND hPage, DRVDEVMODE* pdm, BOOL fContrast) {
     const int idEdit = fContrast ? IDC_IA_CONTRAST : IDC_IA_BRIGHTNESS;
     const int idUpDown = fContrast ? IDC_IA_CONTRAST_UD : IDC_IA_BRIGHTNESS_UD;
     const int idBar = fContrast ? IDC_IA_CONTRAST_BAR : IDC_IA_BRIGHTNESS_BAR;
@@ -79,8 +75,7 @@ void TakeTypedValue(HWND hPage, DRVDEVMODE* pdm, BOOL fContrast)
     SetScrollPos(GetDlgItem(hPage, idBar), SB_CTL, value + IMAGEADJUST_LIMIT, TRUE);
 }
 
-void OnCommand(HWND hPage, PAGECONTEXT* pCtx, int id, int code)
-{
+void OnCommand(HWND hPage, PAGECONTEXT* pCtx, int id, int code) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     switch (id) {
     case IDC_IA_ALLOBJECTS:
@@ -116,15 +111,13 @@ void OnCommand(HWND hPage, PAGECONTEXT* pCtx, int id, int code)
         FillImageAdjustPage(hPage);
         SetFocus(GetDlgItem(hPage, IDC_IA_ALLOBJECTS));
         break;
-    default:
-        return;
+    default: return;
     }
     // Every command of these controls marks the sheet changed.
     SendMessageW(GetParent(hPage), PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
 }
 
-void OnScroll(HWND hPage, PAGECONTEXT* pCtx, HWND hBar, int code, int thumb)
-{
+void OnScroll(HWND hPage, PAGECONTEXT* pCtx, HWND hBar, int code, int thumb) {
     const int id = GetDlgCtrlID(hBar);
     if (id != IDC_IA_BRIGHTNESS_BAR && id != IDC_IA_CONTRAST_BAR) {
         return;
@@ -154,8 +147,7 @@ void OnScroll(HWND hPage, PAGECONTEXT* pCtx, HWND hBar, int code, int thumb)
 }
 
 // The sample picture, 40 pixels lower with the large-font base units.
-void PaintSample(HWND hPage)
-{
+void PaintSample(HWND hPage) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hPage, &ps);
     HBITMAP hBitmap = LoadBitmapW(g_hInterfaceModule, MAKEINTRESOURCEW(IDB_IMAGE_ADJUST));
@@ -177,8 +169,7 @@ void PaintSample(HWND hPage)
 
 }  // namespace
 
-void FillImageAdjustPage(HWND hPage)
-{
+void FillImageAdjustPage(HWND hPage) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
         return;
@@ -213,8 +204,7 @@ void FillImageAdjustPage(HWND hPage)
     --t_cFilling;
 }
 
-INT_PTR CALLBACK ImageAdjustPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ImageAdjustPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
         HandlePageInit(hPage, lParam);
@@ -228,9 +218,7 @@ INT_PTR CALLBACK ImageAdjustPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARA
         }
         return TRUE;
     }
-    case WM_PAINT:
-        PaintSample(hPage);
-        return TRUE;
+    case WM_PAINT: PaintSample(hPage); return TRUE;
     case WM_NOTIFY: {
         const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
         const BOOL fHandled = HandlePageNotify(hPage, pHdr);
@@ -247,8 +235,7 @@ INT_PTR CALLBACK ImageAdjustPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARA
         return FALSE;
     }
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kImageAdjustHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hPage, uMsg, wParam, lParam, kImageAdjustHelp);
     case WM_COMMAND: {
         if (LOWORD(wParam) == HELP_MENU_COMMAND) {
             return HandlePageHelp(hPage, uMsg, wParam, lParam, kImageAdjustHelp);

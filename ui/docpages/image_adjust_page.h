@@ -7,14 +7,14 @@
 
 // The page's template in the language module and its controls.
 #define IDD_IMAGE_ADJUST_PAGE 537
-#define IDC_IA_ALLOBJECTS 1311    // one setting for all objects
-#define IDC_IA_PERCLASS 1319      // a setting per object class
-#define IDC_IA_CLASSLIST 1098     // the object classes
+#define IDC_IA_ALLOBJECTS 1311  // one setting for all objects
+#define IDC_IA_PERCLASS 1319    // a setting per object class
+#define IDC_IA_CLASSLIST 1098   // the object classes
 #define IDC_IA_CLASSLABEL 3560
-#define IDC_IA_BRIGHTNESS 1094    // edit
+#define IDC_IA_BRIGHTNESS 1094  // edit
 #define IDC_IA_BRIGHTNESS_UD 3563
 #define IDC_IA_BRIGHTNESS_BAR 1097
-#define IDC_IA_CONTRAST 1103      // edit
+#define IDC_IA_CONTRAST 1103  // edit
 #define IDC_IA_CONTRAST_UD 3562
 #define IDC_IA_CONTRAST_BAR 1104
 #define IDC_IA_DEFAULTS 1090

@@ -16,24 +16,62 @@
 namespace {
 
 constexpr double kInchPerTenthMm = 0.39370078740157477;  // hundredths of an inch per 0.1 mm
-constexpr double kTenthMmPerInch = 2.54;                  // 0.1 mm per hundredth of an inch
-constexpr LONG kMmLimit = 32767;                          // 0.1 mm
-constexpr LONG kInchLimit = 12900;                        // 0.01 inch
+constexpr double kTenthMmPerInch = 2.54;                 // 0.1 mm per hundredth of an inch
+constexpr LONG kMmLimit = 32767;                         // 0.1 mm
+constexpr LONG kInchLimit = 12900;                       // 0.01 inch
 constexpr WORD kZoomMin = 10;
 constexpr WORD kZoomMax = 400;
 constexpr DWORD kSheetAdvancedOnly = SHEET_ADVANCED;
 
-const HELPIDPAIR kLayoutHelp[] = {
-    {IDC_LAYOUT_PREVIEW, 25093}, {IDC_LAYOUT_PAPERLABEL, 25097}, {IDC_LAYOUT_PAPER, 25097},
-    {2404, 25088}, {2405, 25088}, {2406, 25088}, {2407, 25088}, {2408, 25088}, {2409, 25088}, {2410, 25088},
-    {2411, 25088}, {2412, 25088}, {2413, 25088}, {2414, 25088}, {2415, 25088}, {2416, 25088}, {2417, 25088},
-    {2418, 25088}, {IDC_LAYOUT_FRONT_CENTRE, 25094},
-    {2420, 25088}, {2421, 25088}, {2422, 25088}, {2423, 25088}, {2424, 25088}, {2425, 25088}, {2426, 25088},
-    {2427, 25088}, {2428, 25088}, {2429, 25088}, {2430, 25088}, {2431, 25088}, {2432, 25088}, {2433, 25088},
-    {2434, 25088}, {IDC_LAYOUT_BACK_CENTRE, 25094}, {IDC_LAYOUT_MIRROR, 25095}, {IDC_LAYOUT_COPY, 25096},
-    {2438, 25089}, {2439, 25089}, {2440, 25089}, {2441, 25089}, {2442, 25089},
-    {IDC_LAYOUT_UNITGROUP, 25090}, {IDC_LAYOUT_MM, 25091}, {IDC_LAYOUT_INCH, 25092},
-    {IDOK, 28672}, {IDCANCEL, 28673}, {IDC_LAYOUT_DEFAULTS, 20505}, {0, 0}};
+const HELPIDPAIR kLayoutHelp[] = {{IDC_LAYOUT_PREVIEW, 25093},
+                                  {IDC_LAYOUT_PAPERLABEL, 25097},
+                                  {IDC_LAYOUT_PAPER, 25097},
+                                  {2404, 25088},
+                                  {2405, 25088},
+                                  {2406, 25088},
+                                  {2407, 25088},
+                                  {2408, 25088},
+                                  {2409, 25088},
+                                  {2410, 25088},
+                                  {2411, 25088},
+                                  {2412, 25088},
+                                  {2413, 25088},
+                                  {2414, 25088},
+                                  {2415, 25088},
+                                  {2416, 25088},
+                                  {2417, 25088},
+                                  {2418, 25088},
+                                  {IDC_LAYOUT_FRONT_CENTRE, 25094},
+                                  {2420, 25088},
+                                  {2421, 25088},
+                                  {2422, 25088},
+                                  {2423, 25088},
+                                  {2424, 25088},
+                                  {2425, 25088},
+                                  {2426, 25088},
+                                  {2427, 25088},
+                                  {2428, 25088},
+                                  {2429, 25088},
+                                  {2430, 25088},
+                                  {2431, 25088},
+                                  {2432, 25088},
+                                  {2433, 25088},
+                                  {2434, 25088},
+                                  {IDC_LAYOUT_BACK_CENTRE, 25094},
+                                  {IDC_LAYOUT_MIRROR, 25095},
+                                  {IDC_LAYOUT_COPY, 25096},
+                                  {2438, 25089},
+                                  {2439, 25089},
+                                  {2440, 25089},
+                                  {2441, 25089},
+                                  {2442, 25089},
+                                  {IDC_LAYOUT_UNITGROUP, 25090},
+                                  {IDC_LAYOUT_MM, 25091},
+                                  {IDC_LAYOUT_INCH, 25092},
+                                  {IDOK, 28672},
+                                  {IDCANCEL, 28673},
+                                  {IDC_LAYOUT_DEFAULTS, 20505},
+                                  {0, 0}};
 
 // The four offset edits with their up-down controls, in the order of
 // aLayoutMargins: front top, front left, back top, back left.
@@ -51,37 +89,23 @@ const int kUnitLabels[8] = {IDC_LAYOUT_FRONT_TOP_UNIT,   IDC_LAYOUT_FRONT_LEFT_U
                             IDC_LAYOUT_FRONT_RIGHT_UNIT, IDC_LAYOUT_BACK_TOP_UNIT,   IDC_LAYOUT_BACK_LEFT_UNIT,
                             IDC_LAYOUT_BACK_BOTTOM_UNIT, IDC_LAYOUT_BACK_RIGHT_UNIT};
 
-DRVDEVMODE* Scratch(const PAGECONTEXT* pCtx)
-{
-    return &pCtx->pSheet->dmScratch;
-}
+DRVDEVMODE* Scratch(const PAGECONTEXT* pCtx) { return &pCtx->pSheet->dmScratch; }
 
-BOOL IsInch(const PAGECONTEXT* pCtx)
-{
-    return (Scratch(pCtx)->ext.dwFeatures & DXF_INCHUNITS) != 0;
-}
+BOOL IsInch(const PAGECONTEXT* pCtx) { return (Scratch(pCtx)->ext.dwFeatures & DXF_INCHUNITS) != 0; }
 
-LONG Clamp(LONG v, LONG lo, LONG hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+LONG Clamp(LONG v, LONG lo, LONG hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void SetZoom(PAGECONTEXT* pCtx, WORD wZoom)
-{
+void SetZoom(PAGECONTEXT* pCtx, WORD wZoom) {
     Scratch(pCtx)->ext.wZoom = wZoom;
     Scratch(pCtx)->ext.aShadow.wZoom = wZoom;
 }
 
-BOOL IsDigit(WCHAR c)
-{
-    return c >= u'0' && c <= u'9';
-}
+BOOL IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
 // The value of an edit's text in display units, and how many characters of
 // it make sense (the rest is cut by the caller). A margin may carry a sign
 // and one decimal (millimetres) or two (inches); the zoom is a whole number.
-LONG ParseLayoutText(LPCWSTR psz, BOOL fZoom, BOOL fInch, int* pcchFit)
-{
+LONG ParseLayoutText(LPCWSTR psz, BOOL fZoom, BOOL fInch, int* pcchFit) {
     int i = 0;
     BOOL fNegative = FALSE;
     if (!fZoom && psz[0] == u'-') {
@@ -121,22 +145,17 @@ LONG ParseLayoutText(LPCWSTR psz, BOOL fZoom, BOOL fInch, int* pcchFit)
     return fNegative ? -value : value;
 }
 
-LONG ReadDisplayValue(PAGECONTEXT* pCtx, HWND hDlg, int idEdit)
-{
+LONG ReadDisplayValue(PAGECONTEXT* pCtx, HWND hDlg, int idEdit) {
     WCHAR sz[64] = {};
     GetDlgItemTextW(hDlg, idEdit, sz, 64);
     return ParseLayoutText(sz, idEdit == IDC_LAYOUT_ZOOM, IsInch(pCtx), nullptr);
 }
 
-int DisplayScale(const PAGECONTEXT* pCtx)
-{
-    return IsInch(pCtx) ? 100 : 10;
-}
+int DisplayScale(const PAGECONTEXT* pCtx) { return IsInch(pCtx) ? 100 : 10; }
 
 // Writes a value into an edit: always with fRewrite, else only when the
 // edit's text reads as another value.
-void ShowValue(PAGECONTEXT* pCtx, HWND hDlg, int idEdit, LONG value, BOOL fRewrite)
-{
+void ShowValue(PAGECONTEXT* pCtx, HWND hDlg, int idEdit, LONG value, BOOL fRewrite) {
     WCHAR sz[64] = {};
     if (!fRewrite) {
         GetDlgItemTextW(hDlg, idEdit, sz, 64);
@@ -149,24 +168,21 @@ void ShowValue(PAGECONTEXT* pCtx, HWND hDlg, int idEdit, LONG value, BOOL fRewri
     SetDlgItemTextW(hDlg, idEdit, sz);
 }
 
-void EnableControl(HWND hDlg, int id, BOOL fOn)
-{
+void EnableControl(HWND hDlg, int id, BOOL fOn) {
     HWND h = GetDlgItem(hDlg, id);
     if (h != nullptr) {
         EnableWindow(h, fOn);
     }
 }
 
-void RepaintPreview(HWND hDlg)
-{
+void RepaintPreview(HWND hDlg) {
     HWND hPreview = GetDlgItem(hDlg, IDC_LAYOUT_PREVIEW);
     InvalidateRect(hPreview, nullptr, FALSE);
     UpdateWindow(hPreview);
 }
 
 // Frames from the current values, the values shown, the preview drawn.
-void RefreshLayout(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
-{
+void RefreshLayout(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll) {
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
     ShowLayoutValues(pCtx, hDlg, fRewriteAll);
     RepaintPreview(hDlg);
@@ -174,16 +190,14 @@ void RefreshLayout(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
 
 // An offset edit's text taken into the devmode. A value that shows as it
 // stands keeps its exact stored form (inches would round it otherwise).
-void StoreOffsetEdit(PAGECONTEXT* pCtx, HWND hDlg, int k, BOOL fReformat)
-{
+void StoreOffsetEdit(PAGECONTEXT* pCtx, HWND hDlg, int k, BOOL fReformat) {
     const LONG display = ParseLayoutEdit(pCtx, hDlg, fReformat, kOffsetEdits[k].idEdit, kOffsetEdits[k].idUpDown);
     if (LayoutToDisplay(pCtx, LayoutOffset(pCtx, k)) != display) {
         SetLayoutOffset(pCtx, k, LayoutFromDisplay(pCtx, display));
     }
 }
 
-int OffsetIndexOfEdit(int id)
-{
+int OffsetIndexOfEdit(int id) {
     for (int k = 0; k < 4; ++k) {
         if (kOffsetEdits[k].idEdit == id) {
             return k;
@@ -192,8 +206,7 @@ int OffsetIndexOfEdit(int id)
     return -1;
 }
 
-int OffsetIndexOfUpDown(int id)
-{
+int OffsetIndexOfUpDown(int id) {
     for (int k = 0; k < 4; ++k) {
         if (kOffsetEdits[k].idUpDown == id) {
             return k;
@@ -202,8 +215,7 @@ int OffsetIndexOfUpDown(int id)
     return -1;
 }
 
-void OnUpDown(PAGECONTEXT* pCtx, HWND hDlg, HWND hUpDown)
-{
+void OnUpDown(PAGECONTEXT* pCtx, HWND hDlg, HWND hUpDown) {
     const int idUpDown = GetDlgCtrlID(hUpDown);
     LONG lower = 0, upper = 0;
     SendMessageW(hUpDown, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
@@ -234,8 +246,7 @@ void OnUpDown(PAGECONTEXT* pCtx, HWND hDlg, HWND hUpDown)
     SendDlgItemMessageW(hDlg, idEdit, EM_SETSEL, 0, -1);
 }
 
-void OnManualZoom(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnManualZoom(PAGECONTEXT* pCtx, HWND hDlg) {
     DRVEXTRA& ext = Scratch(pCtx)->ext;
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const BOOL fOn = IsDlgButtonChecked(hDlg, IDC_LAYOUT_MANUALZOOM) == BST_CHECKED;
@@ -258,8 +269,7 @@ void OnManualZoom(PAGECONTEXT* pCtx, HWND hDlg)
     RefreshLayout(pCtx, hDlg, TRUE);
 }
 
-void OnUnits(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInch)
-{
+void OnUnits(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInch) {
     DRVEXTRA& ext = Scratch(pCtx)->ext;
     if (fInch == IsInch(pCtx)) {
         return;
@@ -277,8 +287,7 @@ void OnUnits(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInch)
 
 // The image put midway between the sheet's edges: the mean of the offset
 // and the gap on the other side.
-void OnCentre(PAGECONTEXT* pCtx, HWND hDlg, BOOL fBack)
-{
+void OnCentre(PAGECONTEXT* pCtx, HWND hDlg, BOOL fBack) {
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
     ShowLayoutValues(pCtx, hDlg, FALSE);
     const int k = fBack ? 2 : 0;
@@ -300,23 +309,23 @@ void OnCentre(PAGECONTEXT* pCtx, HWND hDlg, BOOL fBack)
 
 // The front offsets on the back, mirrored at the binding edge: the back's
 // offset from the binding side equals the front's gap on the far side.
-void OnMirror(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnMirror(PAGECONTEXT* pCtx, HWND hDlg) {
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
     ShowLayoutValues(pCtx, hDlg, FALSE);
     const DRVDEVMODE* pdm = Scratch(pCtx);
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
-    const LONG bottom = Clamp(LayoutFromDisplay(pCtx, ReadDisplayValue(pCtx, hDlg, IDC_LAYOUT_FRONT_BOTTOM)),
-                              -kMmLimit, kMmLimit);
-    const LONG right = Clamp(LayoutFromDisplay(pCtx, ReadDisplayValue(pCtx, hDlg, IDC_LAYOUT_FRONT_RIGHT)),
-                             -kMmLimit, kMmLimit);
+    const LONG bottom =
+        Clamp(LayoutFromDisplay(pCtx, ReadDisplayValue(pCtx, hDlg, IDC_LAYOUT_FRONT_BOTTOM)), -kMmLimit, kMmLimit);
+    const LONG right =
+        Clamp(LayoutFromDisplay(pCtx, ReadDisplayValue(pCtx, hDlg, IDC_LAYOUT_FRONT_RIGHT)), -kMmLimit, kMmLimit);
     const int o = pdm->dm.dmOrientation;
     const int d = pdm->dm.dmDuplex;
     const BOOL fNup = (pState->dwFlags & LAYOUT_NUPMODE) && IsNupOfTwoSixEight(pdm->ext.wNup);
-    BOOL fSideBinding = (((o == DMORIENT_PORTRAIT && d == DMDUP_HORIZONTAL) ||
-                          (o == DMORIENT_LANDSCAPE && d == DMDUP_VERTICAL)) && fNup) ||
-                        (((o == DMORIENT_PORTRAIT && d == DMDUP_VERTICAL) ||
-                          (o == DMORIENT_LANDSCAPE && d == DMDUP_HORIZONTAL)) && !fNup);
+    BOOL fSideBinding =
+        (((o == DMORIENT_PORTRAIT && d == DMDUP_HORIZONTAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_VERTICAL)) &&
+         fNup) ||
+        (((o == DMORIENT_PORTRAIT && d == DMDUP_VERTICAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_HORIZONTAL)) &&
+         !fNup);
     const MODELDATA* pModel = pCtx->pSheet->pModel;
     if (pModel != nullptr && pModel->hdr.dwVersion >= 4 && IsRotatedOutputPaper(pState->szSheetName)) {
         fSideBinding = !fSideBinding;
@@ -331,8 +340,7 @@ void OnMirror(PAGECONTEXT* pCtx, HWND hDlg)
     RefreshLayout(pCtx, hDlg, FALSE);
 }
 
-void OnDefaults(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnDefaults(PAGECONTEXT* pCtx, HWND hDlg) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     DRVEXTRA& ext = Scratch(pCtx)->ext;
     const BOOL fNup = (pState->dwFlags & LAYOUT_NUPMODE) != 0;
@@ -365,8 +373,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hDlg)
     RepaintPreview(hDlg);
 }
 
-void OnOk(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnOk(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     const WORD wZoom = Scratch(pCtx)->ext.wZoom;
     if (wZoom < kZoomMin || wZoom > kZoomMax) {
@@ -384,16 +391,15 @@ void OnOk(PAGECONTEXT* pCtx, HWND hDlg)
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
     if (!IsImageOnPrintableArea(pCtx)) {
         MessageBeep(MB_ICONEXCLAMATION);
-        ShowMessageById(hDlg, IDS_LAYOUT_OFF_PAGE, GetModelPrinterName(pSheet->pModel), 0,
-                        MB_OK | MB_ICONEXCLAMATION, pSheet->hLanguage);
+        ShowMessageById(hDlg, IDS_LAYOUT_OFF_PAGE, GetModelPrinterName(pSheet->pModel), 0, MB_OK | MB_ICONEXCLAMATION,
+                        pSheet->hLanguage);
     }
     ResolveScratchCopy(pCtx, hDlg);
     pSheet->dmWorking = pSheet->dmScratch;
     EndDialog(hDlg, 1);
 }
 
-BOOL OnCommand(PAGECONTEXT* pCtx, HWND hDlg, int id, int code)
-{
+BOOL OnCommand(PAGECONTEXT* pCtx, HWND hDlg, int id, int code) {
     const int k = OffsetIndexOfEdit(id);
     if (k >= 0) {
         if (code == EN_KILLFOCUS) {
@@ -431,32 +437,21 @@ BOOL OnCommand(PAGECONTEXT* pCtx, HWND hDlg, int id, int code)
         }
         return TRUE;
     case IDC_LAYOUT_FRONT_CENTRE:
-    case IDC_LAYOUT_BACK_CENTRE:
-        OnCentre(pCtx, hDlg, id == IDC_LAYOUT_BACK_CENTRE);
-        return TRUE;
+    case IDC_LAYOUT_BACK_CENTRE: OnCentre(pCtx, hDlg, id == IDC_LAYOUT_BACK_CENTRE); return TRUE;
     case IDC_LAYOUT_COPY:
         SetLayoutOffset(pCtx, 2, LayoutOffset(pCtx, 0));
         SetLayoutOffset(pCtx, 3, LayoutOffset(pCtx, 1));
         RefreshLayout(pCtx, hDlg, FALSE);
         return TRUE;
-    case IDC_LAYOUT_MIRROR:
-        OnMirror(pCtx, hDlg);
-        return TRUE;
-    case IDC_LAYOUT_DEFAULTS:
-        OnDefaults(pCtx, hDlg);
-        return TRUE;
-    case IDOK:
-        OnOk(pCtx, hDlg);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
+    case IDC_LAYOUT_MIRROR: OnMirror(pCtx, hDlg); return TRUE;
+    case IDC_LAYOUT_DEFAULTS: OnDefaults(pCtx, hDlg); return TRUE;
+    case IDOK: OnOk(pCtx, hDlg); return TRUE;
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
     }
     return FALSE;
 }
 
-void OnInitDialog(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void OnInitDialog(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pCtx));
     pSheet->dmScratch = pSheet->dmWorking;
@@ -488,13 +483,9 @@ void OnInitDialog(PAGECONTEXT* pCtx, HWND hDlg)
 
 }  // namespace
 
-LAYOUTSTATE* LayoutStateOf(PAGECONTEXT* pCtx)
-{
-    return reinterpret_cast<LAYOUTSTATE*>(pCtx->abLayout);
-}
+LAYOUTSTATE* LayoutStateOf(PAGECONTEXT* pCtx) { return reinterpret_cast<LAYOUTSTATE*>(pCtx->abLayout); }
 
-INT_PTR ShowLayoutDialog(PAGECONTEXT* pCtx, HWND hParent)
-{
+INT_PTR ShowLayoutDialog(PAGECONTEXT* pCtx, HWND hParent) {
     if (pCtx == nullptr || pCtx->pSheet == nullptr) {
         return 0;
     }
@@ -503,52 +494,39 @@ INT_PTR ShowLayoutDialog(PAGECONTEXT* pCtx, HWND hParent)
     return result == 1 ? 1 : 0;
 }
 
-double SignedHalf(double x)
-{
-    return x >= 0 ? 0.5 : -0.5;
-}
+double SignedHalf(double x) { return x >= 0 ? 0.5 : -0.5; }
 
-LONG RoundHalfAwayFromZero(double x)
-{
+LONG RoundHalfAwayFromZero(double x) {
     const double r = x + SignedHalf(x);
     return r > 0x7FFFFFFF ? 0x7FFFFFFF : r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<LONG>(r);
 }
 
-LONG LayoutOffset(const PAGECONTEXT* pCtx, int k)
-{
+LONG LayoutOffset(const PAGECONTEXT* pCtx, int k) {
     const LONG v = static_cast<LONG>(Scratch(pCtx)->ext.aLayoutMargins[k]);
     return v > 1000000 ? 1000000 : v < -1000000 ? -1000000 : v;
 }
 
-void SetLayoutOffset(PAGECONTEXT* pCtx, int k, LONG lValue)
-{
+void SetLayoutOffset(PAGECONTEXT* pCtx, int k, LONG lValue) {
     Scratch(pCtx)->ext.aLayoutMargins[k] = static_cast<DWORD>(lValue);
 }
 
-BOOL IsNupOfTwoSixEight(WORD wNup)
-{
-    return wNup == 2 || wNup == 6 || wNup == 8;
-}
+BOOL IsNupOfTwoSixEight(WORD wNup) { return wNup == 2 || wNup == 6 || wNup == 8; }
 
-LONG LayoutToDisplay(const PAGECONTEXT* pCtx, LONG lTenthsMm)
-{
+LONG LayoutToDisplay(const PAGECONTEXT* pCtx, LONG lTenthsMm) {
     return IsInch(pCtx) ? RoundHalfAwayFromZero(lTenthsMm * kInchPerTenthMm) : lTenthsMm;
 }
 
-LONG LayoutFromDisplay(const PAGECONTEXT* pCtx, LONG lDisplay)
-{
+LONG LayoutFromDisplay(const PAGECONTEXT* pCtx, LONG lDisplay) {
     return IsInch(pCtx) ? RoundHalfAwayFromZero(lDisplay * kTenthMmPerInch) : lDisplay;
 }
 
-void ResolveScratchCopy(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ResolveScratchCopy(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
-    ResolveOptionConflictsFor(&pSheet->dmScratch, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                              nullptr, pSheet->hLanguage);
+    ResolveOptionConflictsFor(&pSheet->dmScratch, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, nullptr,
+                              pSheet->hLanguage);
 }
 
-void SetLayoutModeFlags(PAGECONTEXT* pCtx)
-{
+void SetLayoutModeFlags(PAGECONTEXT* pCtx) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const SHEETSTATE* pSheet = pCtx->pSheet;
     const DRVDEVMODE* pdm = &pSheet->dmScratch;
@@ -578,8 +556,7 @@ void SetLayoutModeFlags(PAGECONTEXT* pCtx)
     }
 }
 
-void ShiftDialogControl(int id, int dx, HWND hDlg)
-{
+void ShiftDialogControl(int id, int dx, HWND hDlg) {
     HWND h = GetDlgItem(hDlg, id);
     if (h == nullptr) {
         return;
@@ -590,8 +567,7 @@ void ShiftDialogControl(int id, int dx, HWND hDlg)
     SetWindowPos(h, nullptr, rc.left - dx, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ArrangeLayoutDialog(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ArrangeLayoutDialog(PAGECONTEXT* pCtx, HWND hDlg) {
     const LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const BOOL fManual = (Scratch(pCtx)->ext.dwFeatures & DXF_MANUALZOOM) != 0;
     if (!(pState->dwFlags & LAYOUT_TWOSIDED)) {
@@ -630,8 +606,7 @@ void ArrangeLayoutDialog(PAGECONTEXT* pCtx, HWND hDlg)
     }
 }
 
-void SetLayoutEditLimits(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SetLayoutEditLimits(PAGECONTEXT* pCtx, HWND hDlg) {
     const LONG limit = IsInch(pCtx) ? kInchLimit : kMmLimit;
     for (int k = 0; k < 4; ++k) {
         SendDlgItemMessageW(hDlg, kOffsetEdits[k].idEdit, EM_LIMITTEXT, 7, 0);
@@ -645,8 +620,7 @@ void SetLayoutEditLimits(PAGECONTEXT* pCtx, HWND hDlg)
     SendDlgItemMessageW(hDlg, IDC_LAYOUT_ZOOM_UD, UDM_SETRANGE32, 1, 999);
 }
 
-void ShowLayoutUnits(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ShowLayoutUnits(PAGECONTEXT* pCtx, HWND hDlg) {
     const BOOL fInch = IsInch(pCtx);
     CheckRadioButton(hDlg, IDC_LAYOUT_MM, IDC_LAYOUT_INCH, fInch ? IDC_LAYOUT_INCH : IDC_LAYOUT_MM);
     for (int id : kUnitLabels) {
@@ -654,8 +628,7 @@ void ShowLayoutUnits(PAGECONTEXT* pCtx, HWND hDlg)
     }
 }
 
-void ShowLayoutPaperCaption(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ShowLayoutPaperCaption(PAGECONTEXT* pCtx, HWND hDlg) {
     const LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     WCHAR sz[160] = {};
     const LONG w = pState->lSheetWidth, h = pState->lSheetHeight;
@@ -668,8 +641,7 @@ void ShowLayoutPaperCaption(PAGECONTEXT* pCtx, HWND hDlg)
     SetDlgItemTextW(hDlg, IDC_LAYOUT_PAPER, sz);
 }
 
-void FormatFixedPoint(LPWSTR pszOut, LONG lValue, int nScale)
-{
+void FormatFixedPoint(LPWSTR pszOut, LONG lValue, int nScale) {
     const LPCWSTR pszSign = lValue < 0 ? u"-" : u"";
     const LONG a = lValue < 0 ? -lValue : lValue;
     if (nScale == 10) {
@@ -681,8 +653,7 @@ void FormatFixedPoint(LPWSTR pszOut, LONG lValue, int nScale)
     }
 }
 
-LONG ParseLayoutEdit(PAGECONTEXT* pCtx, HWND hDlg, BOOL fReformat, int idEdit, int idUpDown)
-{
+LONG ParseLayoutEdit(PAGECONTEXT* pCtx, HWND hDlg, BOOL fReformat, int idEdit, int idUpDown) {
     WCHAR sz[64] = {};
     GetDlgItemTextW(hDlg, idEdit, sz, 64);
     if (sz[0] == 0) {
@@ -722,8 +693,7 @@ LONG ParseLayoutEdit(PAGECONTEXT* pCtx, HWND hDlg, BOOL fReformat, int idEdit, i
     return value;
 }
 
-void ShowLayoutValues(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
-{
+void ShowLayoutValues(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll) {
     const LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const DRVEXTRA& ext = Scratch(pCtx)->ext;
     const BOOL fInch = IsInch(pCtx);
@@ -765,8 +735,7 @@ void ShowLayoutValues(PAGECONTEXT* pCtx, HWND hDlg, BOOL fRewriteAll)
     }
 }
 
-void ClampZoom(PAGECONTEXT* pCtx)
-{
+void ClampZoom(PAGECONTEXT* pCtx) {
     WORD& wZoom = Scratch(pCtx)->ext.wZoom;
     if (wZoom < kZoomMin) {
         wZoom = kZoomMin;
@@ -775,8 +744,7 @@ void ClampZoom(PAGECONTEXT* pCtx)
     }
 }
 
-BOOL IsImageOnPrintableArea(PAGECONTEXT* pCtx)
-{
+BOOL IsImageOnPrintableArea(PAGECONTEXT* pCtx) {
     const LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const WORD wZoom = Scratch(pCtx)->ext.wZoom;
     const RECT rcPrintable = {pState->alSheetMargins[MARGIN_LEFT], pState->alSheetMargins[MARGIN_TOP],
@@ -797,8 +765,7 @@ BOOL IsImageOnPrintableArea(PAGECONTEXT* pCtx)
     return FALSE;
 }
 
-INT_PTR CALLBACK LayoutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK LayoutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         PAGECONTEXT* pCtx = reinterpret_cast<PAGECONTEXT*>(lParam);
         if (pCtx == nullptr) {
@@ -824,8 +791,7 @@ INT_PTR CALLBACK LayoutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         }
         return TRUE;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kLayoutHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kLayoutHelp);
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pMeasure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         RECT rc = {};
@@ -834,11 +800,8 @@ INT_PTR CALLBACK LayoutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         pMeasure->itemHeight = static_cast<UINT>(rc.bottom);
         return TRUE;
     }
-    case WM_DRAWITEM:
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(hDlg, 0);
-        return TRUE;
+    case WM_DRAWITEM: return TRUE;
+    case WM_CLOSE: EndDialog(hDlg, 0); return TRUE;
     }
     return FALSE;
 }

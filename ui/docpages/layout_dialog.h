@@ -37,8 +37,8 @@
 #define IDC_LAYOUT_BACK_RIGHT 2433
 #define IDC_LAYOUT_BACK_RIGHT_UNIT 2434
 #define IDC_LAYOUT_BACK_CENTRE 2435
-#define IDC_LAYOUT_MIRROR 2436      // front offsets to the back, mirrored at the binding edge
-#define IDC_LAYOUT_COPY 2437        // front offsets to the back as they are
+#define IDC_LAYOUT_MIRROR 2436  // front offsets to the back, mirrored at the binding edge
+#define IDC_LAYOUT_COPY 2437    // front offsets to the back as they are
 #define IDC_LAYOUT_ZOOMGROUP 2438
 #define IDC_LAYOUT_MANUALZOOM 2439
 #define IDC_LAYOUT_ZOOM 2440

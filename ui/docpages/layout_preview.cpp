@@ -22,9 +22,9 @@ constexpr LONG kDefaultMargin = 50;  // 0.1 mm, for a paper the model's tables l
 constexpr LONG kNupMargin = 100;
 constexpr LONG kPixelLimit = 1 << 20;  // preview coordinates never go beyond this
 
-const char16_t* const kRotatedOutputPapers[] = {u"A3 横",  u"A4 横",     u"A5 横",     u"B4 (JIS) 横",
-                                                u"B5 (JIS) 横", u"Letter 横", u"はがき 横", u"往復はがき 横",
-                                                u"封筒 洋形 4 号 横"};
+const char16_t* const kRotatedOutputPapers[] = {u"A3 横",       u"A4 横",         u"A5 横",
+                                                u"B4 (JIS) 横", u"B5 (JIS) 横",   u"Letter 横",
+                                                u"はがき 横",   u"往復はがき 横", u"封筒 洋形 4 号 横"};
 // The rotated papers that draw their page cells the other way (B5 turned
 // keeps the ordinary rule).
 const char16_t* const kRotatedCellPapers[] = {u"A3 横",     u"A4 横",     u"A5 横",         u"B4 (JIS) 横",
@@ -32,8 +32,7 @@ const char16_t* const kRotatedCellPapers[] = {u"A3 横",     u"A4 横",     u"A5
 const char16_t kReturnPostcard[] = u"往復はがき";
 
 template <size_t N>
-BOOL IsNamed(LPCWSTR psz, const char16_t* const (&list)[N])
-{
+BOOL IsNamed(LPCWSTR psz, const char16_t* const (&list)[N]) {
     for (const char16_t* p : list) {
         if (lstrcmpW(psz, p) == 0) {
             return TRUE;
@@ -42,30 +41,21 @@ BOOL IsNamed(LPCWSTR psz, const char16_t* const (&list)[N])
     return FALSE;
 }
 
-DRVDEVMODE* Scratch(const PAGECONTEXT* pCtx)
-{
-    return &pCtx->pSheet->dmScratch;
-}
+DRVDEVMODE* Scratch(const PAGECONTEXT* pCtx) { return &pCtx->pSheet->dmScratch; }
 
-DWORD ModelVersion(const PAGECONTEXT* pCtx)
-{
+DWORD ModelVersion(const PAGECONTEXT* pCtx) {
     return pCtx->pSheet->pModel != nullptr ? pCtx->pSheet->pModel->hdr.dwVersion : 0;
 }
 
-LONG Round(double x)
-{
+LONG Round(double x) {
     const double r = std::floor(x + 0.5);
     return r > kPixelLimit ? kPixelLimit : r < -kPixelLimit ? -kPixelLimit : static_cast<LONG>(r);
 }
 
-LONG CeilTenths(DWORD microns)
-{
-    return static_cast<LONG>((microns + 99) / 100);
-}
+LONG CeilTenths(DWORD microns) { return static_cast<LONG>((microns + 99) / 100); }
 
 // The paper-list entry of a form number; -1 when the list lacks it.
-int FindListedPaper(const SHEETSTATE* pSheet, WORD wForm)
-{
+int FindListedPaper(const SHEETSTATE* pSheet, WORD wForm) {
     for (DWORD i = 0; i < pSheet->cPapers; ++i) {
         if (pSheet->pwFormPositions != nullptr && pSheet->pwFormPositions[i] == wForm) {
             return static_cast<int>(i);
@@ -76,8 +66,7 @@ int FindListedPaper(const SHEETSTATE* pSheet, WORD wForm)
 
 // A size that is not positive becomes the model's default paper, else A4,
 // so the preview never divides by it.
-void EnsurePaperSize(const PAGECONTEXT* pCtx, LONG* pWidth, LONG* pHeight)
-{
+void EnsurePaperSize(const PAGECONTEXT* pCtx, LONG* pWidth, LONG* pHeight) {
     if (*pWidth > 0 && *pHeight > 0) {
         return;
     }
@@ -91,8 +80,7 @@ void EnsurePaperSize(const PAGECONTEXT* pCtx, LONG* pWidth, LONG* pHeight)
     }
 }
 
-MODELTABLE FormTable(BOOL fLandscape, BOOL fCompatible)
-{
+MODELTABLE FormTable(BOOL fLandscape, BOOL fCompatible) {
     if (fCompatible) {
         return fLandscape ? MT_FORMLANDCOMPATIBLE : MT_FORMPORTCOMPATIBLE;
     }
@@ -101,9 +89,7 @@ MODELTABLE FormTable(BOOL fLandscape, BOOL fCompatible)
 
 // Printable margins (left, top, right, bottom) of a named paper from the
 // model's table; FALSE when the table has no row of that name.
-BOOL ModelMargins(const PAGECONTEXT* pCtx, BOOL fLandscape, LPCWSTR pszName, LONG width, LONG length,
-                  LONG* pMargins)
-{
+BOOL ModelMargins(const PAGECONTEXT* pCtx, BOOL fLandscape, LPCWSTR pszName, LONG width, LONG length, LONG* pMargins) {
     const BOOL fCompatible = (Scratch(pCtx)->ext.dwOptions & DXO_COMPATMARGIN) != 0;
     const MODELFORM* pRow = FindModelForm(pCtx->pSheet->pModel, FormTable(fLandscape, fCompatible), pszName);
     if (pRow == nullptr) {
@@ -121,8 +107,7 @@ BOOL ModelMargins(const PAGECONTEXT* pCtx, BOOL fLandscape, LPCWSTR pszName, LON
     return TRUE;
 }
 
-void ComputePapers(PAGECONTEXT* pCtx)
-{
+void ComputePapers(PAGECONTEXT* pCtx) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const SHEETSTATE* pSheet = pCtx->pSheet;
     const DRVDEVMODE* pdm = &pSheet->dmScratch;
@@ -196,8 +181,7 @@ struct PREVIEWMETRICS {
     double W, H, L, S;
 };
 
-PREVIEWMETRICS Metrics(const LAYOUTSTATE* pState, LONG cxClient, LONG cyClient)
-{
+PREVIEWMETRICS Metrics(const LAYOUTSTATE* pState, LONG cxClient, LONG cyClient) {
     PREVIEWMETRICS m = {};
     if (pState->dwFlags & LAYOUT_TWOSIDED) {
         m.cx[0] = Round(cxClient / 4.0 + cyClient * 0.05);
@@ -213,8 +197,7 @@ PREVIEWMETRICS Metrics(const LAYOUTSTATE* pState, LONG cxClient, LONG cyClient)
     return m;
 }
 
-BOOL PreviewMetrics(PAGECONTEXT* pCtx, HWND hPreview, PREVIEWMETRICS* pm)
-{
+BOOL PreviewMetrics(PAGECONTEXT* pCtx, HWND hPreview, PREVIEWMETRICS* pm) {
     RECT rc = {};
     if (hPreview == nullptr || !GetClientRect(hPreview, &rc)) {
         return FALSE;
@@ -223,8 +206,7 @@ BOOL PreviewMetrics(PAGECONTEXT* pCtx, HWND hPreview, PREVIEWMETRICS* pm)
     return pm->L > 0;
 }
 
-void ComputeFrames(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m)
-{
+void ComputeFrames(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const double zoom = Scratch(pCtx)->ext.wZoom;
     const double k = m.S / (2 * m.L);
@@ -243,8 +225,7 @@ void ComputeFrames(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m)
     }
 }
 
-void ComputeSheets(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m)
-{
+void ComputeSheets(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const double k = m.S / (2 * m.L);
     const LONG* mg = pState->alSheetMargins;
@@ -270,31 +251,20 @@ void ComputeSheets(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m)
     }
 }
 
-RECT HandleAt(LONG x, LONG y)
-{
-    return RECT{x - 5, y - 5, x + 5, y + 5};
-}
+RECT HandleAt(LONG x, LONG y) { return RECT{x - 5, y - 5, x + 5, y + 5}; }
 
-POINT Corner(const RECT& rc, int corner)
-{
+POINT Corner(const RECT& rc, int corner) {
     return POINT{(corner == LAYOUT_TL || corner == LAYOUT_BL) ? rc.left : rc.right,
                  (corner == LAYOUT_TL || corner == LAYOUT_TR) ? rc.top : rc.bottom};
 }
 
 // The hit flag of a frame's corner handle and the frame flag of a side.
-DWORD HandleFlag(int side, int corner)
-{
-    return (side == 0 ? LAYOUT_HITFRONT_TL : LAYOUT_HITBACK_TL) << corner;
-}
+DWORD HandleFlag(int side, int corner) { return (side == 0 ? LAYOUT_HITFRONT_TL : LAYOUT_HITBACK_TL) << corner; }
 
-DWORD FrameFlag(int side)
-{
-    return side == 0 ? LAYOUT_HITFRONT : LAYOUT_HITBACK;
-}
+DWORD FrameFlag(int side) { return side == 0 ? LAYOUT_HITFRONT : LAYOUT_HITBACK; }
 
 // What the hit flags name: the side (-1 none) and the corner (-1 the frame).
-void HitOf(DWORD dwFlags, int* pSide, int* pCorner)
-{
+void HitOf(DWORD dwFlags, int* pSide, int* pCorner) {
     *pSide = -1;
     *pCorner = -1;
     for (int side = 0; side < 2; ++side) {
@@ -310,13 +280,9 @@ void HitOf(DWORD dwFlags, int* pSide, int* pCorner)
     }
 }
 
-LAYOUTSIDE& SideOf(LAYOUTSTATE* pState, int side)
-{
-    return side == 0 ? pState->front : pState->back;
-}
+LAYOUTSIDE& SideOf(LAYOUTSTATE* pState, int side) { return side == 0 ? pState->front : pState->back; }
 
-void HitTest(PAGECONTEXT* pCtx, POINT pt)
-{
+void HitTest(PAGECONTEXT* pCtx, POINT pt) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     pState->dwFlags &= ~LAYOUT_HITMASK;
     const BOOL fTwoSided = (pState->dwFlags & LAYOUT_TWOSIDED) != 0;
@@ -352,8 +318,7 @@ void HitTest(PAGECONTEXT* pCtx, POINT pt)
 
 // The side's offsets from its frame; snapped to the sheet's printable
 // margins when the frame stands on its snap point.
-BOOL OffsetsFromFrame(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m, int side, BOOL fTop, BOOL fLeft, BOOL fSnap)
-{
+BOOL OffsetsFromFrame(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m, int side, BOOL fTop, BOOL fLeft, BOOL fSnap) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const RECT& rc = SideOf(pState, side).rcFrame;
     const POINT snap = side == 0 ? pState->ptSnapFront : pState->ptSnapBack;
@@ -372,7 +337,8 @@ BOOL OffsetsFromFrame(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m, int side, BOOL
             SetLayoutOffset(pCtx, 2 * side + 1, fNup ? kNupMargin : pState->alSheetMargins[MARGIN_LEFT]);
             fSnapped = TRUE;
         } else {
-            SetLayoutOffset(pCtx, 2 * side + 1, RoundHalfAwayFromZero((m.W - 2.0 * (m.cx[side] - rc.left) * m.L / m.S) / 2));
+            SetLayoutOffset(pCtx, 2 * side + 1,
+                            RoundHalfAwayFromZero((m.W - 2.0 * (m.cx[side] - rc.left) * m.L / m.S) / 2));
         }
     }
     return fSnapped;
@@ -380,8 +346,7 @@ BOOL OffsetsFromFrame(PAGECONTEXT* pCtx, const PREVIEWMETRICS& m, int side, BOOL
 
 // After a corner drag the zoom comes from the frame and the offsets from the
 // gaps shown beside the fixed corner, so that corner stays where it was.
-void OffsetsAfterResize(PAGECONTEXT* pCtx, HWND hDlg, int corner)
-{
+void OffsetsAfterResize(PAGECONTEXT* pCtx, HWND hDlg, int corner) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     const DRVDEVMODE* pdm = Scratch(pCtx);
     ZoomFromFrame(pCtx);
@@ -394,14 +359,14 @@ void OffsetsAfterResize(PAGECONTEXT* pCtx, HWND hDlg, int corner)
         if (corner == LAYOUT_TL || corner == LAYOUT_TR) {
             const LONG gap = ParseLayoutEdit(pCtx, hDlg, FALSE, kBottomGaps[side], 0);
             SetLayoutOffset(pCtx, 2 * side,
-                      RoundHalfAwayFromZero(pState->lSheetHeight - gap * factor -
-                                    LayoutSourcePrintableHeight(pState) * zoom / 100));
+                            RoundHalfAwayFromZero(pState->lSheetHeight - gap * factor -
+                                                  LayoutSourcePrintableHeight(pState) * zoom / 100));
         }
         if (corner == LAYOUT_TL || corner == LAYOUT_BL) {
             const LONG gap = ParseLayoutEdit(pCtx, hDlg, FALSE, kRightGaps[side], 0);
             SetLayoutOffset(pCtx, 2 * side + 1,
-                      RoundHalfAwayFromZero(pState->lSheetWidth - gap * factor -
-                                    LayoutSourcePrintableWidth(pState) * zoom / 100));
+                            RoundHalfAwayFromZero(pState->lSheetWidth - gap * factor -
+                                                  LayoutSourcePrintableWidth(pState) * zoom / 100));
         }
     }
 }
@@ -409,12 +374,11 @@ void OffsetsAfterResize(PAGECONTEXT* pCtx, HWND hDlg, int corner)
 // Moves one corner of a frame to follow the pointer along the axis that
 // moved more, the other edge kept to the image's aspect ratio and the
 // opposite corner fixed. Answers the corner's new place (client pixels).
-POINT ResizeFrame(LAYOUTSTATE* pState, RECT* prc, int corner, POINT ptPointer, POINT ptGrab)
-{
-    const double aspect = LayoutSourcePrintableWidth(pState) > 0
-                              ? static_cast<double>(LayoutSourcePrintableHeight(pState)) /
-                                    LayoutSourcePrintableWidth(pState)
-                              : 1.0;
+POINT ResizeFrame(LAYOUTSTATE* pState, RECT* prc, int corner, POINT ptPointer, POINT ptGrab) {
+    const double aspect =
+        LayoutSourcePrintableWidth(pState) > 0
+            ? static_cast<double>(LayoutSourcePrintableHeight(pState)) / LayoutSourcePrintableWidth(pState)
+            : 1.0;
     const BOOL fLeftCorner = corner == LAYOUT_TL || corner == LAYOUT_BL;
     const BOOL fTopCorner = corner == LAYOUT_TL || corner == LAYOUT_TR;
     const POINT fixed = Corner(*prc, corner ^ 3);
@@ -444,7 +408,8 @@ POINT ResizeFrame(LAYOUTSTATE* pState, RECT* prc, int corner, POINT ptPointer, P
         width = sx;
         height = sy;
     }
-    const POINT moved = {fLeftCorner ? fixed.x - width : fixed.x + width, fTopCorner ? fixed.y - height : fixed.y + height};
+    const POINT moved = {fLeftCorner ? fixed.x - width : fixed.x + width,
+                         fTopCorner ? fixed.y - height : fixed.y + height};
     prc->left = fLeftCorner ? moved.x : fixed.x;
     prc->right = fLeftCorner ? fixed.x : moved.x;
     prc->top = fTopCorner ? moved.y : fixed.y;
@@ -452,18 +417,11 @@ POINT ResizeFrame(LAYOUTSTATE* pState, RECT* prc, int corner, POINT ptPointer, P
     return moved;
 }
 
-void ScreenToPreview(HWND hWnd, POINT* pt)
-{
-    ScreenToClient(hWnd, pt);
-}
+void ScreenToPreview(HWND hWnd, POINT* pt) { ScreenToClient(hWnd, pt); }
 
-void PreviewToScreen(HWND hWnd, POINT* pt)
-{
-    ClientToScreen(hWnd, pt);
-}
+void PreviewToScreen(HWND hWnd, POINT* pt) { ClientToScreen(hWnd, pt); }
 
-void OnDrag(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient)
-{
+void OnDrag(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     HWND hDlg = GetParent(hWnd);
     POINT ptScreen = ptClient;
@@ -493,8 +451,8 @@ void OnDrag(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient)
             return;
         }
         const BOOL fMainDiagonal = corner == LAYOUT_TL || corner == LAYOUT_BR;
-        const BOOL fAgainst = fMainDiagonal ? ((dx > 0 && dy < 0) || (dx < 0 && dy > 0))
-                                            : ((dx > 0 && dy > 0) || (dx < 0 && dy < 0));
+        const BOOL fAgainst =
+            fMainDiagonal ? ((dx > 0 && dy < 0) || (dx < 0 && dy > 0)) : ((dx > 0 && dy > 0) || (dx < 0 && dy < 0));
         if (fAgainst) {
             SetCursorPos(pState->ptGrab.x, pState->ptGrab.y);
             return;
@@ -520,8 +478,7 @@ void OnDrag(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient)
     ShowLayoutValues(pCtx, hDlg, fSnapped);
 }
 
-void OnPress(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient)
-{
+void OnPress(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     POINT ptScreen = ptClient;
     PreviewToScreen(hWnd, &ptScreen);
@@ -543,8 +500,7 @@ void OnPress(PAGECONTEXT* pCtx, HWND hWnd, POINT ptClient)
     }
 }
 
-void OnRelease(PAGECONTEXT* pCtx)
-{
+void OnRelease(PAGECONTEXT* pCtx) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     if (!(pState->dwFlags & LAYOUT_DRAGGING)) {
         return;
@@ -555,16 +511,14 @@ void OnRelease(PAGECONTEXT* pCtx)
     ReleaseCapture();
 }
 
-void DrawOutline(HDC hdc, HPEN hPen, const RECT& rc)
-{
+void DrawOutline(HDC hdc, HPEN hPen, const RECT& rc) {
     HGDIOBJ hOld = SelectObject(hdc, hPen);
     Rectangle(hdc, rc.left, rc.top, rc.right, rc.bottom);
     SelectObject(hdc, hOld);
 }
 
 // The kept layer: sheets, printable areas and punch holes on white.
-BOOL MakeBackground(PAGECONTEXT* pCtx, HWND hWnd, HDC hdc, LONG cx, LONG cy)
-{
+BOOL MakeBackground(PAGECONTEXT* pCtx, HWND hWnd, HDC hdc, LONG cx, LONG cy) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     pState->hdcBackground = CreateCompatibleDC(hdc);
     pState->hbmBackground = CreateCompatibleBitmap(hdc, cx, cy);
@@ -592,9 +546,8 @@ BOOL MakeBackground(PAGECONTEXT* pCtx, HWND hWnd, HDC hdc, LONG cx, LONG cy)
 }
 
 // One frame layer: white with the frame filled, and its page cells.
-HDC MakeFrameLayer(PAGECONTEXT* pCtx, HDC hdc, LONG cx, LONG cy, const RECT& rcFrame, COLORREF crPen,
-                   COLORREF crBrush, HBITMAP* phbm)
-{
+HDC MakeFrameLayer(PAGECONTEXT* pCtx, HDC hdc, LONG cx, LONG cy, const RECT& rcFrame, COLORREF crPen, COLORREF crBrush,
+                   HBITMAP* phbm) {
     HDC hMem = CreateCompatibleDC(hdc);
     *phbm = CreateCompatibleBitmap(hdc, cx, cy);
     if (hMem == nullptr || *phbm == nullptr) {
@@ -623,8 +576,7 @@ HDC MakeFrameLayer(PAGECONTEXT* pCtx, HDC hdc, LONG cx, LONG cy, const RECT& rcF
     return hMem;
 }
 
-void Paint(PAGECONTEXT* pCtx, HWND hWnd, WNDPROC pfnPrevious)
-{
+void Paint(PAGECONTEXT* pCtx, HWND hWnd, WNDPROC pfnPrevious) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     RECT rcUpdate = {};
     GetUpdateRect(hWnd, &rcUpdate, FALSE);
@@ -664,8 +616,7 @@ void Paint(PAGECONTEXT* pCtx, HWND hWnd, WNDPROC pfnPrevious)
     ReleaseDC(hWnd, hdc);
 }
 
-void ReleaseBackground(LAYOUTSTATE* pState)
-{
+void ReleaseBackground(LAYOUTSTATE* pState) {
     if (pState->hdcBackground != nullptr) {
         if (pState->hOldBitmap != nullptr) {
             SelectObject(pState->hdcBackground, pState->hOldBitmap);
@@ -695,8 +646,7 @@ void ReleaseBackground(LAYOUTSTATE* pState)
 
 // A paper whose cells run the other way: not an ordinary layout paper, the
 // return postcard, or a rotated paper of a newer model.
-BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup)
-{
+BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup) {
     const DRVDEVMODE* pdm = Scratch(pCtx);
     const DWORD dwVersion = ModelVersion(pCtx);
     if (!IsLayoutPaperUi(pdm, pCtx->pSheet->pModel)) {
@@ -709,28 +659,24 @@ BOOL IsSpecialCellPaper(const PAGECONTEXT* pCtx, WORD wNup)
         return FALSE;
     }
     if (wNup == 2) {
-        return IsNamed(pdm->ext.wOutPaperIndex != 0 ? pdm->ext.szOutPaperName : pdm->dm.dmFormName,
-                       kRotatedCellPapers);
+        return IsNamed(pdm->ext.wOutPaperIndex != 0 ? pdm->ext.szOutPaperName : pdm->dm.dmFormName, kRotatedCellPapers);
     }
     return IsNamed(pdm->ext.szOutPaperName, kRotatedCellPapers) || IsNamed(pdm->dm.dmFormName, kRotatedCellPapers);
 }
 
-void VerticalLine(HDC hdc, const RECT& rc, int k, int n)
-{
+void VerticalLine(HDC hdc, const RECT& rc, int k, int n) {
     const LONG x = rc.left + (rc.right - rc.left) * k / n;
     MoveToEx(hdc, x, rc.top, nullptr);
     LineTo(hdc, x, rc.bottom);
 }
 
-void HorizontalLine(HDC hdc, const RECT& rc, int k, int n)
-{
+void HorizontalLine(HDC hdc, const RECT& rc, int k, int n) {
     const LONG y = rc.top + (rc.bottom - rc.top) * k / n;
     MoveToEx(hdc, rc.left, y, nullptr);
     LineTo(hdc, rc.right, y);
 }
 
-void Hole(HDC hdc, double x, double y, LONG r)
-{
+void Hole(HDC hdc, double x, double y, LONG r) {
     const LONG cx = Round(x), cy = Round(y);
     MoveToEx(hdc, cx + r, cy, nullptr);
     AngleArc(hdc, cx, cy, static_cast<DWORD>(r), 0.0f, 360.0f);
@@ -738,23 +684,17 @@ void Hole(HDC hdc, double x, double y, LONG r)
 
 }  // namespace
 
-LONG LayoutSourcePrintableWidth(const LAYOUTSTATE* pState)
-{
+LONG LayoutSourcePrintableWidth(const LAYOUTSTATE* pState) {
     return pState->lSourceWidth - pState->alSourceMargins[MARGIN_LEFT] - pState->alSourceMargins[MARGIN_RIGHT];
 }
 
-LONG LayoutSourcePrintableHeight(const LAYOUTSTATE* pState)
-{
+LONG LayoutSourcePrintableHeight(const LAYOUTSTATE* pState) {
     return pState->lSourceHeight - pState->alSourceMargins[MARGIN_TOP] - pState->alSourceMargins[MARGIN_BOTTOM];
 }
 
-BOOL IsRotatedOutputPaper(LPCWSTR pszName)
-{
-    return IsNamed(pszName, kRotatedOutputPapers);
-}
+BOOL IsRotatedOutputPaper(LPCWSTR pszName) { return IsNamed(pszName, kRotatedOutputPapers); }
 
-void ComputeLayoutGeometry(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInitial)
-{
+void ComputeLayoutGeometry(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInitial) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     if (fInitial) {
         ComputePapers(pCtx);
@@ -779,8 +719,7 @@ void ComputeLayoutGeometry(PAGECONTEXT* pCtx, HWND hDlg, BOOL fInitial)
     SetDragHandles(pCtx);
 }
 
-void SetDragHandles(PAGECONTEXT* pCtx)
-{
+void SetDragHandles(PAGECONTEXT* pCtx) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     for (int side = 0; side < 2; ++side) {
         LAYOUTSIDE& s = SideOf(pState, side);
@@ -797,8 +736,7 @@ void SetDragHandles(PAGECONTEXT* pCtx)
     }
 }
 
-void ComputeSnapPoints(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ComputeSnapPoints(PAGECONTEXT* pCtx, HWND hDlg) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     DWORD* aMargins = Scratch(pCtx)->ext.aLayoutMargins;
     DWORD saved[4];
@@ -821,8 +759,7 @@ void ComputeSnapPoints(PAGECONTEXT* pCtx, HWND hDlg)
     ComputeLayoutGeometry(pCtx, hDlg, FALSE);
 }
 
-void ResizeOtherFrame(PAGECONTEXT* pCtx, POINT ptPointer)
-{
+void ResizeOtherFrame(PAGECONTEXT* pCtx, POINT ptPointer) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     int side = -1, corner = -1;
     HitOf(pState->dwFlags, &side, &corner);
@@ -849,8 +786,7 @@ void ResizeOtherFrame(PAGECONTEXT* pCtx, POINT ptPointer)
     }
 }
 
-void ZoomFromFrame(PAGECONTEXT* pCtx)
-{
+void ZoomFromFrame(PAGECONTEXT* pCtx) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     DRVEXTRA& ext = Scratch(pCtx)->ext;
     const LONG* mg = pState->alSheetMargins;
@@ -874,8 +810,7 @@ void ZoomFromFrame(PAGECONTEXT* pCtx)
     ext.aShadow.wZoom = static_cast<WORD>(zoom);
 }
 
-void DrawNupCellLines(PAGECONTEXT* pCtx, HDC hdc, COLORREF crColor, const RECT* prcFrame)
-{
+void DrawNupCellLines(PAGECONTEXT* pCtx, HDC hdc, COLORREF crColor, const RECT* prcFrame) {
     const DRVDEVMODE* pdm = Scratch(pCtx);
     const WORD wNup = pdm->ext.wNup;
     HPEN hPen = CreatePen(PS_DOT, 1, crColor);
@@ -925,15 +860,13 @@ void DrawNupCellLines(PAGECONTEXT* pCtx, HDC hdc, COLORREF crColor, const RECT* 
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     SelectObject(hdc, hOld);
     DeleteObject(hPen);
 }
 
-void DrawBindingHoles(PAGECONTEXT* pCtx, HWND hPreview, HDC hdc, COLORREF crColor)
-{
+void DrawBindingHoles(PAGECONTEXT* pCtx, HWND hPreview, HDC hdc, COLORREF crColor) {
     LAYOUTSTATE* pState = LayoutStateOf(pCtx);
     if (!(pState->dwFlags & LAYOUT_TWOSIDED)) {
         return;
@@ -945,8 +878,10 @@ void DrawBindingHoles(PAGECONTEXT* pCtx, HWND hPreview, HDC hdc, COLORREF crColo
     const DRVDEVMODE* pdm = Scratch(pCtx);
     const int o = pdm->dm.dmOrientation, d = pdm->dm.dmDuplex;
     const BOOL fNup = (pState->dwFlags & LAYOUT_NUPMODE) && IsNupOfTwoSixEight(pdm->ext.wNup);
-    const BOOL fLongSide = (o == DMORIENT_PORTRAIT && d == DMDUP_VERTICAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_HORIZONTAL);
-    const BOOL fShortSide = (o == DMORIENT_PORTRAIT && d == DMDUP_HORIZONTAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_VERTICAL);
+    const BOOL fLongSide =
+        (o == DMORIENT_PORTRAIT && d == DMDUP_VERTICAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_HORIZONTAL);
+    const BOOL fShortSide =
+        (o == DMORIENT_PORTRAIT && d == DMDUP_HORIZONTAL) || (o == DMORIENT_LANDSCAPE && d == DMDUP_VERTICAL);
     // Where the holes go: 0 top and bottom, 1 front left and back right, 2 front right and back left.
     int where = 0;
     if (ModelVersion(pCtx) >= 4 && IsRotatedOutputPaper(pState->szSheetName)) {
@@ -985,8 +920,7 @@ void DrawBindingHoles(PAGECONTEXT* pCtx, HWND hPreview, HDC hdc, COLORREF crColo
     DeleteObject(hPen);
 }
 
-LRESULT CALLBACK LayoutPreviewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK LayoutPreviewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     if (pCtx == nullptr) {
         return DefWindowProcW(hWnd, uMsg, wParam, lParam);
@@ -995,11 +929,8 @@ LRESULT CALLBACK LayoutPreviewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
     const WNDPROC pfnPrevious = pState->pfnPreviewProc;
     const POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
     switch (uMsg) {
-    case WM_PAINT:
-        Paint(pCtx, hWnd, pfnPrevious);
-        return 0;
-    case WM_SETCURSOR:
-        return 0;
+    case WM_PAINT: Paint(pCtx, hWnd, pfnPrevious); return 0;
+    case WM_SETCURSOR: return 0;
     case WM_MOUSEMOVE:
         if (pState->dwFlags & LAYOUT_DRAGGING) {
             OnDrag(pCtx, hWnd, pt);
@@ -1015,8 +946,7 @@ LRESULT CALLBACK LayoutPreviewWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
         CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
         OnRelease(pCtx);
         return 0;
-    case WM_LBUTTONDBLCLK:
-        return 0;
+    case WM_LBUTTONDBLCLK: return 0;
     case WM_DESTROY: {
         const LRESULT result = CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
         ReleaseBackground(pState);

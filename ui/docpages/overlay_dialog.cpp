@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr INT kReadUnits = 520;       // a typed path is read with this many units
-constexpr INT kAnsiPathBytes = 261;   // a path converted to the ANSI code page
+constexpr INT kReadUnits = 520;      // a typed path is read with this many units
+constexpr INT kAnsiPathBytes = 261;  // a path converted to the ANSI code page
 constexpr DWORD kHistoryEntries = 10;
 constexpr DWORD kDialogFileUnits = 520;
 constexpr DWORD kDialogTitleUnits = 128;
@@ -26,8 +26,7 @@ const CHAR* const kAcceptedExtensions[] = {".TQ2", ".Tq2", ".tQ2", ".tq2"};
 
 // The byte offset of the last backslash, stepping over double-byte
 // characters (a trail byte may be 0x5C); -1 when there is none.
-INT LastBackslash(const CHAR* psz, INT cb)
-{
+INT LastBackslash(const CHAR* psz, INT cb) {
     INT last = -1;
     for (INT i = 0; i < cb; ++i) {
         const BYTE b = static_cast<BYTE>(psz[i]);
@@ -40,8 +39,7 @@ INT LastBackslash(const CHAR* psz, INT cb)
     return last;
 }
 
-INT LastDot(const CHAR* psz, INT cb)
-{
+INT LastDot(const CHAR* psz, INT cb) {
     INT last = -1;
     for (INT i = 0; i < cb; ++i) {
         const BYTE b = static_cast<BYTE>(psz[i]);
@@ -54,8 +52,7 @@ INT LastDot(const CHAR* psz, INT cb)
     return last;
 }
 
-BOOL IsEnglish(const PAGECONTEXT* pCtx)
-{
+BOOL IsEnglish(const PAGECONTEXT* pCtx) {
     return pCtx != nullptr && pCtx->pSheet != nullptr && pCtx->pSheet->dwUiLanguage == 1033;
 }
 
@@ -95,8 +92,7 @@ const CodeText kLanguages[] = {
     {OVERLAYLANG_306QX, u"306QX", u"306QX"},
 };
 
-LPCWSTR TextOf(const CodeText* pTable, size_t n, DWORD dwCode, BOOL fEnglish)
-{
+LPCWSTR TextOf(const CodeText* pTable, size_t n, DWORD dwCode, BOOL fEnglish) {
     for (size_t i = 0; i < n; ++i) {
         if (pTable[i].dwCode == dwCode) {
             return fEnglish ? pTable[i].pszEnglish : pTable[i].pszJapanese;
@@ -105,8 +101,7 @@ LPCWSTR TextOf(const CodeText* pTable, size_t n, DWORD dwCode, BOOL fEnglish)
     return u"---";
 }
 
-LPCWSTR OrientationText(BYTE b, BOOL fEnglish)
-{
+LPCWSTR OrientationText(BYTE b, BOOL fEnglish) {
     if (b == OVERLAYORIENT_LANDSCAPE) {
         return fEnglish ? u"Landscape" : u"横方向";
     }
@@ -117,8 +112,7 @@ LPCWSTR OrientationText(BYTE b, BOOL fEnglish)
 }
 
 // An ANSI text of at most cbField bytes, ended at its first zero, into a field.
-void SetAnsiField(HWND hWnd, INT nId, const CHAR* psz, INT cbField)
-{
+void SetAnsiField(HWND hWnd, INT nId, const CHAR* psz, INT cbField) {
     CHAR szText[128] = {};
     INT cb = 0;
     while (cb < cbField && cb < static_cast<INT>(sizeof szText) - 1 && psz[cb] != 0) {
@@ -132,8 +126,7 @@ void SetAnsiField(HWND hWnd, INT nId, const CHAR* psz, INT cbField)
 }
 
 // The overlay path of a devmode, widened (at most 142 units).
-void WideOverlayPath(const DRVDEVMODE* pdm, LPWSTR pszOut, INT cchOut)
-{
+void WideOverlayPath(const DRVDEVMODE* pdm, LPWSTR pszOut, INT cchOut) {
     CHAR szPath[OVERLAY_PATH_MAX] = {};
     pszOut[0] = 0;
     if (BuildFormOverlayPath(szPath, sizeof szPath, pdm)) {
@@ -152,8 +145,7 @@ const HELPIDPAIR kOverlayDialogHelp[] = {
     {2322, 26882}, {2323, 26882}, {2324, 26882}, {2325, 26882}, {2326, 26882}, {2327, 26882}, {2328, 26882},
     {2329, 26882}, {2332, 26884}, {1, 28672},    {2, 28673},    {0, 0}};
 
-BOOL ApplyOverlayAndShowHeader(HWND hDlg, PAGECONTEXT* pCtx, BOOL fPost)
-{
+BOOL ApplyOverlayAndShowHeader(HWND hDlg, PAGECONTEXT* pCtx, BOOL fPost) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE* pdm = &pSheet->dmScratch;
     if (pdm->ext.szOverlayFolder[0] == 0 && pdm->ext.szOverlayName[0] == 0) {
@@ -176,8 +168,7 @@ BOOL ApplyOverlayAndShowHeader(HWND hDlg, PAGECONTEXT* pCtx, BOOL fPost)
     return FALSE;
 }
 
-void ReportOverlayDialogStatus(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void ReportOverlayDialogStatus(HWND hDlg, PAGECONTEXT* pCtx) {
     const DRVDEVMODE* pdm = &pCtx->pSheet->dmScratch;
     const UINT id = OverlayStatusMessageId(pdm->ext.dwOverlayStatus);
     if (id == 0) {
@@ -188,20 +179,17 @@ void ReportOverlayDialogStatus(HWND hDlg, PAGECONTEXT* pCtx)
     ShowPageMessageById(hDlg, pCtx, szPath, id, MB_OK);
 }
 
-void EnableOverlayDialogControls(HWND hDlg, BOOL fOn)
-{
+void EnableOverlayDialogControls(HWND hDlg, BOOL fOn) {
     EnableWindow(GetDlgItem(hDlg, IDC_OVERLAY_DIALOG_PATH), fOn);
     EnableWindow(GetDlgItem(hDlg, IDC_OVERLAY_DIALOG_BROWSE), fOn);
     EnableWindow(GetDlgItem(hDlg, IDC_OVERLAY_OPTION), fOn);
 }
 
-void ShowOverlayOption(HWND hDlg, const DRVDEVMODE* pdm)
-{
+void ShowOverlayOption(HWND hDlg, const DRVDEVMODE* pdm) {
     CheckDlgButton(hDlg, IDC_OVERLAY_OPTION, (pdm->ext.wOverlayFlags & OVERLAY_SWITCH) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void InitOverlayDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void InitOverlayDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     memcpy(&pSheet->dmScratch, &pSheet->dmWorking, sizeof(DRVDEVMODE));
     DRVDEVMODE* pdm = &pSheet->dmScratch;
@@ -221,8 +209,7 @@ void InitOverlayDialog(HWND hDlg, PAGECONTEXT* pCtx)
     }
 }
 
-void ToggleOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void ToggleOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmScratch;
     if (pdm->ext.wOverlayFlags & OVERLAY_ON) {
         pdm->ext.wOverlayFlags &= static_cast<WORD>(~OVERLAY_ON);
@@ -245,8 +232,7 @@ void ToggleOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx)
     InvalidateRect(GetDlgItem(hDlg, IDC_OVERLAY_DIALOG_ON), nullptr, TRUE);
 }
 
-void OverlayPathCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wCode)
-{
+void OverlayPathCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wCode) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmScratch;
     HWND hCombo = GetDlgItem(hDlg, IDC_OVERLAY_DIALOG_PATH);
     if (wCode == CBN_KILLFOCUS) {
@@ -268,8 +254,7 @@ void OverlayPathCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wCode)
     }
 }
 
-void BrowseOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void BrowseOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     WCHAR szFile[kDialogFileUnits] = {};
     if (!ChooseFileByFilter(hDlg, pCtx, kOverlayFilterString, szFile, kDialogFileUnits, kDialogTitleUnits)) {
         return;
@@ -288,24 +273,18 @@ void BrowseOverlayInDialog(HWND hDlg, PAGECONTEXT* pCtx)
 
 }  // namespace
 
-UINT OverlayStatusMessageId(DWORD dwStatus)
-{
+UINT OverlayStatusMessageId(DWORD dwStatus) {
     switch (dwStatus) {
-    case OVERLAYSTATUS_BADTAG:
-        return 807;
-    case OVERLAYSTATUS_BADPAPER:
-        return 806;
+    case OVERLAYSTATUS_BADTAG: return 807;
+    case OVERLAYSTATUS_BADPAPER: return 806;
     case OVERLAYSTATUS_NONAME:
     case OVERLAYSTATUS_UNREADABLE:
-    case OVERLAYSTATUS_NOFOLDER:
-        return 808;
-    default:
-        return 0;
+    case OVERLAYSTATUS_NOFOLDER: return 808;
+    default: return 0;
     }
 }
 
-BOOL ParseOverlayPath(HWND hWnd, DRVDEVMODE* pdm, INT nComboId)
-{
+BOOL ParseOverlayPath(HWND hWnd, DRVDEVMODE* pdm, INT nComboId) {
     WCHAR szText[kReadUnits] = {};
     GetDlgItemTextW(hWnd, nComboId, szText, kReadUnits);
     if (AnsiByteCount(szText) > OVERLAY_PATH_CHARS) {
@@ -373,15 +352,13 @@ BOOL ParseOverlayPath(HWND hWnd, DRVDEVMODE* pdm, INT nComboId)
     return TRUE;
 }
 
-void ClearOverlayInfo(HWND hWnd)
-{
+void ClearOverlayInfo(HWND hWnd) {
     for (INT id = IDC_OVERLAY_FIRST_DETAIL; id <= IDC_OVERLAY_LAST_DETAIL; id += 2) {
         SetDlgItemTextW(hWnd, id, u"");
     }
 }
 
-void ShowOverlayHeader(HWND hWnd, const DRVDEVMODE* pdm)
-{
+void ShowOverlayHeader(HWND hWnd, const DRVDEVMODE* pdm) {
     CHAR szPath[OVERLAY_PATH_MAX] = {};
     OVERLAYHEADER header;
     memset(&header, 0, sizeof header);
@@ -404,22 +381,19 @@ void ShowOverlayHeader(HWND hWnd, const DRVDEVMODE* pdm)
     SetDlgItemTextW(hWnd, 2321, TextOf(kTrays, sizeof kTrays / sizeof kTrays[0], header.dwTrayCode, fEnglish));
     SetDlgItemTextW(hWnd, 2323, TextOf(kPapers, kInputPapers, header.dwPaperCode, fEnglish));
     SetDlgItemTextW(hWnd, 2325, OrientationText(header.bOrientation, fEnglish));
-    SetDlgItemTextW(hWnd, 2327,
-                    TextOf(kPapers, sizeof kPapers / sizeof kPapers[0], header.dwOutPaperCode, fEnglish));
+    SetDlgItemTextW(hWnd, 2327, TextOf(kPapers, sizeof kPapers / sizeof kPapers[0], header.dwOutPaperCode, fEnglish));
     SetDlgItemTextW(hWnd, 2329, OrientationText(header.bOutOrientation, fEnglish));
 }
 
-void ResolveSheetConflicts(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg)
-{
+void ResolveSheetConflicts(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, pSheet->hLanguage,
                            pSheet->dwFlags);
 }
 
-void PushComboHistory(HWND hCombo, LPCWSTR pszText)
-{
-    const LRESULT found = SendMessageW(hCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(pszText));
+void PushComboHistory(HWND hCombo, LPCWSTR pszText) {
+    const LRESULT found =
+        SendMessageW(hCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(pszText));
     if (found != CB_ERR) {
         SendMessageW(hCombo, CB_DELETESTRING, static_cast<WPARAM>(found), 0);
     } else if (SendMessageW(hCombo, CB_GETCOUNT, 0, 0) >= static_cast<LRESULT>(kHistoryEntries)) {
@@ -429,9 +403,7 @@ void PushComboHistory(HWND hCombo, LPCWSTR pszText)
     SendMessageW(hCombo, CB_SETCURSEL, 0, 0);
 }
 
-BOOL ChooseFileByFilter(HWND hOwner, PAGECONTEXT* pCtx, UINT idFilter, LPWSTR pszFile, DWORD cchFile,
-                        DWORD cchTitle)
-{
+BOOL ChooseFileByFilter(HWND hOwner, PAGECONTEXT* pCtx, UINT idFilter, LPWSTR pszFile, DWORD cchFile, DWORD cchTitle) {
     WCHAR szFilter[260] = {};
     const INT cch = LoadStringW(pCtx->pSheet->hLanguage, idFilter, szFilter, 258);
     if (cch > 0) {
@@ -458,14 +430,12 @@ BOOL ChooseFileByFilter(HWND hOwner, PAGECONTEXT* pCtx, UINT idFilter, LPWSTR ps
     return GetOpenFileNameW(&ofn);
 }
 
-INT ShowPageMessage(HWND hWnd, PAGECONTEXT* pCtx, LPCWSTR pszText, UINT uStyle)
-{
+INT ShowPageMessage(HWND hWnd, PAGECONTEXT* pCtx, LPCWSTR pszText, UINT uStyle) {
     LPCWSTR pszCaption = pCtx->pSheet->pModel != nullptr ? GetModelPrinterName(pCtx->pSheet->pModel) : nullptr;
     return MessageBoxW(hWnd, pszText, pszCaption != nullptr ? pszCaption : u"", uStyle | MB_ICONWARNING);
 }
 
-INT ShowPageMessageById(HWND hWnd, PAGECONTEXT* pCtx, LPCWSTR pszBefore, UINT idText, UINT uStyle)
-{
+INT ShowPageMessageById(HWND hWnd, PAGECONTEXT* pCtx, LPCWSTR pszBefore, UINT idText, UINT uStyle) {
     WCHAR szText[512] = {};
     INT used = 0;
     if (pszBefore != nullptr) {
@@ -476,8 +446,7 @@ INT ShowPageMessageById(HWND hWnd, PAGECONTEXT* pCtx, LPCWSTR pszBefore, UINT id
     return ShowPageMessage(hWnd, pCtx, szText, uStyle);
 }
 
-INT_PTR CALLBACK OverlayFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK OverlayFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     switch (uMsg) {
     case WM_INITDIALOG:
@@ -488,8 +457,7 @@ INT_PTR CALLBACK OverlayFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
         }
         return TRUE;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOverlayDialogHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOverlayDialogHelp);
     case PGM_SHOWOVERLAYERROR:
         if (pCtx != nullptr) {
             ReportOverlayDialogStatus(hDlg, pCtx);
@@ -505,12 +473,8 @@ INT_PTR CALLBACK OverlayFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
                 ToggleOverlayInDialog(hDlg, pCtx);
             }
             return TRUE;
-        case IDC_OVERLAY_DIALOG_PATH:
-            OverlayPathCommand(hDlg, pCtx, HIWORD(wParam));
-            return TRUE;
-        case IDC_OVERLAY_DIALOG_BROWSE:
-            BrowseOverlayInDialog(hDlg, pCtx);
-            return TRUE;
+        case IDC_OVERLAY_DIALOG_PATH: OverlayPathCommand(hDlg, pCtx, HIWORD(wParam)); return TRUE;
+        case IDC_OVERLAY_DIALOG_BROWSE: BrowseOverlayInDialog(hDlg, pCtx); return TRUE;
         case IDC_OVERLAY_OPTION: {
             DRVDEVMODE* pdm = &pCtx->pSheet->dmScratch;
             if (IsDlgButtonChecked(hDlg, IDC_OVERLAY_OPTION) == BST_CHECKED) {
@@ -522,14 +486,9 @@ INT_PTR CALLBACK OverlayFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
             }
             return TRUE;
         }
-        case HELP_MENU_COMMAND:
-            return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOverlayDialogHelp);
-        case IDOK:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(hDlg, 0);
-            return TRUE;
+        case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kOverlayDialogHelp);
+        case IDOK: EndDialog(hDlg, 1); return TRUE;
+        case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
         }
         break;
     }

@@ -54,8 +54,7 @@ void PushComboHistory(HWND hCombo, LPCWSTR pszText);
 // language module's string (its last character separates the parts), the
 // current folder, the file and title buffers of the given sizes, and a file
 // and its folder that must exist. TRUE with the chosen path in pszFile.
-BOOL ChooseFileByFilter(HWND hOwner, PAGECONTEXT* pCtx, UINT idFilter, LPWSTR pszFile, DWORD cchFile,
-                        DWORD cchTitle);
+BOOL ChooseFileByFilter(HWND hOwner, PAGECONTEXT* pCtx, UINT idFilter, LPWSTR pszFile, DWORD cchFile, DWORD cchTitle);
 
 // The message box of a page: MB_ICONWARNING and the rest of uStyle, the
 // model's printer name as caption.

@@ -19,13 +19,12 @@ constexpr UINT kIconDialog = 954;
 constexpr DWORD kTopicDetail = 32769;
 constexpr WORD kDetailMedia[] = {0, 6, 8, 11};
 
-const HELPIDPAIR kDetailHelp[] = {{1211, 25860}, {1214, 25859}, {1213, 25859}, {1209, 25857}, {1210, 25857},
-                                  {2710, 25168}, {2711, 25168}, {1212, 20512}, {3838, 20513}, {1617, 25861},
-                                  {1619, 25861}, {1092, 28672}, {1091, 28673}, {1090, 20505}, {1341, 28674},
-                                  {0, 0}};
+const HELPIDPAIR kDetailHelp[] = {{1211, 25860}, {1214, 25859}, {1213, 25859}, {1209, 25857},
+                                  {1210, 25857}, {2710, 25168}, {2711, 25168}, {1212, 20512},
+                                  {3838, 20513}, {1617, 25861}, {1619, 25861}, {1092, 28672},
+                                  {1091, 28673}, {1090, 20505}, {1341, 28674}, {0, 0}};
 
-void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVDEVMODE& scratch = pCtx->pSheet->dmScratch;
     if (scratch.ext.dwPaperDetailChosen == 1) {
         const BOOL fLayout = IsLayoutPaper(&scratch, pCtx->pSheet->pModel);
@@ -43,8 +42,7 @@ void ApplyEnabling(PAGECONTEXT* pCtx, HWND hDlg)
     }
 }
 
-void ResetPreview(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void ResetPreview(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hList = GetDlgItem(hDlg, IDC_DETAIL_PREVIEW);
     if (hList == nullptr) {
         return;
@@ -58,8 +56,7 @@ void ResetPreview(PAGECONTEXT* pCtx, HWND hDlg)
 }
 
 // The paper-detail settings of the scratch copy into the working copy.
-void TakeDetailSettings(SHEETSTATE* pSheet)
-{
+void TakeDetailSettings(SHEETSTATE* pSheet) {
     const DRVDEVMODE& from = pSheet->dmScratch;
     DRVDEVMODE& to = pSheet->dmWorking;
     to.dm.dmDefaultSource = from.dm.dmDefaultSource;
@@ -73,8 +70,7 @@ void TakeDetailSettings(SHEETSTATE* pSheet)
     to.ext.aShadow.wManualMediaType = from.ext.aShadow.wManualMediaType;
 }
 
-INT_PTR DetailCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
-{
+INT_PTR DetailCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE& scratch = pSheet->dmScratch;
     DRVEXTRA& ext = scratch.ext;
@@ -150,22 +146,16 @@ INT_PTR DetailCommand(PAGECONTEXT* pCtx, HWND hDlg, WORD wId)
         EndDialog(hDlg, 1);
         return TRUE;
     case IDC_DETAIL_CANCEL:
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
-    case IDC_DIALOG_HELP:
-        ShowDialogTopic(pCtx, kTopicDetail);
-        return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hDlg, WM_COMMAND, wId, 0, kDetailHelp);
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
+    case IDC_DIALOG_HELP: ShowDialogTopic(pCtx, kTopicDetail); return TRUE;
+    case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, WM_COMMAND, wId, 0, kDetailHelp);
     }
     return FALSE;
 }
 
 }  // namespace
 
-void FillDetailMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillDetailMediaCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hCombo = GetDlgItem(hDlg, IDC_DETAIL_MEDIA);
     if (hCombo == nullptr) {
         return;
@@ -187,8 +177,7 @@ void FillDetailMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
     SendMessageW(hCombo, CB_SETCURSEL, selected, 0);
 }
 
-void FillDetailPrintCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillDetailPrintCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     HWND hCombo = GetDlgItem(hDlg, IDC_DETAIL_PRINT);
     if (hCombo == nullptr) {
         return;
@@ -203,8 +192,7 @@ void FillDetailPrintCombo(PAGECONTEXT* pCtx, HWND hDlg)
     SendMessageW(hCombo, CB_SETCURSEL, pCtx->pSheet->dmScratch.ext.dwDetailSheetPrint != 0 ? 1 : 0, 0);
 }
 
-INT_PTR CALLBACK PaperDetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK PaperDetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
     if (pCtx == nullptr) {
         return FALSE;
@@ -252,10 +240,8 @@ INT_PTR CALLBACK PaperDetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
         return TRUE;
     }
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kDetailHelp);
-    case WM_COMMAND:
-        return DetailCommand(pCtx, hDlg, LOWORD(wParam));
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kDetailHelp);
+    case WM_COMMAND: return DetailCommand(pCtx, hDlg, LOWORD(wParam));
     }
     return FALSE;
 }

@@ -25,14 +25,27 @@ const WCHAR g_szWarningCaption[] = u"警告";
 namespace {
 
 const char16_t* const kConversionNames[] = {
-    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4", u"A4->B5", u"B4->A3",
-    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4", u"B5x2->B5", u"LP->A4", u"LP->B4",
+    u"A3->A4", u"A3->B4", u"A4->A3", u"A4x2->A4", u"A4->B4",   u"A4->B5", u"B4->A3",
+    u"B4->A4", u"B4->B5", u"B5->A4", u"B5->B4",   u"B5x2->B5", u"LP->A4", u"LP->B4",
 };
 const char16_t* const kRotatedNames[] = {
-    u"A3 Transverse", u"A3 横",       u"A4 Small",    u"A4 Transverse",       u"A4 横",
-    u"A5 Transverse", u"A5 横",       u"B4 (JIS) 横", u"B5 (JIS) Transverse", u"B5 (JIS) 横",
-    u"Letter Small",  u"Letter Transverse", u"Note", u"Letter 横",         u"はがき 横",
-    u"往復はがき 横", u"封筒 洋形 4 号 横",
+    u"A3 Transverse",
+    u"A3 横",
+    u"A4 Small",
+    u"A4 Transverse",
+    u"A4 横",
+    u"A5 Transverse",
+    u"A5 横",
+    u"B4 (JIS) 横",
+    u"B5 (JIS) Transverse",
+    u"B5 (JIS) 横",
+    u"Letter Small",
+    u"Letter Transverse",
+    u"Note",
+    u"Letter 横",
+    u"はがき 横",
+    u"往復はがき 横",
+    u"封筒 洋形 4 号 横",
 };
 // The papers the layout pictures and the output-paper check know by name.
 const char16_t* const kListedNames[] = {
@@ -46,8 +59,7 @@ constexpr char16_t kLongPaperName[] = u"長尺紙";
 constexpr LONG kMinListedLength = 1270;
 
 template <size_t N>
-BOOL IsOneOf(LPCWSTR psz, const char16_t* const (&names)[N])
-{
+BOOL IsOneOf(LPCWSTR psz, const char16_t* const (&names)[N]) {
     for (const char16_t* n : names) {
         if (lstrcmpW(psz, n) == 0) {
             return TRUE;
@@ -60,8 +72,7 @@ const MODELDATA* ModelOf(const PAGECONTEXT* pCtx) { return pCtx->pSheet->pModel;
 DRVDEVMODE& Working(PAGECONTEXT* pCtx) { return pCtx->pSheet->dmWorking; }
 DWORD ModelVersion(const PAGECONTEXT* pCtx) { return ModelOf(pCtx) != nullptr ? ModelOf(pCtx)->hdr.dwVersion : 0; }
 
-LPCWSTR DefaultFormName(const MODELDATA* pModel)
-{
+LPCWSTR DefaultFormName(const MODELDATA* pModel) {
     const MODELFORM* pForm = GetModelDefaultForm(pModel);
     return pForm != nullptr ? ModelString(pModel, pForm->offName) : u"";
 }
@@ -69,14 +80,12 @@ LPCWSTR DefaultFormName(const MODELDATA* pModel)
 // Item data of a paper entry: the form position in the low 16 bits.
 LPARAM PaperItemData(WORD wPosition) { return static_cast<LPARAM>(static_cast<LONG>(wPosition) - 0x10000); }
 
-LRESULT Combo(HWND hWnd, int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
+LRESULT Combo(HWND hWnd, int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendDlgItemMessageW(hWnd, id, msg, wParam, lParam);
 }
 
 // Adds a text with its item data at the end; the new index.
-LRESULT AddEntry(HWND hWnd, int id, LPCWSTR pszText, LPARAM data)
-{
+LRESULT AddEntry(HWND hWnd, int id, LPCWSTR pszText, LPARAM data) {
     const LRESULT i = Combo(hWnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszText));
     if (i >= 0) {
         Combo(hWnd, id, CB_SETITEMDATA, static_cast<WPARAM>(i), data);
@@ -84,16 +93,14 @@ LRESULT AddEntry(HWND hWnd, int id, LPCWSTR pszText, LPARAM data)
     return i;
 }
 
-void SelectAndShow(HWND hWnd, int id, LRESULT i)
-{
+void SelectAndShow(HWND hWnd, int id, LRESULT i) {
     Combo(hWnd, id, CB_SETCURSEL, static_cast<WPARAM>(i));
     if (i >= 0) {
         Combo(hWnd, id, CB_SETTOPINDEX, static_cast<WPARAM>(i));
     }
 }
 
-void ShowItem(HWND hWnd, int id, BOOL fShow)
-{
+void ShowItem(HWND hWnd, int id, BOOL fShow) {
     HWND h = GetDlgItem(hWnd, id);
     if (h != nullptr) {
         ShowWindow(h, fShow ? SW_SHOW : SW_HIDE);
@@ -101,8 +108,7 @@ void ShowItem(HWND hWnd, int id, BOOL fShow)
 }
 
 // The form overlay's tray code while overlay printing is on, else 0.
-DWORD OverlayTrayCode(const DRVDEVMODE* pdm)
-{
+DWORD OverlayTrayCode(const DRVDEVMODE* pdm) {
     if ((pdm->ext.wOverlayFlags & OVERLAY_ON) == 0) {
         return 0;
     }
@@ -114,8 +120,7 @@ DWORD OverlayTrayCode(const DRVDEVMODE* pdm)
     return header.dwTrayCode;
 }
 
-BOOL TrayNumbersShifted(const PAGECONTEXT* pCtx)
-{
+BOOL TrayNumbersShifted(const PAGECONTEXT* pCtx) {
     return (pCtx->pSheet->deviceInfo.wTrayNumbering & TRAYNUM_SHIFTED) != 0;
 }
 
@@ -123,8 +128,7 @@ BOOL TrayNumbersShifted(const PAGECONTEXT* pCtx)
 const UINT kSourceKeys[] = {200, 201, 202, 203, 219, 207, 204, 205, 226, 227, 206};
 
 // Whether the source of key id is offered.
-BOOL IsSourceOffered(PAGECONTEXT* pCtx, UINT key, INT nSource, DWORD dwOverlay)
-{
+BOOL IsSourceOffered(PAGECONTEXT* pCtx, UINT key, INT nSource, DWORD dwOverlay) {
     const DRVDEVMODE* pdm = &Working(pCtx);
     const BOOL fShift = TrayNumbersShifted(pCtx);
     auto slot = [pdm](DWORD i) { return IsSlotInstalled(pdm, i); };
@@ -135,37 +139,26 @@ BOOL IsSourceOffered(PAGECONTEXT* pCtx, UINT key, INT nSource, DWORD dwOverlay)
         return IsSlotAllowedForPaper(EffectivePaperName(pdm), w, l, nSource, ModelVersion(pCtx)) != 0;
     };
     switch (key) {
-    case 200:
-        return TRUE;
-    case 201:
-        return (!fShift && slot(SLOT_FEEDER1)) || (fShift && slot(SLOT_FEEDER2)) || dwOverlay == 1;
-    case 202:
-        return (!fShift && slot(SLOT_FEEDER2)) || (fShift && slot(SLOT_FEEDER3)) || dwOverlay == 256;
+    case 200: return TRUE;
+    case 201: return (!fShift && slot(SLOT_FEEDER1)) || (fShift && slot(SLOT_FEEDER2)) || dwOverlay == 1;
+    case 202: return (!fShift && slot(SLOT_FEEDER2)) || (fShift && slot(SLOT_FEEDER3)) || dwOverlay == 256;
     case 203:
         return ((!fShift && slot(SLOT_FEEDER3)) || (fShift && slot(SLOT_FEEDER4)) || dwOverlay == 0x10000) &&
                paperAllowed();
-    case 204:
-        return ((!fShift && slot(SLOT_FEEDER4)) || dwOverlay == 16) && paperAllowed();
-    case 205:
-        return slot(SLOT_FEEDER5) || dwOverlay == 4096;
-    case 206:
-        return slot(SLOT_MSF) || dwOverlay == 0x1000000;
-    case 207:
-        return slot(SLOT_MANUAL) || dwOverlay == 0x10000000;
-    case 219:
-        return fShift || !slot(SLOT_MANUAL) || dwOverlay == 0x1000000;
-    case 226:
-        return pdm->ext.bGroupA == 1;
-    case 227:
-        return pdm->ext.bGroupB == 1;
+    case 204: return ((!fShift && slot(SLOT_FEEDER4)) || dwOverlay == 16) && paperAllowed();
+    case 205: return slot(SLOT_FEEDER5) || dwOverlay == 4096;
+    case 206: return slot(SLOT_MSF) || dwOverlay == 0x1000000;
+    case 207: return slot(SLOT_MANUAL) || dwOverlay == 0x10000000;
+    case 219: return fShift || !slot(SLOT_MANUAL) || dwOverlay == 0x1000000;
+    case 226: return pdm->ext.bGroupA == 1;
+    case 227: return pdm->ext.bGroupB == 1;
     }
     return FALSE;
 }
 
 // The text of an offered source: its name, the tray's paper or fill level,
 // and the paper type chosen for it.
-void BuildSourceText(PAGECONTEXT* pCtx, HWND hWnd, UINT key, LPWSTR pszText, int cchText)
-{
+void BuildSourceText(PAGECONTEXT* pCtx, HWND hWnd, UINT key, LPWSTR pszText, int cchText) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     const DRVDEVMODE* pdm = &pSheet->dmWorking;
     LoadPageString(pCtx, key + 100, pszText, PAPER_TEXT_UNITS);
@@ -205,11 +198,10 @@ struct SOURCEFIX {
     DWORD dwTo;  // the replacement
 };
 
-void FixSource(DRVDEVMODE* pdm, const SOURCEFIX& fix)
-{
+void FixSource(DRVDEVMODE* pdm, const SOURCEFIX& fix) {
     DRVEXTRA& ext = pdm->ext;
-    for (DWORD* pw : {&ext.dwFrontCoverSource, &ext.dwCoverExtraSource, &ext.dwStartSheetSource,
-                      &ext.dwEndSheetSource}) {
+    for (DWORD* pw :
+         {&ext.dwFrontCoverSource, &ext.dwCoverExtraSource, &ext.dwStartSheetSource, &ext.dwEndSheetSource}) {
         if (*pw == fix.dwFrom) {
             *pw = fix.dwTo;
         }
@@ -235,8 +227,7 @@ void FixSource(DRVDEVMODE* pdm, const SOURCEFIX& fix)
     }
 }
 
-void FixManualAndMissingTrays(PAGECONTEXT* pCtx)
-{
+void FixManualAndMissingTrays(PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &Working(pCtx);
     const BOOL fManual = IsSlotInstalled(pdm, SLOT_MANUAL);
     const BOOL fShift = TrayNumbersShifted(pCtx);
@@ -265,8 +256,7 @@ void FixManualAndMissingTrays(PAGECONTEXT* pCtx)
 
 // The device query needs a local printer the user may use on a Standard
 // TCP/IP port.
-BOOL CanQueryDevice(const SHEETSTATE* pSheet)
-{
+BOOL CanQueryDevice(const SHEETSTATE* pSheet) {
     const WCHAR* pszName = pSheet->szPrinterName;
     if (pszName[0] == u'\\' && pszName[1] == u'\\') {
         return FALSE;
@@ -295,8 +285,7 @@ BOOL CanQueryDevice(const SHEETSTATE* pSheet)
 
 // ---- names and small predicates
 
-LRESULT FindComboEntryText(HWND hWnd, int id, LPCWSTR pszText)
-{
+LRESULT FindComboEntryText(HWND hWnd, int id, LPCWSTR pszText) {
     const LRESULT n = Combo(hWnd, id, CB_GETCOUNT);
     for (LRESULT i = 0; i < n; ++i) {
         const LRESULT cch = Combo(hWnd, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
@@ -312,24 +301,20 @@ LRESULT FindComboEntryText(HWND hWnd, int id, LPCWSTR pszText)
     return -1;
 }
 
-
 BOOL IsConversionPaperName(LPCWSTR pszName) { return pszName != nullptr && IsOneOf(pszName, kConversionNames); }
 BOOL IsRotatedPaperName(LPCWSTR pszName) { return pszName != nullptr && IsOneOf(pszName, kRotatedNames); }
 
-LPCWSTR EffectivePaperName(const DRVDEVMODE* pdm)
-{
+LPCWSTR EffectivePaperName(const DRVDEVMODE* pdm) {
     return pdm->ext.szOutPaperName[0] != 0 ? pdm->ext.szOutPaperName : pdm->dm.dmFormName;
 }
 
-void EffectivePaperSize(const DRVDEVMODE* pdm, LONG* plWidth, LONG* plLength)
-{
+void EffectivePaperSize(const DRVDEVMODE* pdm, LONG* plWidth, LONG* plLength) {
     const BOOL fOut = pdm->ext.wOutPaperIndex != 0;
     *plWidth = fOut ? pdm->ext.wOutPaperWidth : static_cast<WORD>(pdm->dm.dmPaperWidth);
     *plLength = fOut ? pdm->ext.wOutPaperLength : static_cast<WORD>(pdm->dm.dmPaperLength);
 }
 
-UINT TrayMediaStringId(INT nType)
-{
+UINT TrayMediaStringId(INT nType) {
     if (nType >= 1 && nType <= 8) return static_cast<UINT>(880 + nType);
     if (nType == 10) return 908;
     if (nType == 11) return 909;
@@ -337,31 +322,27 @@ UINT TrayMediaStringId(INT nType)
     return 880;
 }
 
-UINT ManualMediaStringId(INT nType)
-{
+UINT ManualMediaStringId(INT nType) {
     static const struct {
         INT nType;
         UINT id;
-    } kMap[] = {{1, 671},  {2, 672},  {3, 682},  {4, 673},  {5, 683},  {6, 674},  {7, 684},  {8, 675},
-                {9, 685},  {10, 676}, {11, 677}, {13, 679}, {14, 680}, {15, 686}, {16, 681}, {17, 687}};
+    } kMap[] = {{1, 671}, {2, 672},  {3, 682},  {4, 673},  {5, 683},  {6, 674},  {7, 684},  {8, 675},
+                {9, 685}, {10, 676}, {11, 677}, {13, 679}, {14, 680}, {15, 686}, {16, 681}, {17, 687}};
     for (const auto& m : kMap) {
         if (m.nType == nType) return m.id;
     }
     return 670;
 }
 
-BOOL IsTraySource(INT nSource)
-{
+BOOL IsTraySource(INT nSource) {
     return nSource == 1 || nSource == 2 || nSource == 3 || nSource == 11 || nSource == 256;
 }
 
-BOOL IsHoldOptionInstalled(const DRVDEVMODE* pdm)
-{
+BOOL IsHoldOptionInstalled(const DRVDEVMODE* pdm) {
     return IsSlotInstalled(pdm, SLOT_FIN1) || IsSlotInstalled(pdm, SLOT_HDD);
 }
 
-void LoadPageString(const PAGECONTEXT* pCtx, UINT id, LPWSTR pszOut, int cchOut)
-{
+void LoadPageString(const PAGECONTEXT* pCtx, UINT id, LPWSTR pszOut, int cchOut) {
     if (cchOut <= 0) {
         return;
     }
@@ -373,15 +354,13 @@ void LoadPageString(const PAGECONTEXT* pCtx, UINT id, LPWSTR pszOut, int cchOut)
 
 LPCWSTR PrinterNameCaption(const PAGECONTEXT* pCtx) { return GetModelPrinterName(ModelOf(pCtx)); }
 
-INT ShowPageWarning(PAGECONTEXT* pCtx, HWND hWnd, UINT id, LPCWSTR pszCaption)
-{
+INT ShowPageWarning(PAGECONTEXT* pCtx, HWND hWnd, UINT id, LPCWSTR pszCaption) {
     MessageBeep(MB_ICONEXCLAMATION);
-    return ShowMessageById(hWnd, id, pszCaption != nullptr ? pszCaption : PrinterNameCaption(pCtx), 0,
-                           MB_ICONWARNING, pCtx->pSheet->hLanguage);
+    return ShowMessageById(hWnd, id, pszCaption != nullptr ? pszCaption : PrinterNameCaption(pCtx), 0, MB_ICONWARNING,
+                           pCtx->pSheet->hLanguage);
 }
 
-void ResolvePageConflicts(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void ResolvePageConflicts(PAGECONTEXT* pCtx, HWND hWnd) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResolveOptionConflicts(&pSheet->dmWorking, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hWnd,
                            pSheet->hLanguage, pSheet->dwFlags);
@@ -389,8 +368,7 @@ void ResolvePageConflicts(PAGECONTEXT* pCtx, HWND hWnd)
 
 // ---- the fillers
 
-void FillPaperSizeCombo(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillPaperSizeCombo(PAGECONTEXT* pCtx, HWND hWnd) {
     if (GetDlgItem(hWnd, IDC_PAPERSIZE) == nullptr) {
         return;
     }
@@ -408,8 +386,7 @@ void FillPaperSizeCombo(PAGECONTEXT* pCtx, HWND hWnd)
     SelectAndShow(hWnd, IDC_PAPERSIZE, iChosen >= 0 ? iChosen : iDefault);
 }
 
-void FillOutputSizeCombo(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillOutputSizeCombo(PAGECONTEXT* pCtx, HWND hWnd) {
     if (GetDlgItem(hWnd, IDC_OUTPUTSIZE) == nullptr) {
         return;
     }
@@ -454,8 +431,7 @@ void FillOutputSizeCombo(PAGECONTEXT* pCtx, HWND hWnd)
     SelectAndShow(hWnd, IDC_OUTPUTSIZE, i);
 }
 
-void FillPaperSourceCombo(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillPaperSourceCombo(PAGECONTEXT* pCtx, HWND hWnd) {
     if (GetDlgItem(hWnd, IDC_PAPERSOURCE) == nullptr) {
         return;
     }
@@ -498,8 +474,7 @@ void FillPaperSourceCombo(PAGECONTEXT* pCtx, HWND hWnd)
     SelectAndShow(hWnd, IDC_PAPERSOURCE, iChosen);
 }
 
-void FillOutputChoiceCombo(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillOutputChoiceCombo(PAGECONTEXT* pCtx, HWND hWnd) {
     if (GetDlgItem(hWnd, IDC_OUTPUTCHOICE) == nullptr) {
         return;
     }
@@ -538,8 +513,7 @@ void FillOutputChoiceCombo(PAGECONTEXT* pCtx, HWND hWnd)
     Combo(hWnd, IDC_OUTPUTCHOICE, CB_SETCURSEL, static_cast<WPARAM>(iChosen));
 }
 
-void FillPagesPerSheetCombo(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillPagesPerSheetCombo(PAGECONTEXT* pCtx, HWND hWnd) {
     static const UINT kIds[] = {IDS_NUP_1, IDS_NUP_2, IDS_NUP_4, IDS_NUP_6, IDS_NUP_8, IDS_NUP_9, IDS_NUP_16};
     FillStringCombo(pCtx, hWnd, IDC_PAGESPERSHEET, kIds, sizeof kIds / sizeof kIds[0],
                     Working(pCtx).ext.wNup + IDS_NUP_BASE);
@@ -547,8 +521,7 @@ void FillPagesPerSheetCombo(PAGECONTEXT* pCtx, HWND hWnd)
 
 // ---- names of papers and sources
 
-void GetPaperNameById(PAGECONTEXT* pCtx, HWND hWnd, WORD wPosition, LPWSTR pszName)
-{
+void GetPaperNameById(PAGECONTEXT* pCtx, HWND hWnd, WORD wPosition, LPWSTR pszName) {
     (void)hWnd;
     const SHEETSTATE* pSheet = pCtx->pSheet;
     lstrcpynW(pszName, DefaultFormName(pSheet->pModel), SHEET_FORMNAME_UNITS);
@@ -560,8 +533,7 @@ void GetPaperNameById(PAGECONTEXT* pCtx, HWND hWnd, WORD wPosition, LPWSTR pszNa
     }
 }
 
-DWORD GetSourceKeyword(PAGECONTEXT* pCtx, HWND hWnd, LPWSTR pszKeyword)
-{
+DWORD GetSourceKeyword(PAGECONTEXT* pCtx, HWND hWnd, LPWSTR pszKeyword) {
     (void)hWnd;
     const DRVDEVMODE* pdm = &Working(pCtx);
     const MODELDATA* pModel = ModelOf(pCtx);
@@ -577,8 +549,7 @@ DWORD GetSourceKeyword(PAGECONTEXT* pCtx, HWND hWnd, LPWSTR pszKeyword)
     return dwOverlay;
 }
 
-BOOL IsLayoutPaperUi(const DRVDEVMODE* pdm, const MODELDATA* pModel)
-{
+BOOL IsLayoutPaperUi(const DRVDEVMODE* pdm, const MODELDATA* pModel) {
     const BOOL fV4 = pModel != nullptr && pModel->hdr.dwVersion >= 4;
     if (pdm->ext.wOutPaperIndex != 0) {
         LPCWSTR pszName = pdm->ext.szOutPaperName;
@@ -595,8 +566,7 @@ BOOL IsLayoutPaperUi(const DRVDEVMODE* pdm, const MODELDATA* pModel)
     return pdm->dm.dmPaperLength >= pdm->dm.dmPaperWidth;
 }
 
-BOOL IsOutputPaperListed(PAGECONTEXT* pCtx, HWND hWnd)
-{
+BOOL IsOutputPaperListed(PAGECONTEXT* pCtx, HWND hWnd) {
     const DRVDEVMODE* pdm = &Working(pCtx);
     const BOOL fOut = pdm->ext.wOutPaperIndex != 0;
     WCHAR szName[SHEET_FORMNAME_UNITS] = {};
@@ -611,8 +581,7 @@ BOOL IsOutputPaperListed(PAGECONTEXT* pCtx, HWND hWnd)
 
 // ---- the refresher
 
-void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd)
-{
+void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE* pdm = &pSheet->dmWorking;
 
@@ -625,8 +594,8 @@ void FillPaperPage(PAGECONTEXT* pCtx, HWND hWnd)
     FixManualAndMissingTrays(pCtx);
 
     FillOutputChoiceCombo(pCtx, hWnd);
-    CheckRadioButton(hWnd, IDC_PORTRAIT, IDC_LANDSCAPE, pdm->dm.dmOrientation == DMORIENT_LANDSCAPE ? IDC_LANDSCAPE
-                                                                                                   : IDC_PORTRAIT);
+    CheckRadioButton(hWnd, IDC_PORTRAIT, IDC_LANDSCAPE,
+                     pdm->dm.dmOrientation == DMORIENT_LANDSCAPE ? IDC_LANDSCAPE : IDC_PORTRAIT);
     if (GetDlgItem(hWnd, IDC_ORIENTPICTURE) != nullptr) {
         const BOOL fLandscape = pdm->dm.dmOrientation == DMORIENT_LANDSCAPE;
         const WORD idIcon = pdm->ext.dwRotate180 != 0 ? (fLandscape ? 784 : 783) : (fLandscape ? 735 : 734);

@@ -41,29 +41,26 @@ constexpr DWORD kSourceUnchanged = 302;  // the source list's entry that keeps t
 constexpr INT kControlBelowCaption = 1188;
 constexpr INT kInfoKindNote = 1;
 
-const HELPIDPAIR kPaperPageHelp[] = {
-    {1222, 20736}, {1223, 20736}, {1006, 20737}, {3839, 20744}, {2901, 20738}, {2902, 20739},
-    {1141, 20740}, {1144, 20741}, {1233, 20742}, {1234, 20742}, {1235, 20742}, {3315, 20743},
-    {1171, 20768}, {1170, 20768}, {1174, 20769}, {1173, 20769}, {979, 20770},  {1149, 20516},
-    {3831, 20504}, {1002, 20505}, {1008, 20512}, {3838, 20513}, {0, 0}};
+const HELPIDPAIR kPaperPageHelp[] = {{1222, 20736}, {1223, 20736}, {1006, 20737}, {3839, 20744}, {2901, 20738},
+                                     {2902, 20739}, {1141, 20740}, {1144, 20741}, {1233, 20742}, {1234, 20742},
+                                     {1235, 20742}, {3315, 20743}, {1171, 20768}, {1170, 20768}, {1174, 20769},
+                                     {1173, 20769}, {979, 20770},  {1149, 20516}, {3831, 20504}, {1002, 20505},
+                                     {1008, 20512}, {3838, 20513}, {0, 0}};
 
 SHEETSTATE* SheetOf(PAGECONTEXT* pCtx) { return pCtx->pSheet; }
 
-void MarkChanged(PAGECONTEXT* pCtx, HWND hPage)
-{
+void MarkChanged(PAGECONTEXT* pCtx, HWND hPage) {
     SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hPage), 0);
 }
 
 BOOL IsInstalled(const DRVDEVMODE& dm, int slot) { return (dm.ext.aDevSlots[slot].wFlags & DEVSLOT_INSTALLED) != 0; }
 
-BOOL IsTrayNumberingShifted(const SHEETSTATE* pSheet)
-{
+BOOL IsTrayNumberingShifted(const SHEETSTATE* pSheet) {
     return (pSheet->deviceInfo.wTrayNumbering & TRAYNUM_SHIFTED) != 0;
 }
 
 // The item data of a combo's selection, or -1 without one.
-LRESULT SelectedData(HWND hDlg, INT nId)
-{
+LRESULT SelectedData(HWND hDlg, INT nId) {
     const LRESULT i = SendDlgItemMessageW(hDlg, nId, CB_GETCURSEL, 0, 0);
     return i == CB_ERR ? -1 : SendDlgItemMessageW(hDlg, nId, CB_GETITEMDATA, i, 0);
 }
@@ -71,8 +68,7 @@ LRESULT SelectedData(HWND hDlg, INT nId)
 // Fills a combo with string texts (item data: the value given), selecting the
 // entry whose value is wanted, else the first.
 void FillValueCombo(PAGECONTEXT* pCtx, HWND hDlg, INT nId, const UINT* puValues, const UINT* puTexts, int count,
-                    UINT uWanted, int cchText)
-{
+                    UINT uWanted, int cchText) {
     HWND hCombo = GetDlgItem(hDlg, nId);
     if (hCombo == nullptr) {
         return;
@@ -94,16 +90,14 @@ void FillValueCombo(PAGECONTEXT* pCtx, HWND hDlg, INT nId, const UINT* puValues,
     SendMessageW(hCombo, CB_SETCURSEL, selected, 0);
 }
 
-BOOL IsPostcardName(LPCWSTR pszName)
-{
+BOOL IsPostcardName(LPCWSTR pszName) {
     return lstrcmpW(pszName, u"はがき") == 0 || lstrcmpW(pszName, u"往復はがき") == 0;
 }
 
 // Sources of missing trays, and the manual feed named as the model has it,
 // put right in the source words while cover sheets or paper detail are in
 // force; the same fix-ups the paper lists make when they refill a page.
-void FixUpSources(SHEETSTATE* pSheet, DRVDEVMODE& dm)
-{
+void FixUpSources(SHEETSTATE* pSheet, DRVDEVMODE& dm) {
     DRVEXTRA& ext = dm.ext;
     const BOOL fManual = IsInstalled(dm, SLOT_MANUAL);
     const BOOL fShifted = IsTrayNumberingShifted(pSheet);
@@ -159,8 +153,7 @@ void FixUpSources(SHEETSTATE* pSheet, DRVDEVMODE& dm)
 
 // The device query needs a local printer that the user may use, on a
 // Standard TCP/IP port.
-BOOL CanQueryDevice(const SHEETSTATE* pSheet)
-{
+BOOL CanQueryDevice(const SHEETSTATE* pSheet) {
     if (pSheet->szPrinterName[0] == u'\\' && pSheet->szPrinterName[1] == u'\\') {
         return FALSE;
     }
@@ -185,8 +178,7 @@ BOOL CanQueryDevice(const SHEETSTATE* pSheet)
     return fTcp;
 }
 
-void ResetPreviewList(HWND hWnd, INT nId, const DRVDEVMODE& dm)
-{
+void ResetPreviewList(HWND hWnd, INT nId, const DRVDEVMODE& dm) {
     HWND hList = GetDlgItem(hWnd, nId);
     if (hList == nullptr) {
         return;
@@ -199,22 +191,19 @@ void ResetPreviewList(HWND hWnd, INT nId, const DRVDEVMODE& dm)
 }
 
 // Both: the paper lists refill the page, then the page's own refill.
-void FillBoth(PAGECONTEXT* pCtx, HWND hPage)
-{
+void FillBoth(PAGECONTEXT* pCtx, HWND hPage) {
     FillPaperPage(pCtx, hPage);
     RefreshPaperPage(pCtx, hPage);
 }
 
 void Resolve(PAGECONTEXT* pCtx, HWND hPage) { ResolvePaperCopy(pCtx, &SheetOf(pCtx)->dmWorking, hPage); }
 
-void SetSource(DRVDEVMODE& dm, DWORD dwSource)
-{
+void SetSource(DRVDEVMODE& dm, DWORD dwSource) {
     dm.dm.dmDefaultSource = static_cast<SHORT>(dwSource);
     dm.ext.aShadow.wDefaultSource = static_cast<WORD>(dwSource);
 }
 
-void ClearCoverAndDetail(DRVEXTRA& ext)
-{
+void ClearCoverAndDetail(DRVEXTRA& ext) {
     ext.dwCoverSheets = ext.aShadow.dwCoverSheets = 0;
     ext.dwCoverSheetsChosen = 0;
     ext.dwPaperDetail = ext.aShadow.dwPaperDetail = 0;
@@ -222,8 +211,7 @@ void ClearCoverAndDetail(DRVEXTRA& ext)
 }
 
 // The paper checks after a new source, and the note when duplex went off.
-void CheckAfterSourceChange(PAGECONTEXT* pCtx, HWND hPage, SHORT sOldDuplex, UINT idDuplexMessage)
-{
+void CheckAfterSourceChange(PAGECONTEXT* pCtx, HWND hPage, SHORT sOldDuplex, UINT idDuplexMessage) {
     CheckPaperSourcePaper(pCtx, hPage);
     WarnPaperTypeMismatch(pCtx, hPage);
     if (sOldDuplex != DMDUP_SIMPLEX && SheetOf(pCtx)->dmWorking.dm.dmDuplex == DMDUP_SIMPLEX) {
@@ -231,14 +219,12 @@ void CheckAfterSourceChange(PAGECONTEXT* pCtx, HWND hPage, SHORT sOldDuplex, UIN
     }
 }
 
-INT_PTR OpenDialog(PAGECONTEXT* pCtx, HWND hPage, WORD wTemplate, DLGPROC pfnProc)
-{
+INT_PTR OpenDialog(PAGECONTEXT* pCtx, HWND hPage, WORD wTemplate, DLGPROC pfnProc) {
     return DialogBoxParamW(SheetOf(pCtx)->hLanguage, MAKEINTRESOURCEW(wTemplate), hPage, pfnProc,
                            reinterpret_cast<LPARAM>(pCtx));
 }
 
-void OnSourceChange(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnSourceChange(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     ClearCoverAndDetail(dm.ext);
     const LRESULT d = SelectedData(hPage, IDC_PAPER_SOURCE);
@@ -260,8 +246,7 @@ void OnSourceChange(PAGECONTEXT* pCtx, HWND hPage)
     FillBoth(pCtx, hPage);
 }
 
-void OnOutputChoice(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnOutputChoice(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     const LRESULT d = SelectedData(hPage, IDC_OUTPUT_CHOICE);
     if (d < 0 || static_cast<WORD>(d) == dm.ext.wOutputChoice) {
@@ -277,8 +262,7 @@ void OnOutputChoice(PAGECONTEXT* pCtx, HWND hPage)
     MarkChanged(pCtx, hPage);
 }
 
-void OnFeatureCheck(PAGECONTEXT* pCtx, HWND hPage, INT nId, DWORD dwBit)
-{
+void OnFeatureCheck(PAGECONTEXT* pCtx, HWND hPage, INT nId, DWORD dwBit) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     const BOOL fOn = IsDlgButtonChecked(hPage, nId) == BST_CHECKED;
     if (fOn == ((dm.ext.dwFeatures & dwBit) != 0)) {
@@ -300,8 +284,7 @@ void OnFeatureCheck(PAGECONTEXT* pCtx, HWND hPage, INT nId, DWORD dwBit)
     MarkChanged(pCtx, hPage);
 }
 
-void OnFinishingMode(PAGECONTEXT* pCtx, HWND hPage, INT nId)
-{
+void OnFinishingMode(PAGECONTEXT* pCtx, HWND hPage, INT nId) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     const LRESULT d = SelectedData(hPage, nId);
     const BOOL fStaple = nId == IDC_STAPLE_MODE;
@@ -321,8 +304,7 @@ void OnFinishingMode(PAGECONTEXT* pCtx, HWND hPage, INT nId)
     MarkChanged(pCtx, hPage);
 }
 
-void OnBindingButton(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnBindingButton(PAGECONTEXT* pCtx, HWND hPage) {
     const DRVEXTRA& ext = SheetOf(pCtx)->dmWorking.ext;
     if (OpenDialog(pCtx, hPage, BindingTemplateFor(ext.wStapleMode, ext.wPunchMode), BindingDlgProc) == 1) {
         Resolve(pCtx, hPage);
@@ -332,8 +314,7 @@ void OnBindingButton(PAGECONTEXT* pCtx, HWND hPage)
     RefreshPaperPage(pCtx, hPage);
 }
 
-void OnOffsetButton(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnOffsetButton(PAGECONTEXT* pCtx, HWND hPage) {
     if (OpenDialog(pCtx, hPage, IDD_OFFSET_STACK, OffsetStackDlgProc) == 1) {
         MarkChanged(pCtx, hPage);
         Resolve(pCtx, hPage);
@@ -343,20 +324,27 @@ void OnOffsetButton(PAGECONTEXT* pCtx, HWND hPage)
 
 // The paper-type dialogs of the source and of the manual feed, with the
 // conflicts their change brings.
-void OnMediaButton(PAGECONTEXT* pCtx, HWND hPage, BOOL fManual)
-{
+void OnMediaButton(PAGECONTEXT* pCtx, HWND hPage, BOOL fManual) {
     SHEETSTATE* pSheet = SheetOf(pCtx);
     const DRVDEVMODE& dm = pSheet->dmWorking;
-    WORD awSaved[11] = {static_cast<WORD>(dm.dm.dmDefaultSource), dm.ext.wAutoMediaType, dm.ext.wTrayMediaType,
-                        dm.ext.wManualMediaType, dm.ext.wOutputChoice, dm.ext.wOffsetStackMode,
-                        dm.ext.wStapleMode, dm.ext.wPunchMode, 0, 0, static_cast<WORD>(dm.dm.dmDuplex)};
+    WORD awSaved[11] = {static_cast<WORD>(dm.dm.dmDefaultSource),
+                        dm.ext.wAutoMediaType,
+                        dm.ext.wTrayMediaType,
+                        dm.ext.wManualMediaType,
+                        dm.ext.wOutputChoice,
+                        dm.ext.wOffsetStackMode,
+                        dm.ext.wStapleMode,
+                        dm.ext.wPunchMode,
+                        0,
+                        0,
+                        static_cast<WORD>(dm.dm.dmDuplex)};
     const INT_PTR r = fManual ? OpenDialog(pCtx, hPage, IDD_MANUAL_MEDIA, ManualMediaDlgProc)
                               : OpenDialog(pCtx, hPage, IDD_SOURCE_MEDIA, MediaTypeDlgProc);
     if (r == 1) {
         Resolve(pCtx, hPage);
         ReportSourceMediaConflicts(hPage, fManual ? kSubjectManualMedia : kSubjectSourceMedia,
-                                   PaperMessageCaption(pCtx), 0, MB_ICONWARNING, pSheet->hLanguage,
-                                   &pSheet->dmWorking, awSaved);
+                                   PaperMessageCaption(pCtx), 0, MB_ICONWARNING, pSheet->hLanguage, &pSheet->dmWorking,
+                                   awSaved);
         MarkChanged(pCtx, hPage);
         if (fManual) {
             FillPaperPage(pCtx, hPage);
@@ -365,8 +353,7 @@ void OnMediaButton(PAGECONTEXT* pCtx, HWND hPage, BOOL fManual)
     RefreshPaperPage(pCtx, hPage);
 }
 
-void OnCoverButton(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnCoverButton(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     const DWORD s = static_cast<WORD>(dm.dm.dmDefaultSource);
     const SHORT sOldDuplex = dm.dm.dmDuplex;
@@ -398,8 +385,7 @@ void OnCoverButton(PAGECONTEXT* pCtx, HWND hPage)
     }
 }
 
-void OnDetailButton(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDetailButton(PAGECONTEXT* pCtx, HWND hPage) {
     DRVDEVMODE& dm = SheetOf(pCtx)->dmWorking;
     const SHORT sOldDuplex = dm.dm.dmDuplex;
     const SHORT s = dm.dm.dmDefaultSource;
@@ -425,8 +411,7 @@ void OnDetailButton(PAGECONTEXT* pCtx, HWND hPage)
     MarkChanged(pCtx, hPage);
 }
 
-void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDefaults(PAGECONTEXT* pCtx, HWND hPage) {
     RestorePageDefaults(pCtx, hPage, 1);
     Resolve(pCtx, hPage);
     FillBoth(pCtx, hPage);
@@ -441,8 +426,7 @@ void OnDefaults(PAGECONTEXT* pCtx, HWND hPage)
 
 void OnSummary(PAGECONTEXT* pCtx, HWND hPage) { ShowSettingsSummaryDialog(pCtx, hPage); }
 
-void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
-{
+void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage) {
     // A non-zero answer: the query laid new device settings into the working copy.
     const INT_PTR r = RunDeviceQueryDialog(pCtx, hPage);
     if (r != 0 && r != -1) {
@@ -453,8 +437,7 @@ void OnDeviceQuery(PAGECONTEXT* pCtx, HWND hPage)
     FillBoth(pCtx, hPage);
 }
 
-BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WORD wId, WORD wCode)
-{
+BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WORD wId, WORD wCode) {
     switch (wId) {
     case IDC_PAPER_SOURCE:
         if (wCode == CBN_SELCHANGE) {
@@ -488,38 +471,21 @@ BOOL OnCommand(PAGECONTEXT* pCtx, HWND hPage, WORD wId, WORD wCode)
         return FALSE;
     }
     switch (wId) {
-    case IDC_BINDING_BUTTON:
-        OnBindingButton(pCtx, hPage);
-        return TRUE;
-    case IDC_OFFSET_BUTTON:
-        OnOffsetButton(pCtx, hPage);
-        return TRUE;
+    case IDC_BINDING_BUTTON: OnBindingButton(pCtx, hPage); return TRUE;
+    case IDC_OFFSET_BUTTON: OnOffsetButton(pCtx, hPage); return TRUE;
     case IDC_SOURCE_MEDIA_BUTTON:
-    case IDC_MANUAL_MEDIA_BUTTON:
-        OnMediaButton(pCtx, hPage, wId == IDC_MANUAL_MEDIA_BUTTON);
-        return TRUE;
-    case IDC_COVER_BUTTON:
-        OnCoverButton(pCtx, hPage);
-        return TRUE;
-    case IDC_DETAIL_BUTTON:
-        OnDetailButton(pCtx, hPage);
-        return TRUE;
-    case IDC_DEFAULTS_BUTTON:
-        OnDefaults(pCtx, hPage);
-        return TRUE;
+    case IDC_MANUAL_MEDIA_BUTTON: OnMediaButton(pCtx, hPage, wId == IDC_MANUAL_MEDIA_BUTTON); return TRUE;
+    case IDC_COVER_BUTTON: OnCoverButton(pCtx, hPage); return TRUE;
+    case IDC_DETAIL_BUTTON: OnDetailButton(pCtx, hPage); return TRUE;
+    case IDC_DEFAULTS_BUTTON: OnDefaults(pCtx, hPage); return TRUE;
     case IDC_SUMMARY_BUTTON:
-    case IDC_SUMMARY_BUTTON2:
-        OnSummary(pCtx, hPage);
-        return TRUE;
-    case IDC_DEVICE_QUERY_BUTTON:
-        OnDeviceQuery(pCtx, hPage);
-        return TRUE;
+    case IDC_SUMMARY_BUTTON2: OnSummary(pCtx, hPage); return TRUE;
+    case IDC_DEVICE_QUERY_BUTTON: OnDeviceQuery(pCtx, hPage); return TRUE;
     }
     return FALSE;
 }
 
-void OnInitDialog(HWND hPage, LPARAM lParam)
-{
+void OnInitDialog(HWND hPage, LPARAM lParam) {
     HandlePageInit(hPage, lParam);
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
@@ -536,8 +502,7 @@ void OnInitDialog(HWND hPage, LPARAM lParam)
     }
 }
 
-void OnSetActive(HWND hPage, const NMHDR* pHdr)
-{
+void OnSetActive(HWND hPage, const NMHDR* pHdr) {
     HandlePageNotify(hPage, pHdr);  // stores the sheet window
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     if (pCtx == nullptr) {
@@ -554,8 +519,7 @@ void OnSetActive(HWND hPage, const NMHDR* pHdr)
 
 // The staple and punch items: an icon at the top left, the text one icon
 // width to the right, in the selection colours when selected.
-void DrawFinishingItem(const DRAWITEMSTRUCT* pItem)
-{
+void DrawFinishingItem(const DRAWITEMSTRUCT* pItem) {
     if (pItem->itemID == static_cast<UINT>(-1)) {
         return;
     }
@@ -590,8 +554,7 @@ void DrawFinishingItem(const DRAWITEMSTRUCT* pItem)
     }
 }
 
-void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
-{
+void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem) {
     if (!(pItem->itemAction & ODA_DRAWENTIRE)) {
         return;
     }
@@ -606,8 +569,7 @@ void DrawPreviewItem(PAGECONTEXT* pCtx, HWND hWnd, const DRAWITEMSTRUCT* pItem)
 
 }  // namespace
 
-void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     if (GetDlgItem(hDlg, IDC_TRAY_MEDIA_COMBO) == nullptr) {
         return;
     }
@@ -629,8 +591,7 @@ void FillTrayMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
                    fTray ? scratch.wTrayMediaType : scratch.wAutoMediaType, 32);
 }
 
-void FillManualMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillManualMediaCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     if (GetDlgItem(hDlg, IDC_MANUAL_MEDIA_COMBO) == nullptr) {
         return;
     }
@@ -651,22 +612,19 @@ void FillManualMediaCombo(PAGECONTEXT* pCtx, HWND hDlg)
                    32);
 }
 
-void FillStapleModeCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStapleModeCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     static const UINT kIds[] = {kStapleModeFirst, kStapleModeFirst + 1, kStapleModeFirst + 2};
     FillValueCombo(pCtx, hDlg, IDC_STAPLE_MODE, kIds, kIds, 3,
                    SheetOf(pCtx)->dmWorking.ext.wStapleMode + kStapleModeFirst, 64);
 }
 
-void FillPunchModeCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillPunchModeCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     static const UINT kIds[] = {kPunchModeFirst, kPunchModeFirst + 1};
-    FillValueCombo(pCtx, hDlg, IDC_PUNCH_MODE, kIds, kIds, 2,
-                   SheetOf(pCtx)->dmWorking.ext.wPunchMode + kPunchModeFirst, 64);
+    FillValueCombo(pCtx, hDlg, IDC_PUNCH_MODE, kIds, kIds, 2, SheetOf(pCtx)->dmWorking.ext.wPunchMode + kPunchModeFirst,
+                   64);
 }
 
-void ShowOutputChoiceText(PAGECONTEXT* pCtx, HWND hPage)
-{
+void ShowOutputChoiceText(PAGECONTEXT* pCtx, HWND hPage) {
     const WORD wChoice = SheetOf(pCtx)->dmWorking.ext.wOutputChoice;
     WCHAR szText[128] = {};
     if (wChoice < 3) {
@@ -675,8 +633,7 @@ void ShowOutputChoiceText(PAGECONTEXT* pCtx, HWND hPage)
     SetDlgItemTextW(hPage, IDC_OUTPUT_CHOICE_TEXT, szText);
 }
 
-void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage)
-{
+void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage) {
     SHEETSTATE* pSheet = SheetOf(pCtx);
     FillPaperSourceCombo(pCtx, hPage);
     FillTrayMediaCombo(pCtx, hPage);
@@ -715,30 +672,24 @@ void RefreshPaperPage(PAGECONTEXT* pCtx, HWND hPage)
     ResetPreviewList(hPage, IDC_PREVIEW_LIST, dm);
 }
 
-void ResolvePaperCopy(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg)
-{
+void ResolvePaperCopy(PAGECONTEXT* pCtx, DRVDEVMODE* pdm, HWND hDlg) {
     SHEETSTATE* pSheet = SheetOf(pCtx);
-    ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg,
-                           pSheet->hLanguage, pSheet->dwFlags);
+    ResolveOptionConflicts(pdm, pCtx, &pSheet->deviceInfo, pSheet->hPrinter, pSheet->pModel, hDlg, pSheet->hLanguage,
+                           pSheet->dwFlags);
 }
 
 LPCWSTR PaperMessageCaption(const PAGECONTEXT* pCtx) { return GetModelPrinterName(pCtx->pSheet->pModel); }
 
-void ShowPaperWarning(PAGECONTEXT* pCtx, HWND hwnd, UINT idText, BOOL fBeep)
-{
+void ShowPaperWarning(PAGECONTEXT* pCtx, HWND hwnd, UINT idText, BOOL fBeep) {
     if (fBeep) {
         MessageBeep(MB_ICONEXCLAMATION);
     }
-    ShowMessageById(hwnd, idText, PaperMessageCaption(pCtx), 0, MB_OK | MB_ICONEXCLAMATION,
-                    SheetOf(pCtx)->hLanguage);
+    ShowMessageById(hwnd, idText, PaperMessageCaption(pCtx), 0, MB_OK | MB_ICONEXCLAMATION, SheetOf(pCtx)->hLanguage);
 }
 
-INT_PTR CALLBACK PaperPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK PaperPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInitDialog(hPage, lParam);
-        return TRUE;
+    case WM_INITDIALOG: OnInitDialog(hPage, lParam); return TRUE;
     case WM_NOTIFY: {
         const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
         if (pHdr != nullptr && pHdr->code == PSN_SETACTIVE) {
@@ -751,8 +702,7 @@ INT_PTR CALLBACK PaperPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return HandlePageNotify(hPage, pHdr);
     }
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kPaperPageHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hPage, uMsg, wParam, lParam, kPaperPageHelp);
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pItem = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (pItem == nullptr) {

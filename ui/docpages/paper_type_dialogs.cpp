@@ -18,23 +18,19 @@ constexpr UINT kTitleNumbered = 941, kNoteNumbered = 943;
 constexpr UINT kTitleTray = 946, kNoteTray = 947;
 constexpr DWORD kTopicSourceMedia = 32775, kTopicManualMedia = 32776;
 
-const HELPIDPAIR kSourceMediaHelp[] = {{1225, 25344}, {1226, 25344}, {3493, 25345}, {3495, 25345},
-                                       {1, 28672},    {2, 28673},    {1002, 20505}, {1341, 28674},
-                                       {0, 0}};
-const HELPIDPAIR kManualMediaHelp[] = {{3463, 25168}, {3464, 25168}, {3466, 25169}, {3494, 25169},
-                                       {1, 28672},    {2, 28673},    {1002, 20505}, {1341, 28674},
-                                       {0, 0}};
+const HELPIDPAIR kSourceMediaHelp[] = {{1225, 25344}, {1226, 25344}, {3493, 25345}, {3495, 25345}, {1, 28672},
+                                       {2, 28673},    {1002, 20505}, {1341, 28674}, {0, 0}};
+const HELPIDPAIR kManualMediaHelp[] = {{3463, 25168}, {3464, 25168}, {3466, 25169}, {3494, 25169}, {1, 28672},
+                                       {2, 28673},    {1002, 20505}, {1341, 28674}, {0, 0}};
 
-void SetTextFromString(PAGECONTEXT* pCtx, HWND hWnd, UINT uId)
-{
+void SetTextFromString(PAGECONTEXT* pCtx, HWND hWnd, UINT uId) {
     WCHAR szText[257] = {};
     LoadStringW(pCtx->pSheet->hLanguage, uId, szText, 257);
     SetWindowTextW(hWnd, szText);
 }
 
 // What both dialogs do alike; fManual tells them apart.
-INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL fManual)
-{
+INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL fManual) {
     const HELPIDPAIR* pHelp = fManual ? kManualMediaHelp : kSourceMediaHelp;
     const INT nCombo = fManual ? IDC_MANUAL_MEDIA_COMBO : IDC_TRAY_MEDIA_COMBO;
     PAGECONTEXT* pCtx = DialogContextOf(hDlg, uMsg, lParam);
@@ -68,12 +64,9 @@ INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
         }
         return TRUE;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, pHelp);
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, pHelp);
+    case WM_COMMAND: break;
+    default: return FALSE;
     }
 
     const WORD wId = LOWORD(wParam), wCode = HIWORD(wParam);
@@ -82,8 +75,9 @@ INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
             const LRESULT d = SelectedItemData(hDlg, nCombo);
             WORD* pwField = fManual ? &scratch.ext.wManualMediaType
                                     : (fTray ? &scratch.ext.wTrayMediaType : &scratch.ext.wAutoMediaType);
-            WORD* pwCopy = fManual ? &scratch.ext.aShadow.wManualMediaType
-                                   : (fTray ? &scratch.ext.aShadow.wTrayMediaType : &scratch.ext.aShadow.wAutoMediaType);
+            WORD* pwCopy = fManual
+                               ? &scratch.ext.aShadow.wManualMediaType
+                               : (fTray ? &scratch.ext.aShadow.wTrayMediaType : &scratch.ext.aShadow.wAutoMediaType);
             if (d >= 0 && static_cast<WORD>(d) != *pwField) {
                 *pwField = *pwCopy = static_cast<WORD>(d);
                 ResolvePaperCopy(pCtx, &scratch, hDlg);
@@ -127,26 +121,19 @@ INT_PTR MediaDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
         EndDialog(hDlg, 1);
         return TRUE;
     }
-    case IDCANCEL:
-        EndDialog(hDlg, 0);
-        return TRUE;
-    case IDC_DIALOG_HELP:
-        ShowDialogTopic(pCtx, fManual ? kTopicManualMedia : kTopicSourceMedia);
-        return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, pHelp);
+    case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
+    case IDC_DIALOG_HELP: ShowDialogTopic(pCtx, fManual ? kTopicManualMedia : kTopicSourceMedia); return TRUE;
+    case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, uMsg, wParam, lParam, pHelp);
     }
     return FALSE;
 }
 
 }  // namespace
 
-INT_PTR CALLBACK MediaTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK MediaTypeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return MediaDialogProc(hDlg, uMsg, wParam, lParam, FALSE);
 }
 
-INT_PTR CALLBACK ManualMediaDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ManualMediaDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return MediaDialogProc(hDlg, uMsg, wParam, lParam, TRUE);
 }

@@ -23,19 +23,14 @@ constexpr WCHAR kTTSubstTable[] = u"TBL_TTSubstTable";
 
 // A form goes into the paper chunks by name, or when it is larger than any
 // paper of the list (ten times the paper window's bounds).
-BOOL IsExportedForm(const FORM_INFO_1W& form)
-{
+BOOL IsExportedForm(const FORM_INFO_1W& form) {
     if (form.pName != nullptr && (lstrcmpW(form.pName, u"A3") == 0 || lstrcmpW(form.pName, u"B4 (JIS)") == 0)) {
         return TRUE;
     }
     return form.Size.cx > 699999 && form.Size.cx <= 5940000 && form.Size.cy > 979999 && form.Size.cy <= 8400000;
 }
 
-
-BOOL IsDriveLetter(WCHAR ch)
-{
-    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
-}
+BOOL IsDriveLetter(WCHAR ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); }
 
 // The tree the dialog made, and what the page context held before it.
 struct EXPORTSTATE {
@@ -45,28 +40,24 @@ struct EXPORTSTATE {
     const SUMMARYENTRY* pPreviousSummary;
 };
 
-void Warn(HWND hDlg, PAGECONTEXT* pCtx, UINT idText, UINT uStyle = MB_OK | MB_ICONEXCLAMATION)
-{
+void Warn(HWND hDlg, PAGECONTEXT* pCtx, UINT idText, UINT uStyle = MB_OK | MB_ICONEXCLAMATION) {
     MessageBeep(MB_ICONEXCLAMATION);
     ShowMessageById(hDlg, idText, GetModelPrinterName(pCtx->pSheet->pModel), 0, uStyle, pCtx->pSheet->hLanguage);
 }
 
-void FocusItem(HWND hDlg, INT nId)
-{
+void FocusItem(HWND hDlg, INT nId) {
     HWND hItem = GetDlgItem(hDlg, nId);
     SetFocus(hItem);
     SendMessageW(hItem, EM_SETSEL, 0, -1);
 }
 
-void SetDocumentsFolder(HWND hDlg)
-{
+void SetDocumentsFolder(HWND hDlg) {
     WCHAR szFolder[MAX_PATH] = {};
     GetSpecialFolderPath(hDlg, CSIDL_PERSONAL, szFolder, MAX_PATH);
     SetDlgItemTextW(hDlg, IDC_EXPORT_FOLDER, szFolder);
 }
 
-void EndExport(HWND hDlg, EXPORTSTATE* pState, INT_PTR nResult)
-{
+void EndExport(HWND hDlg, EXPORTSTATE* pState, INT_PTR nResult) {
     if (pState != nullptr) {
         if (pState->hTree != nullptr) {
             DestroyWindow(pState->hTree);
@@ -82,8 +73,7 @@ void EndExport(HWND hDlg, EXPORTSTATE* pState, INT_PTR nResult)
 // How an attempt to create the export file ended.
 enum CREATERESULT { CREATE_OK, CREATE_DECLINED, CREATE_FAILED };
 
-CREATERESULT CreateExportFile(HWND hDlg, PAGECONTEXT* pCtx, LPCWSTR pszPath, HANDLE* phFile, DWORD* pdwError)
-{
+CREATERESULT CreateExportFile(HWND hDlg, PAGECONTEXT* pCtx, LPCWSTR pszPath, HANDLE* phFile, DWORD* pdwError) {
     *pdwError = 0;
     HANDLE hFile = CreateFileW(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
@@ -111,8 +101,7 @@ CREATERESULT CreateExportFile(HWND hDlg, PAGECONTEXT* pCtx, LPCWSTR pszPath, HAN
 }
 
 // OK: the checks, then the file. TRUE when it was written.
-BOOL ExportToChosenFile(HWND hDlg, PAGECONTEXT* pCtx)
-{
+BOOL ExportToChosenFile(HWND hDlg, PAGECONTEXT* pCtx) {
     WCHAR szFolder[SETTINGSFILE_PATH_MAX + 2] = {};
     WCHAR szName[SETTINGSFILE_PATH_MAX + 2] = {};
     GetDlgItemTextW(hDlg, IDC_EXPORT_FOLDER, szFolder, SETTINGSFILE_PATH_MAX + 1);
@@ -177,8 +166,7 @@ BOOL ExportToChosenFile(HWND hDlg, PAGECONTEXT* pCtx)
     return FALSE;
 }
 
-void InitExportDialog(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void InitExportDialog(HWND hDlg, PAGECONTEXT* pCtx) {
     EXPORTSTATE* pState = static_cast<EXPORTSTATE*>(GlobalAlloc(GPTR, sizeof(EXPORTSTATE)));
     SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pState));
     SHEETSTATE* pSheet = pCtx->pSheet;
@@ -206,8 +194,7 @@ void InitExportDialog(HWND hDlg, PAGECONTEXT* pCtx)
 
 }  // namespace
 
-LPBYTE ReadPrinterDataBlob(PAGECONTEXT* pCtx, LPCWSTR pszValue, LPDWORD pcb)
-{
+LPBYTE ReadPrinterDataBlob(PAGECONTEXT* pCtx, LPCWSTR pszValue, LPDWORD pcb) {
     *pcb = 0;
     SHEETSTATE* pSheet = pCtx->pSheet;
     DWORD dwType = 0;
@@ -231,8 +218,7 @@ LPBYTE ReadPrinterDataBlob(PAGECONTEXT* pCtx, LPCWSTR pszValue, LPDWORD pcb)
     return pb;
 }
 
-BOOL WriteSettingsFile(PAGECONTEXT* pCtx, HANDLE hFile)
-{
+BOOL WriteSettingsFile(PAGECONTEXT* pCtx, HANDLE hFile) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DWORD cbPaper = 0;
     DWORD cbTT = 0;
@@ -279,13 +265,10 @@ BOOL WriteSettingsFile(PAGECONTEXT* pCtx, HANDLE hFile)
     return fOk;
 }
 
-INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     EXPORTSTATE* pState = reinterpret_cast<EXPORTSTATE*>(GetWindowLongPtrW(hDlg, DWLP_USER));
     switch (uMsg) {
-    case WM_INITDIALOG:
-        InitExportDialog(hDlg, reinterpret_cast<PAGECONTEXT*>(lParam));
-        return TRUE;
+    case WM_INITDIALOG: InitExportDialog(hDlg, reinterpret_cast<PAGECONTEXT*>(lParam)); return TRUE;
     case WM_DRAWITEM:
         return pState != nullptr && DrawOwnerListItem(pState->pCtx, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
@@ -302,17 +285,14 @@ INT_PTR CALLBACK ExportSettingsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
                 EndExport(hDlg, pState, 1);
             }
             return TRUE;
-        case IDCANCEL:
-            EndExport(hDlg, pState, 0);
-            return TRUE;
+        case IDCANCEL: EndExport(hDlg, pState, 0); return TRUE;
         }
         break;
     }
     return FALSE;
 }
 
-BOOL IsInvalidFolderPath(LPCWSTR pszPath)
-{
+BOOL IsInvalidFolderPath(LPCWSTR pszPath) {
     if (pszPath == nullptr) {
         return TRUE;
     }
@@ -327,8 +307,7 @@ BOOL IsInvalidFolderPath(LPCWSTR pszPath)
         case u'>':
         case u'|':
         case u'*':
-        case u'?':
-            return TRUE;
+        case u'?': return TRUE;
         case u':':
             if (i != 1) {
                 return TRUE;
@@ -364,8 +343,7 @@ BOOL IsInvalidFolderPath(LPCWSTR pszPath)
     return TRUE;
 }
 
-BOOL IsInWindowsFolder(LPCWSTR pszPath)
-{
+BOOL IsInWindowsFolder(LPCWSTR pszPath) {
     if (IsInvalidFolderPath(pszPath)) {
         return FALSE;
     }
@@ -385,8 +363,7 @@ BOOL IsInWindowsFolder(LPCWSTR pszPath)
     return pszPath[cch] == 0 || pszPath[cch] == u'\\';
 }
 
-BOOL IsInvalidFileName(LPCWSTR pszName)
-{
+BOOL IsInvalidFileName(LPCWSTR pszName) {
     if (pszName == nullptr) {
         return TRUE;
     }
@@ -405,15 +382,13 @@ BOOL IsInvalidFileName(LPCWSTR pszName)
         case u'<':
         case u'>':
         case u'\\':
-        case u'|':
-            return TRUE;
+        case u'|': return TRUE;
         }
     }
     return FALSE;
 }
 
-int CALLBACK BrowseFolderCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData)
-{
+int CALLBACK BrowseFolderCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData) {
     (void)lpData;
     if (uMsg == BFFM_SELCHANGED) {
         // The status line shows the folder under the selection.
@@ -425,15 +400,13 @@ int CALLBACK BrowseFolderCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lp
     return 0;
 }
 
-void FreeShellIdList(PIDLIST_ABSOLUTE pidl)
-{
+void FreeShellIdList(PIDLIST_ABSOLUTE pidl) {
     if (pidl != nullptr) {
         CoTaskMemFree(pidl);
     }
 }
 
-BOOL BrowseForFolder(HWND hOwner, LPWSTR pszPath, DWORD cchPath)
-{
+BOOL BrowseForFolder(HWND hOwner, LPWSTR pszPath, DWORD cchPath) {
     PIDLIST_ABSOLUTE pidlRoot = nullptr;
     if (GetNtMajorVersion() == 6) {
         SHGetSpecialFolderLocation(hOwner, CSIDL_DRIVES, &pidlRoot);
@@ -460,8 +433,7 @@ BOOL BrowseForFolder(HWND hOwner, LPWSTR pszPath, DWORD cchPath)
     return fOk;
 }
 
-BOOL GetSpecialFolderPath(HWND hWnd, int nFolder, LPWSTR pszPath, DWORD cchPath)
-{
+BOOL GetSpecialFolderPath(HWND hWnd, int nFolder, LPWSTR pszPath, DWORD cchPath) {
     PIDLIST_ABSOLUTE pidl = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(hWnd, nFolder, &pidl)) || pidl == nullptr) {
         return FALSE;

@@ -21,21 +21,19 @@ constexpr WCHAR kTagPaperName[] = u"<Paper Name>";
 constexpr WCHAR kTagPaperId[] = u"<Paper ID>";
 
 // The tags by chunk, in file order.
-constexpr const WCHAR* kChunkTags[] = {kTagDriverName, kTagDevmode, kTagPaperTable,
+constexpr const WCHAR* kChunkTags[] = {kTagDriverName, kTagDevmode,   kTagPaperTable,
                                        kTagTTTable,    kTagPaperName, kTagPaperId};
 
 // A tag's bytes in the file, its terminator included.
 template <size_t N>
-constexpr SIZE_T TagBytes(const WCHAR (&)[N])
-{
+constexpr SIZE_T TagBytes(const WCHAR (&)[N]) {
     return N * sizeof(WCHAR);
 }
 
 // The tag's bytes, compared byte by byte (the file is little-endian, as is
 // this machine).
 template <size_t N>
-BOOL HasTagAt(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&tag)[N])
-{
+BOOL HasTagAt(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&tag)[N]) {
     return at <= cb && cb - at >= TagBytes(tag) && memcmp(pb + at, tag, TagBytes(tag)) == 0;
 }
 
@@ -43,8 +41,7 @@ BOOL HasTagAt(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&tag)[N])
 // a zero unit) until a string begins with the next chunk's tag. 0 when the
 // table runs past the file without meeting it.
 template <size_t N>
-SIZE_T FindTableEnd(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&nextTag)[N])
-{
+SIZE_T FindTableEnd(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&nextTag)[N]) {
     while (at < cb) {
         if (HasTagAt(pb, cb, at, nextTag)) {
             return at;
@@ -64,10 +61,7 @@ SIZE_T FindTableEnd(const BYTE* pb, SIZE_T cb, SIZE_T at, const WCHAR (&nextTag)
     return 0;
 }
 
-WORD ReadWordLE(const BYTE* pb)
-{
-    return static_cast<WORD>(pb[0] | (pb[1] << 8));
-}
+WORD ReadWordLE(const BYTE* pb) { return static_cast<WORD>(pb[0] | (pb[1] << 8)); }
 
 }  // namespace
 
@@ -76,8 +70,7 @@ const DEVMODERANGE g_aPersonalRanges[13] = {
     {3630, 52}, {3688, 50}, {3738, 66}, {3804, 52}, {3856, 66}, {3922, 52},
 };
 
-LPCWSTR GetSettingsDriverName(const MODELDATA* pModel)
-{
+LPCWSTR GetSettingsDriverName(const MODELDATA* pModel) {
     const DWORD dwPpm = pModel != nullptr ? pModel->hdr.dwPPM : 0;
     if (dwPpm == 45) {
         return u"ZEV Quillstream K4A60 QRIX";
@@ -88,16 +81,14 @@ LPCWSTR GetSettingsDriverName(const MODELDATA* pModel)
     return u"ZEV Quillstream K4A20 QRIX";
 }
 
-void StripPersonalFields(DRVDEVMODE* pdm)
-{
+void StripPersonalFields(DRVDEVMODE* pdm) {
     BYTE* pb = reinterpret_cast<BYTE*>(pdm);
     for (const DEVMODERANGE& r : g_aPersonalRanges) {
         memset(pb + r.wOffset, 0, r.cb);
     }
 }
 
-UINT ReadSettingsFile(const BYTE* pb, SIZE_T cb, LPCWSTR pszDriverName, SETTINGSFILEVIEW* pView)
-{
+UINT ReadSettingsFile(const BYTE* pb, SIZE_T cb, LPCWSTR pszDriverName, SETTINGSFILEVIEW* pView) {
     if (pb == nullptr || pView == nullptr) {
         return IDS_IMPORT_BADFORMAT;
     }
@@ -198,8 +189,7 @@ UINT ReadSettingsFile(const BYTE* pb, SIZE_T cb, LPCWSTR pszDriverName, SETTINGS
     return 0;
 }
 
-PFORM_INFO_1W EnumSpoolerForms(HANDLE hPrinter, LPDWORD pcForms)
-{
+PFORM_INFO_1W EnumSpoolerForms(HANDLE hPrinter, LPDWORD pcForms) {
     *pcForms = 0;
     DWORD cbNeeded = 0;
     DWORD cReturned = 0;
@@ -219,8 +209,7 @@ PFORM_INFO_1W EnumSpoolerForms(HANDLE hPrinter, LPDWORD pcForms)
     return reinterpret_cast<PFORM_INFO_1W>(pb);
 }
 
-BOOL AppendSettingsChunk(HANDLE hFile, SETTINGSCHUNK eChunk, LPCVOID pb, DWORD cb)
-{
+BOOL AppendSettingsChunk(HANDLE hFile, SETTINGSCHUNK eChunk, LPCVOID pb, DWORD cb) {
     if (eChunk < CHUNK_DRIVERNAME || eChunk > CHUNK_PAPERID) {
         return FALSE;
     }

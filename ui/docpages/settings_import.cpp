@@ -16,23 +16,18 @@
 namespace {
 
 // Copies only the given bit from the working copy.
-void TakeBits(DWORD* pdwTo, DWORD dwFrom, DWORD dwBits)
-{
-    *pdwTo = (*pdwTo & ~dwBits) | (dwFrom & dwBits);
-}
+void TakeBits(DWORD* pdwTo, DWORD dwFrom, DWORD dwBits) { *pdwTo = (*pdwTo & ~dwBits) | (dwFrom & dwBits); }
 
 // Paper sizes (0.1 mm) any printer of the family takes: the paper window,
 // the long paper's length included.
-BOOL IsPrintablePaperSize(LONG lWidth, LONG lLength)
-{
+BOOL IsPrintablePaperSize(LONG lWidth, LONG lLength) {
     return lWidth >= FORM_MIN_WIDTH / 100 && lWidth <= FORM_MAX_WIDTH / 100 && lLength >= FORM_MIN_LENGTH_V4 / 100 &&
            lLength <= LONG_PAPER_LENGTH / 100;
 }
 
 // *pfAdd: no spooler form has the devmode's form name. FALSE when the
 // forms cannot be read.
-BOOL NeedsSpoolerForm(HANDLE hPrinter, const DRVDEVMODE* pdm, BOOL* pfAdd)
-{
+BOOL NeedsSpoolerForm(HANDLE hPrinter, const DRVDEVMODE* pdm, BOOL* pfAdd) {
     *pfAdd = FALSE;
     if (pdm->dm.dmFormName[0] == 0) {
         return TRUE;
@@ -55,10 +50,8 @@ BOOL NeedsSpoolerForm(HANDLE hPrinter, const DRVDEVMODE* pdm, BOOL* pfAdd)
     return TRUE;
 }
 
-
 // The import's message boxes take the model's printer name as caption.
-void ShowImportMessage(PAGECONTEXT* pCtx, HWND hOwner, UINT idText, UINT uIcon)
-{
+void ShowImportMessage(PAGECONTEXT* pCtx, HWND hOwner, UINT idText, UINT uIcon) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     if (uIcon == MB_ICONEXCLAMATION) {
         MessageBeep(MB_ICONEXCLAMATION);
@@ -68,12 +61,11 @@ void ShowImportMessage(PAGECONTEXT* pCtx, HWND hOwner, UINT idText, UINT uIcon)
 
 // The whole file into a zeroed block (GlobalFree); 0 with the block, or the
 // message that refuses the file.
-UINT ReadWholeFile(LPCWSTR pszPath, LPBYTE* ppb, DWORD* pcb)
-{
+UINT ReadWholeFile(LPCWSTR pszPath, LPBYTE* ppb, DWORD* pcb) {
     *ppb = nullptr;
     *pcb = 0;
-    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile =
+        CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         return IDS_IMPORT_UNREADABLE;
     }
@@ -96,8 +88,8 @@ UINT ReadWholeFile(LPCWSTR pszPath, LPBYTE* ppb, DWORD* pcb)
         pb = static_cast<LPBYTE>(GlobalAlloc(GPTR, cb));
         if (pb == nullptr) {
             idError = IDS_IMPORT_UNREADABLE;
-        } else if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) != 0 ||
-                   !ReadFile(hFile, pb, cb, &cbRead, nullptr) || cbRead != cb) {
+        } else if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) != 0 || !ReadFile(hFile, pb, cb, &cbRead, nullptr) ||
+                   cbRead != cb) {
             idError = IDS_IMPORT_UNREADABLE;
         }
     }
@@ -115,14 +107,12 @@ UINT ReadWholeFile(LPCWSTR pszPath, LPBYTE* ppb, DWORD* pcb)
 
 }  // namespace
 
-BOOL IsDevmodeOfSheetModel(const SHEETSTATE* pSheet, const DRVDEVMODE* pdm)
-{
+BOOL IsDevmodeOfSheetModel(const SHEETSTATE* pSheet, const DRVDEVMODE* pdm) {
     return pdm->dm.dmSize == sizeof(DEVMODEW) && pdm->dm.dmDriverExtra == sizeof(DRVEXTRA) &&
            pdm->ext.dwPrivateId == pSheet->dmWorking.ext.dwPrivateId;
 }
 
-BOOL IsImportedPaperAcceptable(PAGECONTEXT* pCtx, const DRVDEVMODE* pdm)
-{
+BOOL IsImportedPaperAcceptable(PAGECONTEXT* pCtx, const DRVDEVMODE* pdm) {
     BOOL fAdd = FALSE;
     if (!NeedsSpoolerForm(pCtx->pSheet->hPrinter, pdm, &fAdd)) {
         return FALSE;
@@ -130,8 +120,7 @@ BOOL IsImportedPaperAcceptable(PAGECONTEXT* pCtx, const DRVDEVMODE* pdm)
     return !fAdd || IsPrintablePaperSize(pdm->dm.dmPaperWidth, pdm->dm.dmPaperLength);
 }
 
-BOOL ValidateImportedDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm)
-{
+BOOL ValidateImportedDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     const DRVDEVMODE& work = pSheet->dmWorking;
     if (!IsDevmodeOfSheetModel(pSheet, pdm)) {
@@ -183,8 +172,7 @@ BOOL ValidateImportedDevmode(PAGECONTEXT* pCtx, DRVDEVMODE* pdm)
     return TRUE;
 }
 
-INT AskImportFileName(PAGECONTEXT* pCtx, HWND hOwner, LPWSTR pszPath)
-{
+INT AskImportFileName(PAGECONTEXT* pCtx, HWND hOwner, LPWSTR pszPath) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     // The filter's parts are separated by the string's last character.
     WCHAR szFilter[260] = {};
@@ -216,8 +204,7 @@ INT AskImportFileName(PAGECONTEXT* pCtx, HWND hOwner, LPWSTR pszPath)
     return lstrlenW(pszPath) >= SETTINGSFILE_PATH_MAX + 1 ? 2 : 0;
 }
 
-BOOL ImportSettingsFile(PAGECONTEXT* pCtx, HWND hOwner)
-{
+BOOL ImportSettingsFile(PAGECONTEXT* pCtx, HWND hOwner) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     WCHAR szPath[MAX_PATH + 1] = {};
     if (AskImportFileName(pCtx, hOwner, szPath) != 0) {

@@ -19,16 +19,15 @@ const SUMMARYENTRY g_aDeviceSummary[] = {
     {3, 302}, {3, 303}, {3, 304}, {3, 305}, {3, 309}, {3, 316}, {3, 317}, {3, 354}, {2, 451}, {-1, 0},
 };
 const SUMMARYENTRY g_aDocumentSummary[] = {
-    {1, 430}, {2, 431}, {3, 432}, {3, 433}, {3, 434}, {3, 436}, {2, 437}, {3, 438}, {3, 439}, {3, 440},
-    {2, 441}, {3, 442}, {3, 443}, {3, 444}, {2, 445}, {3, 446}, {3, 447}, {3, 448}, {3, 449}, {3, 570},
-    {3, 1094}, {3, 450}, {2, 451}, {-1, 0},
+    {1, 430}, {2, 431}, {3, 432}, {3, 433}, {3, 434},  {3, 436}, {2, 437}, {3, 438},
+    {3, 439}, {3, 440}, {2, 441}, {3, 442}, {3, 443},  {3, 444}, {2, 445}, {3, 446},
+    {3, 447}, {3, 448}, {3, 449}, {3, 570}, {3, 1094}, {3, 450}, {2, 451}, {-1, 0},
 };
 const SUMMARYENTRY g_aFullSummary[] = {
-    {1, 430},  {2, 400},  {3, 779},  {3, 419},  {3, 425},  {3, 731},  {3, 421},  {3, 428}, {3, 423},
-    {3, 424},  {3, 407},  {4, 408},  {3, 402},  {4, 404},  {4, 403},  {2, 417},  {3, 426}, {3, 854},
-    {3, 410},  {3, 412},  {2, 879},  {3, 876},  {2, 552},  {3, 554},  {3, 448},  {2, 452}, {3, 570},
-    {3, 439},  {3, 429},  {4, 432},  {4, 433},  {4, 434},  {4, 438},  {4, 442},  {4, 443}, {4, 444},
-    {4, 422},  {4, 840},  {4, 841},  {4, 1011}, {4, 1012}, {4, 842},  {-1, 0},
+    {1, 430}, {2, 400}, {3, 779}, {3, 419}, {3, 425}, {3, 731}, {3, 421},  {3, 428},  {3, 423}, {3, 424}, {3, 407},
+    {4, 408}, {3, 402}, {4, 404}, {4, 403}, {2, 417}, {3, 426}, {3, 854},  {3, 410},  {3, 412}, {2, 879}, {3, 876},
+    {2, 552}, {3, 554}, {3, 448}, {2, 452}, {3, 570}, {3, 439}, {3, 429},  {4, 432},  {4, 433}, {4, 434}, {4, 438},
+    {4, 442}, {4, 443}, {4, 444}, {4, 422}, {4, 840}, {4, 841}, {4, 1011}, {4, 1012}, {4, 842}, {-1, 0},
 };
 
 namespace {
@@ -52,9 +51,7 @@ INT EntryCount(const SUMMARYENTRY* pList) {
     return n;
 }
 
-BOOL IsDark(COLORREF cr) {
-    return 23 * GetRValue(cr) + 67 * GetGValue(cr) + 10 * GetBValue(cr) < 12750;
-}
+BOOL IsDark(COLORREF cr) { return 23 * GetRValue(cr) + 67 * GetGValue(cr) + 10 * GetBValue(cr) < 12750; }
 
 // The sheet's working copy settled with the tree's lines and hWnd's controls.
 void ResolveWorkingCopy(PAGECONTEXT* pCtx, HWND hWnd) {
@@ -88,12 +85,12 @@ HWND CreateSettingsTree(PAGECONTEXT* pCtx, HWND hDlg) {
         pCtx->pSummary = g_aFullSummary;
     }
 
-    HWND hTree = CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, WC_TREEVIEWW, u"",
-                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_GROUP | WS_TABSTOP | TVS_HASBUTTONS |
-                                     TVS_HASLINES | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
-                                 rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, hDlg,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SUMMARY_TREE)),
-                                 g_hInterfaceModule, nullptr);
+    HWND hTree =
+        CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, WC_TREEVIEWW, u"",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_GROUP | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                            TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
+                        rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, hDlg,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SUMMARY_TREE)), g_hInterfaceModule, nullptr);
     if (hTree != nullptr) {
         SetWindowPos(hTree, hPlaceholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -147,9 +144,7 @@ INT FillSettingsTree(PAGECONTEXT* pCtx, HWND hTree) {
                 fShow = FALSE;
             }
             break;
-        default:
-            fShow = TRUE;
-            break;
+        default: fShow = TRUE; break;
         }
         if (!fShow || !IsSettingsTreeItemShown(pCtx, p)) {
             continue;
@@ -205,8 +200,8 @@ BOOL IsSettingsTreeItemShown(const PAGECONTEXT* pCtx, INT iEntry) {
 }
 
 void BuildSettingsTreeItem(PAGECONTEXT* pCtx, INT iEntry) {
-    if (pCtx == nullptr || pCtx->hSummaryTree == nullptr || iEntry < 0 ||
-        iEntry >= EntryCount(pCtx->pSummary) || pCtx->ahTreeItems[iEntry] == nullptr) {
+    if (pCtx == nullptr || pCtx->hSummaryTree == nullptr || iEntry < 0 || iEntry >= EntryCount(pCtx->pSummary) ||
+        pCtx->ahTreeItems[iEntry] == nullptr) {
         return;
     }
     SHEETSTATE* pSheet = pCtx->pSheet;
@@ -329,8 +324,8 @@ INT DrawSettingsTreeItem(HDC hdc, HWND hTree, PAGECONTEXT* pCtx, const RECT* prc
     const int iOldMode = SetBkMode(hdc, TRANSPARENT);
     const UINT uOldAlign = SetTextAlign(hdc, TA_UPDATECP);
 
-    const UINT uHot = TreeView_GetNextItem(hTree, nullptr, TVGN_DROPHILITE) != nullptr ? TVIS_DROPHILITED
-                                                                                        : TVIS_SELECTED;
+    const UINT uHot =
+        TreeView_GetNextItem(hTree, nullptr, TVGN_DROPHILITE) != nullptr ? TVIS_DROPHILITED : TVIS_SELECTED;
     const BOOL fFocus = GetFocus() == hTree;
     BOOL fOffsets = FALSE;
     int dx = 0;
@@ -446,15 +441,12 @@ INT_PTR CALLBACK SettingsSummaryDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
             }
             EndDialog(hDlg, 1);
             return TRUE;
-        case HELP_MENU_COMMAND:
-            return HandlePageHelp(hDlg, uMsg, wParam, lParam, kSummaryHelp);
+        case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kSummaryHelp);
         }
         return FALSE;
-    case WM_DRAWITEM:
-        return DrawOwnerListItem(pCtx, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_DRAWITEM: return DrawOwnerListItem(pCtx, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kSummaryHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kSummaryHelp);
     case WM_DESTROY:
         // Closed some other way: the tree goes with the dialog.
         if (pCtx != nullptr && pCtx->hSummaryTree != nullptr && GetParent(pCtx->hSummaryTree) == hDlg) {

@@ -17,9 +17,9 @@
 #define IDC_SUMMARY_TREE 1301  // the placeholder the tree takes the place of
 
 // Line flags in bits 16-23 of a line's item data.
-#define SUMMARYLINE_GREYED 0x1     // locked by the consistency pass
-#define SUMMARYLINE_CHANGED 0x4    // the value differs from the applied copy
-#define SUMMARYLINE_BRACKETED 0x10 // the text ends with "<value>"
+#define SUMMARYLINE_GREYED 0x1           // locked by the consistency pass
+#define SUMMARYLINE_CHANGED 0x4          // the value differs from the applied copy
+#define SUMMARYLINE_BRACKETED 0x10       // the text ends with "<value>"
 #define SUMMARYLINE_GREYED_BIT 0x10000u  // SUMMARYLINE_GREYED within the whole item data
 
 #define SUMMARY_LABEL_MAX 259  // characters of a label

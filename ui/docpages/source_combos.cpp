@@ -14,21 +14,17 @@ namespace {
 constexpr WORD kMediaAutoPostcard = 6;  // automatic paper type that the manual feed cannot take
 constexpr UINT kTextTray1 = 301;
 
-BOOL IsInstalled(const DRVDEVMODE* pdm, int slot)
-{
-    return (pdm->ext.aDevSlots[slot].wFlags & DEVSLOT_INSTALLED) != 0;
-}
+BOOL IsInstalled(const DRVDEVMODE* pdm, int slot) { return (pdm->ext.aDevSlots[slot].wFlags & DEVSLOT_INSTALLED) != 0; }
 
-const DWORD kCoverList[] = {SOURCE_TRAY1, SOURCE_TRAY3, SOURCE_TRAY2, SOURCE_TRAY256, SOURCE_UI_LONGPAPER,
-                            SOURCE_MANUAL, SOURCE_TRAY11, SOURCE_LIST_NONE};
+const DWORD kCoverList[] = {SOURCE_TRAY1,        SOURCE_TRAY3,  SOURCE_TRAY2,  SOURCE_TRAY256,
+                            SOURCE_UI_LONGPAPER, SOURCE_MANUAL, SOURCE_TRAY11, SOURCE_LIST_NONE};
 
 enum ListKind { kWithNone, kWithoutNone, kDetail };
 
 // Fills the combo; for the body and detail sources the automatic paper type
 // 6 leaves the manual feed out, and with only a manual feed to choose the
 // combo holds one fixed entry and is disabled.
-void FillSourceList(PAGECONTEXT* pCtx, HWND hDlg, INT nId, ListKind kind, DWORD dwWanted, BOOL fBodyRule)
-{
+void FillSourceList(PAGECONTEXT* pCtx, HWND hDlg, INT nId, ListKind kind, DWORD dwWanted, BOOL fBodyRule) {
     HWND hCombo = GetDlgItem(hDlg, nId);
     if (hCombo == nullptr) {
         return;
@@ -68,8 +64,7 @@ void FillSourceList(PAGECONTEXT* pCtx, HWND hDlg, INT nId, ListKind kind, DWORD 
 
 }  // namespace
 
-UINT MediaCodeToStringId(DWORD dwSource)
-{
+UINT MediaCodeToStringId(DWORD dwSource) {
     switch (dwSource) {
     case 2: return 303;
     case 3: return 302;
@@ -85,14 +80,12 @@ UINT MediaCodeToStringId(DWORD dwSource)
     return 301;
 }
 
-BOOL IsBodySourceFixed(const DRVDEVMODE* pdm)
-{
+BOOL IsBodySourceFixed(const DRVDEVMODE* pdm) {
     return pdm->ext.wAutoMediaType == kMediaAutoPostcard && IsInstalled(pdm, SLOT_MANUAL) &&
            !IsInstalled(pdm, SLOT_FEEDER2);
 }
 
-BOOL IsListSourceOffered(const PAGECONTEXT* pCtx, const DRVDEVMODE* pdm, DWORD dwSource)
-{
+BOOL IsListSourceOffered(const PAGECONTEXT* pCtx, const DRVDEVMODE* pdm, DWORD dwSource) {
     const BOOL fShifted = (pCtx->pSheet->deviceInfo.wTrayNumbering & TRAYNUM_SHIFTED) != 0;
     const BOOL f2 = IsInstalled(pdm, SLOT_FEEDER2), f3 = IsInstalled(pdm, SLOT_FEEDER3);
     const BOOL f4 = IsInstalled(pdm, SLOT_FEEDER4), f5 = IsInstalled(pdm, SLOT_FEEDER5);
@@ -110,84 +103,70 @@ BOOL IsListSourceOffered(const PAGECONTEXT* pCtx, const DRVDEVMODE* pdm, DWORD d
     return FALSE;
 }
 
-void FillFrontCoverSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillFrontCoverSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     FillSourceList(pCtx, hDlg, IDC_COVER_FRONT_SOURCE, kWithNone, pCtx->pSheet->dmScratch.ext.dwFrontCoverSource,
                    FALSE);
 }
 
-void FillBackCoverSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
-    FillSourceList(pCtx, hDlg, IDC_COVER_BACK_SOURCE, kWithNone, pCtx->pSheet->dmScratch.ext.dwBackCoverSource,
-                   FALSE);
+void FillBackCoverSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
+    FillSourceList(pCtx, hDlg, IDC_COVER_BACK_SOURCE, kWithNone, pCtx->pSheet->dmScratch.ext.dwBackCoverSource, FALSE);
 }
 
-void FillBodySourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillBodySourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     FillSourceList(pCtx, hDlg, IDC_COVER_BODY_SOURCE, kWithoutNone,
                    static_cast<WORD>(pCtx->pSheet->dmScratch.dm.dmDefaultSource), TRUE);
 }
 
-void FillCoverExtraSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillCoverExtraSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     FillSourceList(pCtx, hDlg, IDC_COVER_EXTRA_SOURCE, kWithNone, pCtx->pSheet->dmScratch.ext.dwCoverExtraSource,
                    FALSE);
 }
 
-void FillStartSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStartSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVEXTRA& ext = pCtx->pSheet->dmScratch.ext;
     FillSourceList(pCtx, hDlg, IDC_COVER_START_SOURCE, kWithoutNone, ext.dwStartSheetSource, FALSE);
     EnableWindow(GetDlgItem(hDlg, IDC_COVER_START_SOURCE), ext.dwStartSheetOn == 1);
 }
 
-void FillEndSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillEndSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const DRVEXTRA& ext = pCtx->pSheet->dmScratch.ext;
     FillSourceList(pCtx, hDlg, IDC_COVER_END_SOURCE, kWithoutNone, ext.dwEndSheetSource, FALSE);
     EnableWindow(GetDlgItem(hDlg, IDC_COVER_END_SOURCE), ext.dwEndSheetOn == 1);
 }
 
-void FillDetailSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillDetailSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     FillSourceList(pCtx, hDlg, IDC_DETAIL_SOURCE, kDetail,
                    static_cast<WORD>(pCtx->pSheet->dmScratch.dm.dmDefaultSource), TRUE);
 }
 
-void FillDetailSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillDetailSheetSourceCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     FillSourceList(pCtx, hDlg, IDC_DETAIL_SHEET_SOURCE, kDetail, pCtx->pSheet->dmScratch.ext.dwDetailSheetSource,
                    FALSE);
 }
 
 void KeepDialogContext(HWND hDlg, LPARAM lParam) { SetWindowLongPtrW(hDlg, DWLP_USER, lParam); }
 
-PAGECONTEXT* DialogContextOf(HWND hDlg, UINT uMsg, LPARAM lParam)
-{
+PAGECONTEXT* DialogContextOf(HWND hDlg, UINT uMsg, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         KeepDialogContext(hDlg, lParam);
     }
     return reinterpret_cast<PAGECONTEXT*>(GetWindowLongPtrW(hDlg, DWLP_USER));
 }
 
-void MarkDialogChanged(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void MarkDialogChanged(PAGECONTEXT* pCtx, HWND hDlg) {
     SendMessageW(pCtx->hSheet, PSM_CHANGED, reinterpret_cast<WPARAM>(hDlg), 0);
 }
 
-LRESULT SelectedItemData(HWND hDlg, INT nId)
-{
+LRESULT SelectedItemData(HWND hDlg, INT nId) {
     const LRESULT i = SendDlgItemMessageW(hDlg, nId, CB_GETCURSEL, 0, 0);
     return i == CB_ERR ? -1 : SendDlgItemMessageW(hDlg, nId, CB_GETITEMDATA, i, 0);
 }
 
-void ShowDialogTopic(PAGECONTEXT* pCtx, DWORD dwTopic)
-{
+void ShowDialogTopic(PAGECONTEXT* pCtx, DWORD dwTopic) {
     ShowHelpTopic(GetDesktopWindow(), pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, dwTopic);
 }
 
-void PutDialogIcon(HWND hDlg, INT nId, UINT uIcon)
-{
+void PutDialogIcon(HWND hDlg, INT nId, UINT uIcon) {
     HICON hIcon = static_cast<HICON>(LoadImageW(g_hInterfaceModule, MAKEINTRESOURCEW(uIcon), IMAGE_ICON, 32, 32, 0));
     if (hIcon != nullptr) {
         SetDlgItemIcon(hDlg, nId, hIcon);

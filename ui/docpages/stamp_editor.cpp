@@ -72,10 +72,9 @@ const WORD kSizePresets[] = {180, 240, 360, 440, 540, 720, 880, 1140, 1400, 2000
 const WORD kScales[] = {25, 50, 75, 100, 200, 300, 400};
 
 const INT kBitmapControls[] = {3019, 1405, 3070, 3071, 3072, 3073, 3074, 3075, 3076, 3027, 3018, 3020, 3021};
-const INT kTextControls[] = {3053, 3054, 1397, 1454, 3055, 3056, 3032, 3033, 3034, 3035, 3036, 3037,
-                             3038, 3039, 3040, 3041, 3042, 1372, 3043, 3044, 3045, 3046, 3047, 3048,
-                             3049, 3050, 3051, 3052, 3057, 3058, 3059, 3060, 3061, 3062, 3063, 3064,
-                             3065, 3066, 3067};
+const INT kTextControls[] = {3053, 3054, 1397, 1454, 3055, 3056, 3032, 3033, 3034, 3035, 3036, 3037, 3038,
+                             3039, 3040, 3041, 3042, 1372, 3043, 3044, 3045, 3046, 3047, 3048, 3049, 3050,
+                             3051, 3052, 3057, 3058, 3059, 3060, 3061, 3062, 3063, 3064, 3065, 3066, 3067};
 
 const HELPIDPAIR kEditorHelp[] = {
     {3023, 26112}, {3024, 26112}, {3028, 26113}, {3029, 26113}, {3032, 26114}, {3025, 26114}, {3033, 26115},
@@ -92,38 +91,26 @@ const HELPIDPAIR kEditorHelp[] = {
 // modal on the sheet's thread.
 BOOL g_fFilling = FALSE;
 
-STAMPRECORD ScratchStamp(const PAGECONTEXT* pCtx)
-{
+STAMPRECORD ScratchStamp(const PAGECONTEXT* pCtx) {
     STAMPRECORD rec;
     GetDevmodeStamp(&pCtx->pSheet->dmScratch, &rec);
     return rec;
 }
 
-void PutScratchStamp(PAGECONTEXT* pCtx, const STAMPRECORD& rec)
-{
-    SetDevmodeStamp(&pCtx->pSheet->dmScratch, &rec);
-}
+void PutScratchStamp(PAGECONTEXT* pCtx, const STAMPRECORD& rec) { SetDevmodeStamp(&pCtx->pSheet->dmScratch, &rec); }
 
-BOOL IsEnglish(const PAGECONTEXT* pCtx)
-{
-    return pCtx->pSheet->dwUiLanguage == 1033;
-}
+BOOL IsEnglish(const PAGECONTEXT* pCtx) { return pCtx->pSheet->dwUiLanguage == 1033; }
 
-void SetDirty(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void SetDirty(HWND hDlg, PAGECONTEXT* pCtx) {
     pCtx->pSheet->dmScratch.ext.dwStampEditorDirty = 1;
     EnableWindow(GetDlgItem(hDlg, kSave), TRUE);
 }
 
-void RepaintPreview(HWND hDlg)
-{
-    InvalidateRect(GetDlgItem(hDlg, IDC_STAMP_PREVIEW), nullptr, TRUE);
-}
+void RepaintPreview(HWND hDlg) { InvalidateRect(GetDlgItem(hDlg, IDC_STAMP_PREVIEW), nullptr, TRUE); }
 
 // Fills a combo from consecutive string ids (item data = string id) and
 // selects the entry whose id is nSelect (else the first).
-void FillFromStrings(PAGECONTEXT* pCtx, HWND hDlg, INT nId, UINT idFirst, UINT cStrings, UINT idSelect)
-{
+void FillFromStrings(PAGECONTEXT* pCtx, HWND hDlg, INT nId, UINT idFirst, UINT cStrings, UINT idSelect) {
     HWND hCombo = GetDlgItem(hDlg, nId);
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
     LRESULT selected = 0;
@@ -141,8 +128,7 @@ void FillFromStrings(PAGECONTEXT* pCtx, HWND hDlg, INT nId, UINT idFirst, UINT c
     SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-INT ScaleIndex(WORD wScale)
-{
+INT ScaleIndex(WORD wScale) {
     for (INT i = 0; i < 7; ++i) {
         if (kScales[i] == wScale) {
             return i;
@@ -151,14 +137,12 @@ INT ScaleIndex(WORD wScale)
     return 3;
 }
 
-UINT SelectedData(HWND hDlg, INT nId)
-{
+UINT SelectedData(HWND hDlg, INT nId) {
     const LRESULT sel = SendDlgItemMessageW(hDlg, nId, CB_GETCURSEL, 0, 0);
     return sel < 0 ? 0 : static_cast<UINT>(SendDlgItemMessageW(hDlg, nId, CB_GETITEMDATA, sel, 0));
 }
 
-void SetTextLabel(HWND hDlg, PAGECONTEXT* pCtx, DWORD dwKind)
-{
+void SetTextLabel(HWND hDlg, PAGECONTEXT* pCtx, DWORD dwKind) {
     LPCWSTR pszLabel;
     if (IsEnglish(pCtx)) {
         pszLabel = dwKind == STAMPKIND_BITMAP ? u"File &name:" : u"Stamp &text:";
@@ -168,8 +152,7 @@ void SetTextLabel(HWND hDlg, PAGECONTEXT* pCtx, DWORD dwKind)
     SetDlgItemTextW(hDlg, kTextLabel, pszLabel);
 }
 
-void ShowTextOrPath(HWND hDlg, const STAMPRECORD& rec)
-{
+void ShowTextOrPath(HWND hDlg, const STAMPRECORD& rec) {
     const BOOL fBitmap = rec.dwKind == STAMPKIND_BITMAP;
     SendDlgItemMessageW(hDlg, kText, EM_LIMITTEXT, fBitmap ? STAMP_PATH_CHARS : STAMP_NAME_BYTES, 0);
     g_fFilling = TRUE;
@@ -177,8 +160,7 @@ void ShowTextOrPath(HWND hDlg, const STAMPRECORD& rec)
     g_fFilling = FALSE;
 }
 
-void EnableKindGroups(HWND hDlg, DWORD dwKind)
-{
+void EnableKindGroups(HWND hDlg, DWORD dwKind) {
     const BOOL fBitmap = dwKind == STAMPKIND_BITMAP;
     for (INT id : kBitmapControls) {
         EnableWindow(GetDlgItem(hDlg, id), fBitmap);
@@ -188,16 +170,14 @@ void EnableKindGroups(HWND hDlg, DWORD dwKind)
     }
 }
 
-void ShowAngle(HWND hDlg, WORD wAngle)
-{
+void ShowAngle(HWND hDlg, WORD wAngle) {
     SendDlgItemMessageW(hDlg, kAngleBar, TBM_SETPOS, TRUE, wAngle);
     CheckDlgButton(hDlg, kMinus45, wAngle == STAMPANGLE_MINUS45 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, kPlus45, wAngle == STAMPANGLE_PLUS45 ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(hDlg, kAngleCombo, CB_SETCURSEL, wAngle <= 4 ? wAngle : 2, 0);
 }
 
-void ShowSize(HWND hDlg, WORD wSize)
-{
+void ShowSize(HWND hDlg, WORD wSize) {
     WCHAR sz[8] = {};
     wsprintfW(sz, u"%d", wSize / 10);
     sz[3] = 0;
@@ -207,8 +187,7 @@ void ShowSize(HWND hDlg, WORD wSize)
 }
 
 // Every control shows the scratch record.
-void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     FillStampSizeCombo(pCtx, hDlg);
     ShowSize(hDlg, rec.wSize);
@@ -224,8 +203,8 @@ void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx)
     CheckDlgButton(hDlg, kDrawMode, rec.dwDrawMode ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, kFirstPage, rec.dwFirstPageOnly ? BST_CHECKED : BST_UNCHECKED);
     CheckRadioButton(hDlg, kKindText, kKindBitmap, rec.dwKind == STAMPKIND_BITMAP ? kKindBitmap : kKindText);
-    const INT nFrame = rec.dwFrame >= kFrameNone && rec.dwFrame <= kFrameRect ? static_cast<INT>(rec.dwFrame)
-                                                                               : kFrameNone;
+    const INT nFrame =
+        rec.dwFrame >= kFrameNone && rec.dwFrame <= kFrameRect ? static_cast<INT>(rec.dwFrame) : kFrameNone;
     CheckRadioButton(hDlg, kFrameNone, kFrameRect, nFrame);
     const INT nPosition = kPositionFirst + static_cast<INT>(rec.dwPosition <= 8 ? rec.dwPosition : 4);
     CheckRadioButton(hDlg, kPositionFirst, kPositionLast, nPosition);
@@ -239,8 +218,7 @@ void RefreshEditor(HWND hDlg, PAGECONTEXT* pCtx)
 }
 
 // The name list again, with the record's own name in the edit field.
-void RefillNames(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void RefillNames(HWND hDlg, PAGECONTEXT* pCtx) {
     FillStampNameCombo(pCtx, hDlg);
     const STAMPRECORD rec = ScratchStamp(pCtx);
     g_fFilling = TRUE;
@@ -248,21 +226,18 @@ void RefillNames(HWND hDlg, PAGECONTEXT* pCtx)
     g_fFilling = FALSE;
 }
 
-INT AskQuestion(HWND hDlg, PAGECONTEXT* pCtx, UINT idText)
-{
+INT AskQuestion(HWND hDlg, PAGECONTEXT* pCtx, UINT idText) {
     MessageBeep(MB_ICONEXCLAMATION);
     return ShowPageMessageById(hDlg, pCtx, nullptr, idText, MB_OKCANCEL);
 }
 
-void Warn(HWND hDlg, PAGECONTEXT* pCtx, UINT idText)
-{
+void Warn(HWND hDlg, PAGECONTEXT* pCtx, UINT idText) {
     MessageBeep(MB_ICONEXCLAMATION);
     ShowPageMessageById(hDlg, pCtx, nullptr, idText, MB_OK);
 }
 
 // The size typed into 3037 in points; 0 when it is not a number from 7 to 600.
-INT TypedSize(HWND hDlg)
-{
+INT TypedSize(HWND hDlg) {
     WCHAR sz[16] = {};
     GetDlgItemTextW(hDlg, kSize, sz, 16);
     INT n = 0;
@@ -280,8 +255,7 @@ INT TypedSize(HWND hDlg)
 
 // The checks before a save: a name, a text, a size (with fSize) and a
 // readable bitmap. FALSE keeps the editor open.
-BOOL CheckBeforeSave(HWND hDlg, PAGECONTEXT* pCtx, BOOL fSize)
-{
+BOOL CheckBeforeSave(HWND hDlg, PAGECONTEXT* pCtx, BOOL fSize) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     if (rec.szName[0] == 0) {
         Warn(hDlg, pCtx, kNoNameString);
@@ -306,8 +280,7 @@ BOOL CheckBeforeSave(HWND hDlg, PAGECONTEXT* pCtx, BOOL fSize)
 
 // Saves the scratch record as OK and the save button do. TRUE when it was
 // saved.
-BOOL SaveEditedStamp(HWND hDlg, PAGECONTEXT* pCtx)
-{
+BOOL SaveEditedStamp(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     STAMPRECORD rec = ScratchStamp(pCtx);
     WCHAR szStored[STAMP_NAME_CCH] = {};
@@ -347,8 +320,7 @@ BOOL SaveEditedStamp(HWND hDlg, PAGECONTEXT* pCtx)
     return TRUE;
 }
 
-void EditorOk(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void EditorOk(HWND hDlg, PAGECONTEXT* pCtx) {
     if (!CheckBeforeSave(hDlg, pCtx, TRUE) || !SaveEditedStamp(hDlg, pCtx)) {
         return;
     }
@@ -359,8 +331,7 @@ void EditorOk(HWND hDlg, PAGECONTEXT* pCtx)
     EndDialog(hDlg, IDOK);
 }
 
-void EditorSave(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void EditorSave(HWND hDlg, PAGECONTEXT* pCtx) {
     if (!CheckBeforeSave(hDlg, pCtx, FALSE)) {
         return;
     }
@@ -373,8 +344,7 @@ void EditorSave(HWND hDlg, PAGECONTEXT* pCtx)
     RefillNames(hDlg, pCtx);
 }
 
-void EditorDefaults(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void EditorDefaults(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     STAMPRECORD rec = ScratchStamp(pCtx);
     if (pSheet->dmScratch.ext.dwStampEditorNew) {
@@ -391,8 +361,7 @@ void EditorDefaults(HWND hDlg, PAGECONTEXT* pCtx)
     RefreshEditor(hDlg, pCtx);
 }
 
-void EditorDelete(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void EditorDelete(HWND hDlg, PAGECONTEXT* pCtx) {
     if (AskQuestion(hDlg, pCtx, kDeleteQuestion) != IDOK) {
         return;
     }
@@ -404,8 +373,7 @@ void EditorDelete(HWND hDlg, PAGECONTEXT* pCtx)
     RefreshEditor(hDlg, pCtx);
 }
 
-void ChooseStoredName(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void ChooseStoredName(HWND hDlg, PAGECONTEXT* pCtx) {
     const LRESULT sel = SendDlgItemMessageW(hDlg, kName, CB_GETCURSEL, 0, 0);
     if (sel < 0) {
         return;
@@ -423,8 +391,7 @@ void ChooseStoredName(HWND hDlg, PAGECONTEXT* pCtx)
 
 // A name or text typed: over 64 ANSI bytes it is refused and the stored one
 // comes back.
-void TakeTypedText(HWND hDlg, PAGECONTEXT* pCtx, INT nId, WCHAR* pszField, INT cchField, STAMPRECORD* pRec)
-{
+void TakeTypedText(HWND hDlg, PAGECONTEXT* pCtx, INT nId, WCHAR* pszField, INT cchField, STAMPRECORD* pRec) {
     if (!TakeAnsiLimitedText(hDlg, nId, STAMP_NAME_BYTES, pszField, cchField)) {
         MessageBeep(MB_ICONEXCLAMATION);
         g_fFilling = TRUE;
@@ -437,8 +404,7 @@ void TakeTypedText(HWND hDlg, PAGECONTEXT* pCtx, INT nId, WCHAR* pszField, INT c
     RepaintPreview(hDlg);
 }
 
-void TypedTextOrPath(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void TypedTextOrPath(HWND hDlg, PAGECONTEXT* pCtx) {
     STAMPRECORD rec = ScratchStamp(pCtx);
     if (rec.dwKind == STAMPKIND_BITMAP) {
         GetDlgItemTextW(hDlg, kText, rec.szBitmapPath, STAMP_PATH_CHARS + 1);
@@ -450,8 +416,7 @@ void TypedTextOrPath(HWND hDlg, PAGECONTEXT* pCtx)
     TakeTypedText(hDlg, pCtx, kText, rec.szText, STAMP_TEXT_CCH, &rec);
 }
 
-void BrowseBitmap(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void BrowseBitmap(HWND hDlg, PAGECONTEXT* pCtx) {
     WCHAR szFile[kBitmapFileUnits] = {};
     if (!ChooseFileByFilter(hDlg, pCtx, kBitmapFilterString, szFile, kBitmapFileUnits, kBitmapTitleUnits)) {
         return;
@@ -464,8 +429,7 @@ void BrowseBitmap(HWND hDlg, PAGECONTEXT* pCtx)
     RepaintPreview(hDlg);
 }
 
-void SetAngle(HWND hDlg, PAGECONTEXT* pCtx, WORD wAngle, BOOL fDirty)
-{
+void SetAngle(HWND hDlg, PAGECONTEXT* pCtx, WORD wAngle, BOOL fDirty) {
     STAMPRECORD rec = ScratchStamp(pCtx);
     rec.wAngle = wAngle;
     PutScratchStamp(pCtx, rec);
@@ -476,8 +440,7 @@ void SetAngle(HWND hDlg, PAGECONTEXT* pCtx, WORD wAngle, BOOL fDirty)
     RepaintPreview(hDlg);
 }
 
-void SetScale(HWND hDlg, PAGECONTEXT* pCtx, INT nIndex, BOOL fDirty)
-{
+void SetScale(HWND hDlg, PAGECONTEXT* pCtx, INT nIndex, BOOL fDirty) {
     if (nIndex < 0 || nIndex > 6) {
         return;
     }
@@ -492,8 +455,7 @@ void SetScale(HWND hDlg, PAGECONTEXT* pCtx, INT nIndex, BOOL fDirty)
     RepaintPreview(hDlg);
 }
 
-BOOL EditorCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wParam, LPARAM lParam)
-{
+BOOL EditorCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wParam, LPARAM lParam) {
     STAMPRECORD rec = ScratchStamp(pCtx);
     auto store = [&](BOOL fDirty) {
         PutScratchStamp(pCtx, rec);
@@ -539,9 +501,7 @@ BOOL EditorCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wP
             TypedTextOrPath(hDlg, pCtx);
         }
         return TRUE;
-    case kBrowse:
-        BrowseBitmap(hDlg, pCtx);
-        return TRUE;
+    case kBrowse: BrowseBitmap(hDlg, pCtx); return TRUE;
     case kFont:
         if (wCode == CBN_SELCHANGE) {
             const LRESULT sel = SendDlgItemMessageW(hDlg, kFont, CB_GETCURSEL, 0, 0);
@@ -619,32 +579,20 @@ BOOL EditorCommand(HWND hDlg, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wP
         SendMessageW(hRadio, BM_CLICK, 0, 0);
         return TRUE;
     }
-    case kSave:
-        EditorSave(hDlg, pCtx);
-        return TRUE;
-    case kDelete:
-        EditorDelete(hDlg, pCtx);
-        return TRUE;
-    case kDefaults:
-        EditorDefaults(hDlg, pCtx);
-        return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hDlg, WM_COMMAND, wParam, lParam, kEditorHelp);
+    case kSave: EditorSave(hDlg, pCtx); return TRUE;
+    case kDelete: EditorDelete(hDlg, pCtx); return TRUE;
+    case kDefaults: EditorDefaults(hDlg, pCtx); return TRUE;
+    case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, WM_COMMAND, wParam, lParam, kEditorHelp);
     case kHelpButton:
         ShowHelpTopic(hDlg, pCtx->pSheet->szHelpFile, HELP_COMMAND_CONTEXT, kEditorHelpTopic);
         return TRUE;
-    case IDOK:
-        EditorOk(hDlg, pCtx);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(hDlg, IDCANCEL);
-        return TRUE;
+    case IDOK: EditorOk(hDlg, pCtx); return TRUE;
+    case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
     }
     return FALSE;
 }
 
-void EditorScroll(HWND hDlg, PAGECONTEXT* pCtx, HWND hBar)
-{
+void EditorScroll(HWND hDlg, PAGECONTEXT* pCtx, HWND hBar) {
     const INT pos = static_cast<INT>(SendMessageW(hBar, TBM_GETPOS, 0, 0));
     if (hBar == GetDlgItem(hDlg, kAngleBar)) {
         SetAngle(hDlg, pCtx, static_cast<WORD>(pos), TRUE);
@@ -653,8 +601,7 @@ void EditorScroll(HWND hDlg, PAGECONTEXT* pCtx, HWND hBar)
     }
 }
 
-void DrawDensityItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pDraw)
-{
+void DrawDensityItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pDraw) {
     if (pDraw->itemID > 5 || !(pDraw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
         return;
     }
@@ -694,8 +641,7 @@ void DrawDensityItem(PAGECONTEXT* pCtx, const DRAWITEMSTRUCT* pDraw)
     }
 }
 
-void InitEditor(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void InitEditor(HWND hDlg, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     pSheet->dmScratch.ext.dwStampEditorDirty = 0;
     for (INT i = 0; i < 6; ++i) {
@@ -715,8 +661,7 @@ void InitEditor(HWND hDlg, PAGECONTEXT* pCtx)
     RefreshEditor(hDlg, pCtx);
 }
 
-int CALLBACK AddTrueTypeFaceProc(const LOGFONTW* pFont, const TEXTMETRICW* pMetric, DWORD dwType, LPARAM lParam)
-{
+int CALLBACK AddTrueTypeFaceProc(const LOGFONTW* pFont, const TEXTMETRICW* pMetric, DWORD dwType, LPARAM lParam) {
     (void)pMetric;
     if (dwType & TRUETYPE_FONTTYPE) {
         HWND hCombo = reinterpret_cast<HWND>(lParam);
@@ -730,8 +675,7 @@ int CALLBACK AddTrueTypeFaceProc(const LOGFONTW* pFont, const TEXTMETRICW* pMetr
 
 }  // namespace
 
-void SetNewStampValues(STAMPRECORD* pRecord)
-{
+void SetNewStampValues(STAMPRECORD* pRecord) {
     pRecord->dwKind = STAMPKIND_TEXT;
     pRecord->dwPosition = 4;
     pRecord->wSize = 720;
@@ -746,8 +690,7 @@ void SetNewStampValues(STAMPRECORD* pRecord)
     lstrcpynW(pRecord->szFaceName, u"ＭＳ ゴシック", STAMP_FACE_CCH);
 }
 
-BOOL CheckStampBitmapFile(PAGECONTEXT* pCtx, HWND hWnd)
-{
+BOOL CheckStampBitmapFile(PAGECONTEXT* pCtx, HWND hWnd) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     STAMPBITMAP bmp = {};
     const INT result = ReadStampBitmapFile(rec.szBitmapPath, &bmp);
@@ -764,8 +707,7 @@ BOOL CheckStampBitmapFile(PAGECONTEXT* pCtx, HWND hWnd)
     return FALSE;
 }
 
-void FillStampNameCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampNameCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     HWND hCombo = GetDlgItem(hDlg, kName);
     const STAMPRECORD rec = ScratchStamp(pCtx);
@@ -788,8 +730,7 @@ void FillStampNameCombo(PAGECONTEXT* pCtx, HWND hDlg)
     g_fFilling = FALSE;
 }
 
-void FillStampSizeCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampSizeCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     UINT idSize = 0;
     for (UINT i = 0; i < 10; ++i) {
@@ -798,14 +739,12 @@ void FillStampSizeCombo(PAGECONTEXT* pCtx, HWND hDlg)
     FillFromStrings(pCtx, hDlg, kSize, kSizeStrings, 10, idSize);
 }
 
-void FillStampDensityCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampDensityCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     FillFromStrings(pCtx, hDlg, kDensity, kDensityStrings, 6, static_cast<UINT>(rec.wDensity) - 2401);
 }
 
-void FillStampScaleCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampScaleCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     UINT idScale = 0;
     for (UINT i = 0; i < 7; ++i) {
@@ -814,14 +753,12 @@ void FillStampScaleCombo(PAGECONTEXT* pCtx, HWND hDlg)
     FillFromStrings(pCtx, hDlg, kScaleCombo, kScaleStrings, 7, idScale);
 }
 
-void FillStampAngleCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampAngleCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     FillFromStrings(pCtx, hDlg, kAngleCombo, kAngleStrings, 5, kAngleStrings + rec.wAngle);
 }
 
-void FillStampFontCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void FillStampFontCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     (void)pCtx;
     HWND hCombo = GetDlgItem(hDlg, kFont);
     SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
@@ -830,16 +767,14 @@ void FillStampFontCombo(PAGECONTEXT* pCtx, HWND hDlg)
     ReleaseDC(hDlg, hdc);
 }
 
-void SelectStampFontInCombo(PAGECONTEXT* pCtx, HWND hDlg)
-{
+void SelectStampFontInCombo(PAGECONTEXT* pCtx, HWND hDlg) {
     const STAMPRECORD rec = ScratchStamp(pCtx);
     const LRESULT at = SendDlgItemMessageW(hDlg, kFont, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                            reinterpret_cast<LPARAM>(rec.szFaceName));
     SendDlgItemMessageW(hDlg, kFont, CB_SETCURSEL, at >= 0 ? static_cast<WPARAM>(at) : 0, 0);
 }
 
-INT_PTR CALLBACK StampEditorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK StampEditorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = PageContextOf(hDlg);
     switch (uMsg) {
     case WM_INITDIALOG:
@@ -877,8 +812,7 @@ INT_PTR CALLBACK StampEditorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
         }
         return TRUE;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kEditorHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kEditorHelp);
     case WM_COMMAND:
         if (pCtx != nullptr) {
             return EditorCommand(hDlg, pCtx, LOWORD(wParam), HIWORD(wParam), wParam, lParam);

@@ -12,10 +12,10 @@
 #define IDD_STAMP_EDITOR_EDIT 525
 #define IDD_STAMP_EDITOR_NEW 526
 
-#define STAMPNO_NEW 21  // a record not stored yet
+#define STAMPNO_NEW 21       // a record not stored yet
 #define STAMP_NAME_BYTES 64  // ANSI bytes of a name or a text
 #define STAMP_PATH_CHARS 128
-#define STAMP_SIZE_MIN 7     // points
+#define STAMP_SIZE_MIN 7  // points
 #define STAMP_SIZE_MAX 600
 
 // The values a new stamp starts with (text kind, centre, 72 points, 100 %,

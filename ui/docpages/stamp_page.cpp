@@ -37,37 +37,30 @@ constexpr INT kStampPageNumber = 3;
 constexpr DWORD kHistoryStrings = 10;
 constexpr WORD kBuiltInStamps = 10;
 
-const HELPIDPAIR kStampPageHelp[] = {
-    {1153, 20992}, {3001, 20993}, {1361, 20994}, {1358, 20995}, {1157, 20996}, {3031, 20997},
-    {3017, 20998}, {1364, 20999}, {1544, 21008}, {1541, 21009}, {1542, 21009}, {1540, 21010},
-    {2332, 21011}, {2300, 21012}, {1091, 21001}, {1002, 20505}, {0, 0}};
+const HELPIDPAIR kStampPageHelp[] = {{1153, 20992}, {3001, 20993}, {1361, 20994}, {1358, 20995}, {1157, 20996},
+                                     {3031, 20997}, {3017, 20998}, {1364, 20999}, {1544, 21008}, {1541, 21009},
+                                     {1542, 21009}, {1540, 21010}, {2332, 21011}, {2300, 21012}, {1091, 21001},
+                                     {1002, 20505}, {0, 0}};
 
-STAMPRECORD WorkingStamp(const PAGECONTEXT* pCtx)
-{
+STAMPRECORD WorkingStamp(const PAGECONTEXT* pCtx) {
     STAMPRECORD rec;
     GetDevmodeStamp(&pCtx->pSheet->dmWorking, &rec);
     return rec;
 }
 
-void Changed(HWND hPage, PAGECONTEXT* pCtx)
-{
+void Changed(HWND hPage, PAGECONTEXT* pCtx) {
     SendMessageW(pCtx->hSheet != nullptr ? pCtx->hSheet : GetParent(hPage), PSM_CHANGED,
                  reinterpret_cast<WPARAM>(hPage), 0);
 }
 
-void StampListNoneText(const PAGECONTEXT* pCtx, LPWSTR psz, INT cch)
-{
+void StampListNoneText(const PAGECONTEXT* pCtx, LPWSTR psz, INT cch) {
     lstrcpynW(psz, pCtx->pSheet->dwUiLanguage == 1033 ? u"(None)" : u"（なし）", cch);
 }
 
-BOOL SheetMayEdit(const PAGECONTEXT* pCtx)
-{
-    return (pCtx->pSheet->dwFlags & SHEET_MAYEDIT) != 0;
-}
+BOOL SheetMayEdit(const PAGECONTEXT* pCtx) { return (pCtx->pSheet->dwFlags & SHEET_MAYEDIT) != 0; }
 
 // The after-editor step: the stamp the editor saved becomes the chosen one.
-void TakeEditedStamp(HWND hPage, PAGECONTEXT* pCtx)
-{
+void TakeEditedStamp(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     STAMPRECORD rec = WorkingStamp(pCtx);
     rec.dwOn = 1;
@@ -78,14 +71,12 @@ void TakeEditedStamp(HWND hPage, PAGECONTEXT* pCtx)
     MarkMatchingPresetItem(pCtx, hPage);
 }
 
-INT RunEditor(HWND hPage, PAGECONTEXT* pCtx, WORD wTemplate)
-{
+INT RunEditor(HWND hPage, PAGECONTEXT* pCtx, WORD wTemplate) {
     return static_cast<INT>(DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(wTemplate), hPage,
                                             StampEditorDlgProc, reinterpret_cast<LPARAM>(pCtx)));
 }
 
-void EditStamp(HWND hPage, PAGECONTEXT* pCtx)
-{
+void EditStamp(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     LoadSelectedStamp(pCtx);
     pSheet->dmWorking.ext.dwStampEditorDirty = 0;
@@ -102,8 +93,7 @@ void EditStamp(HWND hPage, PAGECONTEXT* pCtx)
     }
 }
 
-void NewStamp(HWND hPage, PAGECONTEXT* pCtx)
-{
+void NewStamp(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     pSheet->dmWorking.ext.dwStampEditorDirty = 0;
     pSheet->dmWorking.ext.dwStampEditorNew = 1;
@@ -129,8 +119,7 @@ void NewStamp(HWND hPage, PAGECONTEXT* pCtx)
     }
 }
 
-void ChooseStamp(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ChooseStamp(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     const LRESULT sel = SendDlgItemMessageW(hPage, IDC_STAMP_LIST, LB_GETCURSEL, 0, 0);
     if (sel < 0) {
@@ -153,8 +142,7 @@ void ChooseStamp(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void DeleteChosenStamp(HWND hPage, PAGECONTEXT* pCtx)
-{
+void DeleteChosenStamp(HWND hPage, PAGECONTEXT* pCtx) {
     MessageBeep(MB_ICONEXCLAMATION);
     if (ShowPageMessageById(hPage, pCtx, nullptr, kDeleteQuestion, MB_OKCANCEL) != IDOK) {
         return;
@@ -173,8 +161,7 @@ void DeleteChosenStamp(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void FirstPageOnly(HWND hPage, PAGECONTEXT* pCtx)
-{
+void FirstPageOnly(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE* pdm = &pSheet->dmWorking;
     const DWORD dwOn = IsDlgButtonChecked(hPage, IDC_STAMP_FIRSTPAGE) == BST_CHECKED ? 1 : 0;
@@ -192,14 +179,12 @@ void FirstPageOnly(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void ShowOverlaySwitch(HWND hPage, const DRVDEVMODE* pdm)
-{
+void ShowOverlaySwitch(HWND hPage, const DRVDEVMODE* pdm) {
     const BOOL fOn = (pdm->ext.wOverlayFlags & OVERLAY_ON) != 0 && (pdm->ext.wOverlayFlags & OVERLAY_SWITCH) != 0;
     CheckDlgButton(hPage, IDC_OVERLAY_OPTION, fOn ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void ToggleOverlay(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ToggleOverlay(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
     if (pdm->ext.wOverlayFlags & OVERLAY_ON) {
@@ -232,8 +217,7 @@ void ToggleOverlay(HWND hPage, PAGECONTEXT* pCtx)
 }
 
 // A path taken from the combo's list or from the browse dialog.
-BOOL TakeChosenOverlay(HWND hPage, PAGECONTEXT* pCtx)
-{
+BOOL TakeChosenOverlay(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     BOOL fApplied = FALSE;
     if (ParseOverlayPath(hPage, pdm, IDC_OVERLAY_PATH)) {
@@ -244,8 +228,7 @@ BOOL TakeChosenOverlay(HWND hPage, PAGECONTEXT* pCtx)
     return fApplied;
 }
 
-void OverlayComboCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wCode)
-{
+void OverlayComboCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wCode) {
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
     if (wCode == CBN_SELCHANGE) {
         const LRESULT sel = SendMessageW(hCombo, CB_GETCURSEL, 0, 0);
@@ -268,11 +251,9 @@ void OverlayComboCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wCode)
     }
 }
 
-void BrowseOverlay(HWND hPage, PAGECONTEXT* pCtx)
-{
+void BrowseOverlay(HWND hPage, PAGECONTEXT* pCtx) {
     WCHAR szFile[kPageBrowseFileUnits] = {};
-    if (!ChooseFileByFilter(hPage, pCtx, kOverlayFilterString, szFile, kPageBrowseFileUnits,
-                            kPageBrowseTitleUnits)) {
+    if (!ChooseFileByFilter(hPage, pCtx, kOverlayFilterString, szFile, kPageBrowseFileUnits, kPageBrowseTitleUnits)) {
         return;
     }
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
@@ -284,8 +265,7 @@ void BrowseOverlay(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void OverlayDetails(HWND hPage, PAGECONTEXT* pCtx)
-{
+void OverlayDetails(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     const INT_PTR result = DialogBoxParamW(pSheet->hLanguage, MAKEINTRESOURCEW(IDD_OVERLAY_FILE), hPage,
                                            OverlayFileDlgProc, reinterpret_cast<LPARAM>(pCtx));
@@ -297,8 +277,7 @@ void OverlayDetails(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void OverlayOption(HWND hPage, PAGECONTEXT* pCtx)
-{
+void OverlayOption(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     if (IsDlgButtonChecked(hPage, IDC_OVERLAY_OPTION) == BST_CHECKED) {
         pdm->ext.wOverlayFlags |= OVERLAY_SWITCH;
@@ -310,8 +289,7 @@ void OverlayOption(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-void RestoreDefaults(HWND hPage, PAGECONTEXT* pCtx)
-{
+void RestoreDefaults(HWND hPage, PAGECONTEXT* pCtx) {
     if (!RestorePageDefaults(pCtx, hPage, kStampPageNumber)) {
         return;
     }
@@ -321,8 +299,7 @@ void RestoreDefaults(HWND hPage, PAGECONTEXT* pCtx)
     Changed(hPage, pCtx);
 }
 
-BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wParam, LPARAM lParam)
-{
+BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wParam, LPARAM lParam) {
     switch (wId) {
     case IDC_STAMP_LIST:
         if (wCode == LBN_SELCHANGE) {
@@ -331,18 +308,10 @@ BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wPa
             PostMessageW(hPage, WM_COMMAND, MAKEWPARAM(IDC_STAMP_EDIT, BN_CLICKED), 0);
         }
         return TRUE;
-    case IDC_STAMP_EDIT:
-        EditStamp(hPage, pCtx);
-        return TRUE;
-    case IDC_STAMP_NEW:
-        NewStamp(hPage, pCtx);
-        return TRUE;
-    case IDC_STAMP_DELETE:
-        DeleteChosenStamp(hPage, pCtx);
-        return TRUE;
-    case IDC_STAMP_FIRSTPAGE:
-        FirstPageOnly(hPage, pCtx);
-        return TRUE;
+    case IDC_STAMP_EDIT: EditStamp(hPage, pCtx); return TRUE;
+    case IDC_STAMP_NEW: NewStamp(hPage, pCtx); return TRUE;
+    case IDC_STAMP_DELETE: DeleteChosenStamp(hPage, pCtx); return TRUE;
+    case IDC_STAMP_FIRSTPAGE: FirstPageOnly(hPage, pCtx); return TRUE;
     case IDC_PAGE_LABEL:
         DialogBoxParamW(pCtx->pSheet->hLanguage, MAKEINTRESOURCEW(IDD_PAGE_LABEL), hPage, PageLabelDlgProc,
                         reinterpret_cast<LPARAM>(pCtx));
@@ -353,32 +322,18 @@ BOOL PageCommand(HWND hPage, PAGECONTEXT* pCtx, WORD wId, WORD wCode, WPARAM wPa
             ToggleOverlay(hPage, pCtx);
         }
         return TRUE;
-    case IDC_OVERLAY_PATH:
-        OverlayComboCommand(hPage, pCtx, wCode);
-        return TRUE;
-    case IDC_OVERLAY_BROWSE:
-        BrowseOverlay(hPage, pCtx);
-        return TRUE;
-    case IDC_OVERLAY_OPTION:
-        OverlayOption(hPage, pCtx);
-        return TRUE;
-    case IDC_OVERLAY_DETAILS:
-        OverlayDetails(hPage, pCtx);
-        return TRUE;
-    case kDefaults:
-        RestoreDefaults(hPage, pCtx);
-        return TRUE;
-    case kSummary:
-        ShowSettingsSummaryDialog(pCtx, hPage);
-        return TRUE;
-    case HELP_MENU_COMMAND:
-        return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kStampPageHelp);
+    case IDC_OVERLAY_PATH: OverlayComboCommand(hPage, pCtx, wCode); return TRUE;
+    case IDC_OVERLAY_BROWSE: BrowseOverlay(hPage, pCtx); return TRUE;
+    case IDC_OVERLAY_OPTION: OverlayOption(hPage, pCtx); return TRUE;
+    case IDC_OVERLAY_DETAILS: OverlayDetails(hPage, pCtx); return TRUE;
+    case kDefaults: RestoreDefaults(hPage, pCtx); return TRUE;
+    case kSummary: ShowSettingsSummaryDialog(pCtx, hPage); return TRUE;
+    case HELP_MENU_COMMAND: return HandlePageHelp(hPage, WM_COMMAND, wParam, lParam, kStampPageHelp);
     }
     return FALSE;
 }
 
-void RefillPaperList(HWND hPage, PAGECONTEXT* pCtx)
-{
+void RefillPaperList(HWND hPage, PAGECONTEXT* pCtx) {
     HWND hList = GetDlgItem(hPage, kPaperList);
     SendMessageW(hList, LB_RESETCONTENT, 0, 0);
     const LRESULT at = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
@@ -389,8 +344,7 @@ void RefillPaperList(HWND hPage, PAGECONTEXT* pCtx)
 
 // Leaving the page: an overlay path that does not parse or apply keeps the
 // person on it.
-BOOL RefuseToLeave(HWND hPage, PAGECONTEXT* pCtx)
-{
+BOOL RefuseToLeave(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
     if (ParseOverlayPath(hPage, pdm, IDC_OVERLAY_PATH)) {
@@ -414,8 +368,7 @@ BOOL RefuseToLeave(HWND hPage, PAGECONTEXT* pCtx)
     return TRUE;
 }
 
-BOOL PageNotify(HWND hPage, PAGECONTEXT* pCtx, const NMHDR* pHdr)
-{
+BOOL PageNotify(HWND hPage, PAGECONTEXT* pCtx, const NMHDR* pHdr) {
     switch (pHdr->code) {
     case PSN_SETACTIVE:
         pCtx->hSheet = pHdr->hwndFrom;
@@ -424,15 +377,12 @@ BOOL PageNotify(HWND hPage, PAGECONTEXT* pCtx, const NMHDR* pHdr)
         RefreshStampPage(pCtx, hPage);
         SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 0);
         return TRUE;
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrW(hPage, DWLP_MSGRESULT, RefuseToLeave(hPage, pCtx));
-        return TRUE;
+    case PSN_KILLACTIVE: SetWindowLongPtrW(hPage, DWLP_MSGRESULT, RefuseToLeave(hPage, pCtx)); return TRUE;
     }
     return HandlePageNotify(hPage, pHdr);
 }
 
-void InitStampPage(HWND hPage, PAGECONTEXT* pCtx)
-{
+void InitStampPage(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     ResetDeviceInfo(&pSheet->deviceInfo, pSheet->hPrinter);
     ProbeBidiStatus(&pSheet->dmWorking, &pSheet->deviceInfo, pSheet->hPrinter);
@@ -446,8 +396,7 @@ void InitStampPage(HWND hPage, PAGECONTEXT* pCtx)
 
 }  // namespace
 
-void SetEmptyStampChoice(STAMPRECORD* pRecord)
-{
+void SetEmptyStampChoice(STAMPRECORD* pRecord) {
     memset(pRecord, 0, sizeof *pRecord);
     SetNewStampValues(pRecord);
     lstrcpynW(pRecord->szName, u" ", STAMP_NAME_CCH);
@@ -455,8 +404,7 @@ void SetEmptyStampChoice(STAMPRECORD* pRecord)
     lstrcpynW(pRecord->szBitmapPath, u" ", STAMP_BITMAP_CCH);
 }
 
-void FillStampList(PAGECONTEXT* pCtx, HWND hPage)
-{
+void FillStampList(PAGECONTEXT* pCtx, HWND hPage) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     EnsureStampStore(pSheet->hPrinter);
     const WORD wChosen = static_cast<WORD>(pSheet->dmWorking.ext.dwStampNumber);
@@ -494,16 +442,14 @@ void FillStampList(PAGECONTEXT* pCtx, HWND hPage)
     SendMessageW(hList, LB_SETTOPINDEX, selected != 0 && top > 0 ? static_cast<WPARAM>(top) : 0, 0);
 }
 
-void RefreshStampPage(PAGECONTEXT* pCtx, HWND hPage)
-{
+void RefreshStampPage(PAGECONTEXT* pCtx, HWND hPage) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     FillStampList(pCtx, hPage);
     const DRVDEVMODE* pdm = &pSheet->dmWorking;
     const BOOL fChosen = pdm->ext.dwStampNumber != 0;
     EnableWindow(GetDlgItem(hPage, IDC_STAMP_EDIT), fChosen);
     EnableWindow(GetDlgItem(hPage, IDC_STAMP_FIRSTPAGE), fChosen);
-    CheckDlgButton(hPage, IDC_STAMP_FIRSTPAGE,
-                   fChosen && pdm->ext.dwStampFirstPageOnly ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hPage, IDC_STAMP_FIRSTPAGE, fChosen && pdm->ext.dwStampFirstPageOnly ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(hPage, IDC_STAMP_DELETE), fChosen && WorkingStamp(pCtx).wNumber > kBuiltInStamps);
 
     const BOOL fOverlay = (pdm->ext.wOverlayFlags & OVERLAY_ON) != 0 && SheetMayEdit(pCtx);
@@ -518,8 +464,7 @@ void RefreshStampPage(PAGECONTEXT* pCtx, HWND hPage)
     ResetStampPreview(hPage);
 }
 
-void FillFormHistory(HWND hPage, PAGECONTEXT* pCtx)
-{
+void FillFormHistory(HWND hPage, PAGECONTEXT* pCtx) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE* pdm = &pSheet->dmWorking;
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
@@ -539,9 +484,8 @@ void FillFormHistory(HWND hPage, PAGECONTEXT* pCtx)
     }
     if (cb > 0) {
         WCHAR* pData = static_cast<WCHAR*>(GlobalAlloc(GPTR, cb + 2 * sizeof(WCHAR)));
-        if (pData == nullptr ||
-            GetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(u"DAT_FormHistory"), &dwType,
-                            reinterpret_cast<LPBYTE>(pData), cb, &cb) != ERROR_SUCCESS) {
+        if (pData == nullptr || GetPrinterDataW(pSheet->hPrinter, const_cast<LPWSTR>(u"DAT_FormHistory"), &dwType,
+                                                reinterpret_cast<LPBYTE>(pData), cb, &cb) != ERROR_SUCCESS) {
             if (pData != nullptr) {
                 GlobalFree(pData);
             }
@@ -585,8 +529,7 @@ void FillFormHistory(HWND hPage, PAGECONTEXT* pCtx)
     SendMessageW(hCombo, CB_SETCURSEL, 0, 0);
 }
 
-BOOL ApplyOverlaySelection(HWND hPage, PAGECONTEXT* pCtx, BOOL fPost)
-{
+BOOL ApplyOverlaySelection(HWND hPage, PAGECONTEXT* pCtx, BOOL fPost) {
     SHEETSTATE* pSheet = pCtx->pSheet;
     DRVDEVMODE* pdm = &pSheet->dmWorking;
     if (pdm->ext.szOverlayFolder[0] == 0 && pdm->ext.szOverlayName[0] == 0) {
@@ -605,8 +548,7 @@ BOOL ApplyOverlaySelection(HWND hPage, PAGECONTEXT* pCtx, BOOL fPost)
     return FALSE;
 }
 
-void ReportOverlayFileError(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ReportOverlayFileError(HWND hPage, PAGECONTEXT* pCtx) {
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
     HWND hCombo = GetDlgItem(hPage, IDC_OVERLAY_PATH);
     WCHAR szText[kReadUnits] = {};
@@ -623,16 +565,14 @@ void ReportOverlayFileError(HWND hPage, PAGECONTEXT* pCtx)
     SetFocus(hCombo);
 }
 
-void ReportOverlayStatus(HWND hPage, PAGECONTEXT* pCtx)
-{
+void ReportOverlayStatus(HWND hPage, PAGECONTEXT* pCtx) {
     const UINT id = OverlayStatusMessageId(pCtx->pSheet->dmWorking.ext.dwOverlayStatus);
     if (id != 0) {
         ShowPageMessageById(hPage, pCtx, nullptr, id, MB_OK);
     }
 }
 
-INT_PTR CALLBACK StampPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK StampPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PAGECONTEXT* pCtx = PageContextOf(hPage);
     switch (uMsg) {
     case WM_INITDIALOG:
@@ -667,8 +607,7 @@ INT_PTR CALLBACK StampPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         }
         break;
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hPage, uMsg, wParam, lParam, kStampPageHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hPage, uMsg, wParam, lParam, kStampPageHelp);
     case WM_COMMAND:
         if (pCtx != nullptr) {
             return PageCommand(hPage, pCtx, LOWORD(wParam), HIWORD(wParam), wParam, lParam);

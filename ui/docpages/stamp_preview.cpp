@@ -15,24 +15,19 @@ constexpr COLORREF kPageWhite = 0xFFFFFF;
 constexpr LONG kTextWidthLimit = 32000;  // printed dots
 constexpr ULONGLONG kCircleLimit = 0x70000000;
 
-DWORD ReadLe32(const BYTE* p)
-{
+DWORD ReadLe32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
            (static_cast<DWORD>(p[3]) << 24);
 }
 
-WORD ReadLe16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
+WORD ReadLe16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 // The page area inside the item: side margins 25 and 10 by orientation.
 struct PageArea {
     LONG x0, y0, x1, y1;
 };
 
-PageArea DrawPage(HDC hdc, const RECT* prc, const DRVDEVMODE* pdm)
-{
+PageArea DrawPage(HDC hdc, const RECT* prc, const DRVDEVMODE* pdm) {
     const bool portrait = pdm->dm.dmOrientation == DMORIENT_PORTRAIT;
     const LONG side = portrait ? 25 : 10;
     const LONG top = portrait ? 10 : 25;
@@ -51,8 +46,7 @@ PageArea DrawPage(HDC hdc, const RECT* prc, const DRVDEVMODE* pdm)
     return {l, t, r + 1, b + 1};
 }
 
-void DrawBitmapStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec)
-{
+void DrawBitmapStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec) {
     STAMPBITMAP bmp = {};
     if (ReadStampBitmapFile(rec.szBitmapPath, &bmp) != STAMPBMP_OK) {
         return;
@@ -84,14 +78,12 @@ void DrawBitmapStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec)
     StampBitmapFree(&bmp);
 }
 
-LONG EscapementOf(WORD wAngle)
-{
+LONG EscapementOf(WORD wAngle) {
     static const LONG kEscapement[] = {2700, 3150, 0, 450, 900};
     return wAngle <= STAMPANGLE_PLUS90 ? kEscapement[wAngle] : 0;
 }
 
-void DrawTextStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec, const DRVDEVMODE* pdm)
-{
+void DrawTextStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec, const DRVDEVMODE* pdm) {
     const LONG size = rec.wSize;
     LOGFONTW lf = {};
     lf.lfHeight = size / 50 > 0 ? size / 50 : 1;
@@ -192,9 +184,7 @@ void DrawTextStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec, const 
         pts[0] = {x, y}, pts[1] = {x + k, y - k}, pts[2] = {x + k + j, y + j - k}, pts[3] = {x + j, y + j};
         dx = a - n - m, dy = n + b - m;
         break;
-    default:
-        pts[0] = {x, y}, pts[1] = {x + w, y}, pts[2] = {x + w, y + h}, pts[3] = {x, y + h};
-        break;
+    default: pts[0] = {x, y}, pts[1] = {x + w, y}, pts[2] = {x + w, y + h}, pts[3] = {x, y + h}; break;
     }
     pts[4] = pts[0];
     for (POINT& pt : pts) {
@@ -219,8 +209,7 @@ void DrawTextStamp(HDC hdc, const PageArea& area, const STAMPRECORD& rec, const 
 
 }  // namespace
 
-INT IntegerSquareRoot(ULONGLONG n)
-{
+INT IntegerSquareRoot(ULONGLONG n) {
     if (n == 1) {
         return 1;
     }
@@ -239,8 +228,7 @@ INT IntegerSquareRoot(ULONGLONG n)
     return root == 0 ? 1 : static_cast<INT>(root);
 }
 
-INT CheckStampBitmapBytes(const BYTE* pFile, DWORD cbFile, STAMPBITMAP* pView)
-{
+INT CheckStampBitmapBytes(const BYTE* pFile, DWORD cbFile, STAMPBITMAP* pView) {
     if (pFile == nullptr || cbFile < 2 || ReadLe16(pFile) != kBitmapTag) {
         return STAMPBMP_NOTBITMAP;
     }
@@ -304,11 +292,10 @@ INT CheckStampBitmapBytes(const BYTE* pFile, DWORD cbFile, STAMPBITMAP* pView)
     return STAMPBMP_OK;
 }
 
-INT ReadStampBitmapFile(LPCWSTR pszPath, STAMPBITMAP* pBitmap)
-{
+INT ReadStampBitmapFile(LPCWSTR pszPath, STAMPBITMAP* pBitmap) {
     memset(pBitmap, 0, sizeof *pBitmap);
-    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile =
+        CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         return STAMPBMP_NOFILE;
     }
@@ -334,8 +321,7 @@ INT ReadStampBitmapFile(LPCWSTR pszPath, STAMPBITMAP* pBitmap)
     return STAMPBMP_OK;
 }
 
-void StampBitmapFree(STAMPBITMAP* pBitmap)
-{
+void StampBitmapFree(STAMPBITMAP* pBitmap) {
     if (pBitmap->pInfo != nullptr) {
         GlobalFree(pBitmap->pInfo);
     }
@@ -345,36 +331,26 @@ void StampBitmapFree(STAMPBITMAP* pBitmap)
     memset(pBitmap, 0, sizeof *pBitmap);
 }
 
-COLORREF StampPreviewColor(WORD wDensity)
-{
+COLORREF StampPreviewColor(WORD wDensity) {
     switch (wDensity) {
-    case 3041:
-        return 0xFFFFFF;
-    case 3042:
-        return 0xC8C8C8;
-    case 3043:
-        return 0xA0A0A0;
-    case 3044:
-        return 0x888888;
-    case 3045:
-        return 0x545454;
-    default:
-        return 0x000000;
+    case 3041: return 0xFFFFFF;
+    case 3042: return 0xC8C8C8;
+    case 3043: return 0xA0A0A0;
+    case 3044: return 0x888888;
+    case 3045: return 0x545454;
+    default: return 0x000000;
     }
 }
 
-void GetDevmodeStamp(const DRVDEVMODE* pdm, STAMPRECORD* pRecord)
-{
+void GetDevmodeStamp(const DRVDEVMODE* pdm, STAMPRECORD* pRecord) {
     memcpy(pRecord, pdm->ext.abStampRecord, sizeof *pRecord);
 }
 
-void SetDevmodeStamp(DRVDEVMODE* pdm, const STAMPRECORD* pRecord)
-{
+void SetDevmodeStamp(DRVDEVMODE* pdm, const STAMPRECORD* pRecord) {
     memcpy(pdm->ext.abStampRecord, pRecord, sizeof *pRecord);
 }
 
-void DrawStampPreview(HDC hdc, const RECT* prcItem, const DRVDEVMODE* pdm)
-{
+void DrawStampPreview(HDC hdc, const RECT* prcItem, const DRVDEVMODE* pdm) {
     STAMPRECORD rec;
     GetDevmodeStamp(pdm, &rec);
     rec.szText[STAMP_TEXT_CCH - 1] = 0;
@@ -388,8 +364,7 @@ void DrawStampPreview(HDC hdc, const RECT* prcItem, const DRVDEVMODE* pdm)
     }
 }
 
-void MeasureStampPreview(HWND hDlg, MEASUREITEMSTRUCT* pMeasure)
-{
+void MeasureStampPreview(HWND hDlg, MEASUREITEMSTRUCT* pMeasure) {
     HWND hList = GetDlgItem(hDlg, IDC_STAMP_PREVIEW);
     RECT rc = {};
     GetClientRect(hList, &rc);
@@ -401,8 +376,7 @@ void MeasureStampPreview(HWND hDlg, MEASUREITEMSTRUCT* pMeasure)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ResetStampPreview(HWND hDlg)
-{
+void ResetStampPreview(HWND hDlg) {
     HWND hList = GetDlgItem(hDlg, IDC_STAMP_PREVIEW);
     SendMessageW(hList, LB_RESETCONTENT, 0, 0);
     SendMessageW(hList, LB_ADDSTRING, 0, 0);

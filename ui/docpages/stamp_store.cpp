@@ -38,7 +38,7 @@ struct BUILTINSTAMP {
     DWORD dwDrawMode;
     DWORD dwFrame;
 };
-#define FACE_P_MINCHO "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9"               // MS P Mincho, full width
+#define FACE_P_MINCHO "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9"                  // MS P Mincho, full width
 #define FACE_P_GOTHIC "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e"  // MS P Gothic, full width
 const BUILTINSTAMP kBuiltins[STAMP_BUILTIN_COUNT] = {
     // maru-hi (secret, circled), text "hi"
@@ -64,21 +64,18 @@ const BUILTINSTAMP kBuiltins[STAMP_BUILTIN_COUNT] = {
     {"\x8e\x8a\x8b\x7d", "\x8e\x8a\x8b\x7d", 2, 540, 2, FACE_P_GOTHIC, 0, STAMPFRAME_RECT},
 };
 
-void PutAnsi(BYTE* pbRecord, DWORD dwOffset, DWORD cbExtent, const char* psz)
-{
+void PutAnsi(BYTE* pbRecord, DWORD dwOffset, DWORD cbExtent, const char* psz) {
     const size_t cb = strlen(psz);
     memcpy(pbRecord + dwOffset, psz, cb < cbExtent ? cb : cbExtent - 1);
 }
 
-SHORT StoredNumber(const BYTE* pbRecord)
-{
+SHORT StoredNumber(const BYTE* pbRecord) {
     SHORT n = 0;
     memcpy(&n, pbRecord, sizeof n);
     return n;
 }
 
-void PutNumber(BYTE* pbRecord, INT n)
-{
+void PutNumber(BYTE* pbRecord, INT n) {
     const WORD w = static_cast<WORD>(n);
     memcpy(pbRecord, &w, sizeof w);
 }
@@ -92,8 +89,7 @@ struct STAMPSTORE {
     INT cRecords;
 };
 
-BOOL ReadStore(HANDLE hPrinter, STAMPSTORE* pStore)
-{
+BOOL ReadStore(HANDLE hPrinter, STAMPSTORE* pStore) {
     *pStore = STAMPSTORE{};
     pStore->pb = ReadStampStoreValue(hPrinter, &pStore->cb, &pStore->dwType, &pStore->bFromPrinterData);
     if (pStore->pb == nullptr) return FALSE;
@@ -101,15 +97,13 @@ BOOL ReadStore(HANDLE hPrinter, STAMPSTORE* pStore)
     return TRUE;
 }
 
-void FreeStore(STAMPSTORE* pStore)
-{
+void FreeStore(STAMPSTORE* pStore) {
     if (pStore->pb != nullptr) GlobalFree(pStore->pb);
     pStore->pb = nullptr;
 }
 
 // Position of the first record with the number; -1 when none has it.
-INT FindRecord(const STAMPSTORE& store, INT nNumber)
-{
+INT FindRecord(const STAMPSTORE& store, INT nNumber) {
     for (INT k = 0; k < store.cRecords; ++k) {
         if (StoredNumber(store.pb + static_cast<size_t>(k) * kRecordBytes) == nNumber) return k;
     }
@@ -118,8 +112,7 @@ INT FindRecord(const STAMPSTORE& store, INT nNumber)
 
 // Writes the value into the user's key (created when needed). A refused
 // write leaves what was stored and is not reported to the user.
-BOOL WriteStore(HANDLE hPrinter, DWORD dwType, const BYTE* pb, DWORD cb)
-{
+BOOL WriteStore(HANDLE hPrinter, DWORD dwType, const BYTE* pb, DWORD cb) {
     HKEY hKey = OpenUserPrinterKey(hPrinter, TRUE);
     if (hKey == nullptr) return FALSE;
     const LSTATUS status = RegSetValueExW(hKey, STAMP_STORE_VALUE, 0, dwType, pb, cb);
@@ -129,8 +122,7 @@ BOOL WriteStore(HANDLE hPrinter, DWORD dwType, const BYTE* pb, DWORD cb)
 
 // The record's four UTF-16 texts narrowed to the system ANSI code page over
 // their own places; each stays terminated within its extent.
-void NarrowRecordTexts(BYTE* pbRecord)
-{
+void NarrowRecordTexts(BYTE* pbRecord) {
     for (const STAMPTEXT& t : kTexts) {
         WCHAR awc[STAMP_TEXT_CCH];
         memcpy(awc, pbRecord + t.dwOffset, t.cchUnits * sizeof(WCHAR));
@@ -139,8 +131,8 @@ void NarrowRecordTexts(BYTE* pbRecord)
         BYTE* pb = pbRecord + t.dwOffset;
         memset(pb, 0, t.cbExtent);
         if (cch == 0) continue;
-        INT cb = WideCharToMultiByte(CP_ACP, 0, awc, cch, reinterpret_cast<LPSTR>(pb),
-                                     static_cast<INT>(t.cbExtent - 1), nullptr, nullptr);
+        INT cb = WideCharToMultiByte(CP_ACP, 0, awc, cch, reinterpret_cast<LPSTR>(pb), static_cast<INT>(t.cbExtent - 1),
+                                     nullptr, nullptr);
         if (cb <= 0) {
             // Too long for its extent: keep what fits, whole characters only.
             memset(pb, 0, t.cbExtent);
@@ -153,8 +145,7 @@ void NarrowRecordTexts(BYTE* pbRecord)
     }
 }
 
-BOOL LoadStampInto(HANDLE hPrinter, INT nNumber, DRVDEVMODE* pdm)
-{
+BOOL LoadStampInto(HANDLE hPrinter, INT nNumber, DRVDEVMODE* pdm) {
     STAMPSTORE store;
     if (!ReadStore(hPrinter, &store)) return FALSE;
     const INT k = FindRecord(store, nNumber);
@@ -166,15 +157,13 @@ BOOL LoadStampInto(HANDLE hPrinter, INT nNumber, DRVDEVMODE* pdm)
     return k >= 0;
 }
 
-HANDLE PrinterOf(const PAGECONTEXT* pCtx)
-{
+HANDLE PrinterOf(const PAGECONTEXT* pCtx) {
     return pCtx != nullptr && pCtx->pSheet != nullptr ? pCtx->pSheet->hPrinter : nullptr;
 }
 
 }  // namespace
 
-BOOL GetBuiltinStampRecord(INT nNumber, STAMPRECORD* pRecord)
-{
+BOOL GetBuiltinStampRecord(INT nNumber, STAMPRECORD* pRecord) {
     if (nNumber < 1 || nNumber > STAMP_BUILTIN_COUNT || pRecord == nullptr) return FALSE;
     const BUILTINSTAMP& b = kBuiltins[nNumber - 1];
     memset(pRecord, 0, sizeof *pRecord);
@@ -196,8 +185,7 @@ BOOL GetBuiltinStampRecord(INT nNumber, STAMPRECORD* pRecord)
     return TRUE;
 }
 
-BOOL WriteDefaultStamps(HANDLE hPrinter, DWORD dwWhich)
-{
+BOOL WriteDefaultStamps(HANDLE hPrinter, DWORD dwWhich) {
     if (dwWhich == STAMP_WRITE_BUILTINS) {
         STAMPRECORD aRecords[STAMP_BUILTIN_COUNT];
         for (INT n = 1; n <= STAMP_BUILTIN_COUNT; ++n) GetBuiltinStampRecord(n, &aRecords[n - 1]);
@@ -219,8 +207,7 @@ BOOL WriteDefaultStamps(HANDLE hPrinter, DWORD dwWhich)
     return bWritten;
 }
 
-BOOL EnsureStampStore(HANDLE hPrinter)
-{
+BOOL EnsureStampStore(HANDLE hPrinter) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         HKEY hKey = OpenUserPrinterKey(hPrinter, FALSE);
         if (hKey != nullptr) {
@@ -235,8 +222,7 @@ BOOL EnsureStampStore(HANDLE hPrinter)
     return FALSE;
 }
 
-INT CountStamps(HANDLE hPrinter)
-{
+INT CountStamps(HANDLE hPrinter) {
     STAMPSTORE store;
     if (!ReadStore(hPrinter, &store)) return 0;
     const INT n = store.cRecords;
@@ -244,8 +230,7 @@ INT CountStamps(HANDLE hPrinter)
     return n;
 }
 
-BOOL GetStampName(HANDLE hPrinter, WORD wNumber, LPWSTR pszName)
-{
+BOOL GetStampName(HANDLE hPrinter, WORD wNumber, LPWSTR pszName) {
     const INT nNumber = static_cast<SHORT>(wNumber);
     if (pszName == nullptr) return FALSE;
     STAMPSTORE store;
@@ -262,8 +247,7 @@ BOOL GetStampName(HANDLE hPrinter, WORD wNumber, LPWSTR pszName)
     return k >= 0;
 }
 
-INT ReadStampNames(HANDLE hPrinter, WCHAR (*pszNames)[STAMP_NAME_CCH], WORD* pwNumbers, INT cMax)
-{
+INT ReadStampNames(HANDLE hPrinter, WCHAR (*pszNames)[STAMP_NAME_CCH], WORD* pwNumbers, INT cMax) {
     if (cMax > STAMP_STORE_MAX) cMax = STAMP_STORE_MAX;
     STAMPSTORE store;
     if (cMax <= 0 || !ReadStore(hPrinter, &store)) return 0;
@@ -282,8 +266,7 @@ INT ReadStampNames(HANDLE hPrinter, WCHAR (*pszNames)[STAMP_NAME_CCH], WORD* pwN
     return n;
 }
 
-BOOL StampExists(HANDLE hPrinter, WORD wNumber)
-{
+BOOL StampExists(HANDLE hPrinter, WORD wNumber) {
     const INT nNumber = static_cast<SHORT>(wNumber);
     STAMPSTORE store;
     if (!ReadStore(hPrinter, &store)) return FALSE;
@@ -292,8 +275,7 @@ BOOL StampExists(HANDLE hPrinter, WORD wNumber)
     return bFound;
 }
 
-WORD FindStampNumber(HANDLE hPrinter, WORD wNumber)
-{
+WORD FindStampNumber(HANDLE hPrinter, WORD wNumber) {
     const INT nNumber = static_cast<SHORT>(wNumber);
     STAMPSTORE store;
     if (!ReadStore(hPrinter, &store)) return 1;
@@ -302,8 +284,7 @@ WORD FindStampNumber(HANDLE hPrinter, WORD wNumber)
     return w;
 }
 
-BOOL DeleteStampRecord(HANDLE hPrinter, WORD wNumber)
-{
+BOOL DeleteStampRecord(HANDLE hPrinter, WORD wNumber) {
     const INT nNumber = static_cast<SHORT>(wNumber);
     STAMPSTORE store;
     if (!ReadStore(hPrinter, &store)) return FALSE;
@@ -323,8 +304,7 @@ BOOL DeleteStampRecord(HANDLE hPrinter, WORD wNumber)
     return bWritten;
 }
 
-BOOL SaveStampRecord(HWND hDlg, PAGECONTEXT* pCtx, WORD wNumber, const STAMPRECORD* pRecord)
-{
+BOOL SaveStampRecord(HWND hDlg, PAGECONTEXT* pCtx, WORD wNumber, const STAMPRECORD* pRecord) {
     HANDLE hPrinter = PrinterOf(pCtx);
     if (hPrinter == nullptr || pRecord == nullptr) return FALSE;
     STAMPSTORE store;
@@ -364,8 +344,7 @@ BOOL SaveStampRecord(HWND hDlg, PAGECONTEXT* pCtx, WORD wNumber, const STAMPRECO
     return bStored;
 }
 
-BOOL LoadSelectedStamp(PAGECONTEXT* pCtx)
-{
+BOOL LoadSelectedStamp(PAGECONTEXT* pCtx) {
     HANDLE hPrinter = PrinterOf(pCtx);
     if (hPrinter == nullptr) return FALSE;
     DRVDEVMODE* pdm = &pCtx->pSheet->dmWorking;
@@ -375,8 +354,7 @@ BOOL LoadSelectedStamp(PAGECONTEXT* pCtx)
     return LoadStampInto(hPrinter, nNumber, pdm);
 }
 
-BOOL LoadEditedStamp(PAGECONTEXT* pCtx)
-{
+BOOL LoadEditedStamp(PAGECONTEXT* pCtx) {
     HANDLE hPrinter = PrinterOf(pCtx);
     if (hPrinter == nullptr) return FALSE;
     DRVDEVMODE* pdm = &pCtx->pSheet->dmScratch;
@@ -385,8 +363,7 @@ BOOL LoadEditedStamp(PAGECONTEXT* pCtx)
     return LoadStampInto(hPrinter, nNumber, pdm);
 }
 
-void WidenDevmodeStampText(DRVDEVMODE* pdm)
-{
+void WidenDevmodeStampText(DRVDEVMODE* pdm) {
     if (pdm == nullptr) return;
     ConvertStampRecordText(reinterpret_cast<STAMPRECORD*>(pdm->ext.abStampRecord));
 }

@@ -31,8 +31,7 @@ constexpr WORD kFirstLanguage = 1025;
 constexpr WORD kLastLanguage = 1057;
 constexpr WORD kMoreLanguages[] = {2052, 2055, 2057, 2058, 2060, 2064, 2067, 2068, 2070, 2074, 3084, 4108};
 
-BOOL QueryString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, WORD wLanguage, WORD wCodePage, LPCWSTR pszName)
-{
+BOOL QueryString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, WORD wLanguage, WORD wCodePage, LPCWSTR pszName) {
     WCHAR szKey[128] = {};
     if (lstrlenW(pszName) > 80) {
         return FALSE;
@@ -47,8 +46,7 @@ BOOL QueryString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, WORD wLanguage, 
     return TRUE;
 }
 
-void OnInitDialog(HWND hDlg)
-{
+void OnInitDialog(HWND hDlg) {
     RECT rcClient = {};
     GetClientRect(hDlg, &rcClient);
     RECT rcPicture = {};
@@ -67,8 +65,7 @@ void OnInitDialog(HWND hDlg)
     ShowWindow(GetDlgItem(hDlg, IDC_VERSION_PICTURE), SW_HIDE);
 }
 
-void OnPaint(HWND hDlg, PAGECONTEXT* pCtx)
-{
+void OnPaint(HWND hDlg, PAGECONTEXT* pCtx) {
     PAINTSTRUCT ps = {};
     HDC hdc = BeginPaint(hDlg, &ps);
     HBITMAP hPicture = LoadBitmapW(g_hInterfaceModule, MAKEINTRESOURCEW(IDB_VERSION_PICTURE));
@@ -106,8 +103,7 @@ void OnPaint(HWND hDlg, PAGECONTEXT* pCtx)
 
 }  // namespace
 
-LPVOID GetVersionBlock(LPCWSTR pszFile, DWORD* pdwTranslation)
-{
+LPVOID GetVersionBlock(LPCWSTR pszFile, DWORD* pdwTranslation) {
     *pdwTranslation = 0;
     DWORD dwHandle = 0;
     const DWORD cb = GetFileVersionInfoSizeW(pszFile, &dwHandle);
@@ -132,8 +128,7 @@ LPVOID GetVersionBlock(LPCWSTR pszFile, DWORD* pdwTranslation)
     return pBlock;
 }
 
-BOOL GetVersionString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, DWORD dwTranslation, LPCWSTR pszName)
-{
+BOOL GetVersionString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, DWORD dwTranslation, LPCWSTR pszName) {
     if (cchText == 0) {
         return FALSE;
     }
@@ -160,15 +155,13 @@ BOOL GetVersionString(LPWSTR pszText, DWORD cchText, LPCVOID pBlock, DWORD dwTra
     return FALSE;
 }
 
-HFONT CreatePointFont(HDC hdc, LPCWSTR pszFace, INT nPoints, INT nWeight)
-{
+HFONT CreatePointFont(HDC hdc, LPCWSTR pszFace, INT nPoints, INT nWeight) {
     const INT nHeight = -MulDiv(nPoints, GetDeviceCaps(hdc, LOGPIXELSY), 72);
     return CreateFontW(nHeight, 0, 0, 0, nWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 49, pszFace);
 }
 
-void DrawVersionText(HDC hdc, INT x, INT y, INT nPoints, LPCWSTR pszText)
-{
+void DrawVersionText(HDC hdc, INT x, INT y, INT nPoints, LPCWSTR pszText) {
     HFONT hFont = CreatePointFont(hdc, kFace, nPoints, FW_NORMAL);
     HGDIOBJ hOld = hFont != nullptr ? SelectObject(hdc, hFont) : nullptr;
     SetTextColor(hdc, RGB(0, 0, 0));
@@ -180,8 +173,7 @@ void DrawVersionText(HDC hdc, INT x, INT y, INT nPoints, LPCWSTR pszText)
     }
 }
 
-BOOL GetDlgItemClientRect(HWND hDlg, INT nId, RECT* prc)
-{
+BOOL GetDlgItemClientRect(HWND hDlg, INT nId, RECT* prc) {
     *prc = RECT{};
     HWND hItem = GetDlgItem(hDlg, nId);
     if (hItem == nullptr || !GetWindowRect(hItem, prc)) {
@@ -191,8 +183,7 @@ BOOL GetDlgItemClientRect(HWND hDlg, INT nId, RECT* prc)
     return TRUE;
 }
 
-void MoveDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy)
-{
+void MoveDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy) {
     RECT rc = {};
     if (GetDlgItemClientRect(hDlg, nId, &rc)) {
         SetWindowPos(GetDlgItem(hDlg, nId), nullptr, rc.left + dx, rc.top + dy, 0, 0,
@@ -200,8 +191,7 @@ void MoveDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy)
     }
 }
 
-void GrowDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy)
-{
+void GrowDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy) {
     RECT rc = {};
     if (GetDlgItemClientRect(hDlg, nId, &rc)) {
         SetWindowPos(GetDlgItem(hDlg, nId), nullptr, 0, 0, rc.right - rc.left + dx, rc.bottom - rc.top + dy,
@@ -209,34 +199,27 @@ void GrowDlgItemBy(HWND hDlg, INT nId, INT dx, INT dy)
     }
 }
 
-INT_PTR CALLBACK VersionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK VersionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         OnInitDialog(hDlg);
         return TRUE;
-    case WM_PAINT:
-        OnPaint(hDlg, PageContextOf(hDlg));
-        return TRUE;
+    case WM_PAINT: OnPaint(hDlg, PageContextOf(hDlg)); return TRUE;
     case WM_CTLCOLORSTATIC:
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
     case WM_HELP:
-    case WM_CONTEXTMENU:
-        return HandlePageHelp(hDlg, uMsg, wParam, lParam, kVersionHelp);
+    case WM_CONTEXTMENU: return HandlePageHelp(hDlg, uMsg, wParam, lParam, kVersionHelp);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDCANCEL:
-        case IDC_VERSION_OK:
-            EndDialog(hDlg, 1);
-            return TRUE;
+        case IDC_VERSION_OK: EndDialog(hDlg, 1); return TRUE;
         case IDC_VERSION_SUPPORT:
             ShellExecuteW(hDlg, u"open", VERSION_SUPPORT_PAGE, nullptr, nullptr, SW_SHOWNORMAL);
             return TRUE;
-        case HELP_MENU_COMMAND:
-            return HandlePageHelp(hDlg, WM_COMMAND, wParam, lParam, kVersionHelp);
+        case HELP_MENU_COMMAND: return HandlePageHelp(hDlg, WM_COMMAND, wParam, lParam, kVersionHelp);
         }
         break;
     }

@@ -6,8 +6,7 @@
 
 #include "sheet_entry.h"
 
-QUILL_EXPORT BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter)
-{
+QUILL_EXPORT BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter) {
     DEVICEPROPERTYHEADER h = {};
     h.cbSize = sizeof h;
     h.hPrinter = hPrinter;

@@ -14,21 +14,21 @@
 typedef struct QUILL_STAMP_CALL {
     char function[24];  // "DrvStampString" ...
     HDC hdc;
-    char text[260];     // ANSI bytes as given (cut to 259)
+    char text[260];  // ANSI bytes as given (cut to 259)
     DWORD position;
     INT size;
-    INT angle;          // tenths of a degree
+    INT angle;  // tenths of a degree
     INT weight;
     DWORD italic;
-    char face[68];      // ANSI bytes as given (cut to 67)
+    char face[68];  // ANSI bytes as given (cut to 67)
     DWORD drawMode;
     COLORREF color;
-    INT frame;          // 0 none, 1 circle, 2 rectangle
+    INT frame;  // 0 none, 1 circle, 2 rectangle
     LONG pageWidth;
     LONG pageHeight;
     DWORD resolution;
-    INT result;         // what the function returned: 1 drawn, 0 not
-    RECT drawn;         // the box the stamp was drawn into, device units (empty when not drawn)
+    INT result;  // what the function returned: 1 drawn, 0 not
+    RECT drawn;  // the box the stamp was drawn into, device units (empty when not drawn)
 } QUILL_STAMP_CALL;
 
 typedef DWORD (*PFN_QUILLSTAMPCALLCOUNT)(void);
@@ -44,13 +44,13 @@ typedef void (*PFN_QUILLSTAMPCLEARCALLS)(void);
 // tray code, the pages per sheet) followed by the owner text or by
 // "user@computer", failing with the size needed when the buffer is short.
 typedef struct QUILL_OWNER_SETTINGS {
-    INT hostResult;            // the host-address function's result
-    char host[64];             // the text it writes (cut to the caller's buffer)
-    DWORD hostReportedSize;    // the size it reports; 0: the text's length with its terminator
-    INT ownerResult;           // both owner functions' result
-    BYTE owner[256];           // the answer's bytes (only what fits the caller's buffer is written)
+    INT hostResult;          // the host-address function's result
+    char host[64];           // the text it writes (cut to the caller's buffer)
+    DWORD hostReportedSize;  // the size it reports; 0: the text's length with its terminator
+    INT ownerResult;         // both owner functions' result
+    BYTE owner[256];         // the answer's bytes (only what fits the caller's buffer is written)
     DWORD ownerLength;
-    DWORD ownerReportedSize;   // the size it reports; 0: the bytes written
+    DWORD ownerReportedSize;  // the size it reports; 0: the bytes written
 } QUILL_OWNER_SETTINGS;
 
 // One record per call of the three functions, arguments as given.
@@ -60,7 +60,7 @@ typedef struct QUILL_OWNER_CALL {
     char ownerText[128];  // the from-input function's owner text
     WORD pagesPerSheet;
     WORD tray;
-    DWORD bufferSize;     // *pcbSize on entry
+    DWORD bufferSize;  // *pcbSize on entry
 } QUILL_OWNER_CALL;
 
 typedef void (*PFN_QUILLOWNERSET)(const QUILL_OWNER_SETTINGS* settings);  // NULL: back to the defaults

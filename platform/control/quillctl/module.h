@@ -26,12 +26,12 @@
 #define QUILL_RESOURCE_VERSION 1u
 
 typedef struct QUILL_RESOURCE {
-    WORD typeId;               // RT_ number or custom number; 0: typeName
-    WORD nameId;               // 0: nameName
-    WORD language;             // LANGID
+    WORD typeId;    // RT_ number or custom number; 0: typeName
+    WORD nameId;    // 0: nameName
+    WORD language;  // LANGID
     WORD reserved;
-    const WCHAR* typeName;     // upper case, or NULL
-    const WCHAR* nameName;     // upper case, or NULL
+    const WCHAR* typeName;  // upper case, or NULL
+    const WCHAR* nameName;  // upper case, or NULL
     const BYTE* data;
     DWORD size;
     // RT_STRING blocks: bit i set when string i of the block was defined in

@@ -14,8 +14,7 @@ namespace {
 // Copies rows between a bitmap and a DIB of another format, converting each
 // pixel through its colour.
 void ConvertRow(const PixelBuffer& src, LONG sy, PixelBuffer& dst, LONG dy, LONG width) {
-    if (src.Bpp() == dst.Bpp() && src.Bpp() > 8 &&
-        std::equal(src.Masks(), src.Masks() + 3, dst.Masks())) {
+    if (src.Bpp() == dst.Bpp() && src.Bpp() > 8 && std::equal(src.Masks(), src.Masks() + 3, dst.Masks())) {
         std::memcpy(dst.Row(dy), src.Row(sy), (size_t)((width * src.Bpp() + 7) / 8));
         return;
     }
@@ -26,7 +25,6 @@ void ConvertRow(const PixelBuffer& src, LONG sy, PixelBuffer& dst, LONG dy, LONG
         dst.Set(x, dy, sameTable ? v : dst.ColorToPixel(src.PixelToColor(v)));
     }
 }
-
 
 }  // namespace
 
@@ -57,8 +55,8 @@ WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     return h;
 }
 
-WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
-                                          HANDLE hSection, DWORD offset) {
+WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                                           DWORD offset) {
     if (ppvBits) *ppvBits = nullptr;
     LONG w, h;
     int bpp;
@@ -122,7 +120,7 @@ WINBASEAPI int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, c
 }
 
 WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
-                                        const BITMAPINFO* pbmi, UINT iUsage) {
+                                         const BITMAPINFO* pbmi, UINT iUsage) {
     if (!pbmih) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -149,9 +147,10 @@ WINBASEAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, L
         hd.biHeight = bm->dibSection && px.TopDown() ? -px.Height() : px.Height();
         hd.biPlanes = 1;
         hd.biBitCount = (WORD)px.Bpp();
-        hd.biCompression = (px.Bpp() == 16 || (px.Bpp() == 32 && bm->dibSection && bm->bih.biCompression == BI_BITFIELDS))
-                               ? BI_BITFIELDS
-                               : BI_RGB;
+        hd.biCompression =
+            (px.Bpp() == 16 || (px.Bpp() == 32 && bm->dibSection && bm->bih.biCompression == BI_BITFIELDS))
+                ? BI_BITFIELDS
+                : BI_RGB;
         hd.biSizeImage = (DWORD)(DibStride(px.Width(), px.Bpp()) * px.Height());
         hd.biClrUsed = 0;
         hd.biClrImportant = 0;

@@ -414,7 +414,7 @@ WINBASEAPI BOOL WINAPI GetBrushOrgEx(HDC hdc, LPPOINT lppt) {
 
 // ---------------------------------------------------------------- attributes
 
-#define ATTR_SET(Name, field, Type, bad, check)       \
+#define ATTR_SET(Name, field, Type, bad, check)         \
     WINBASEAPI Type WINAPI Set##Name(HDC hdc, Type v) { \
         DC_OR(bad);                                     \
         if (!(check)) {                                 \
@@ -567,17 +567,17 @@ WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mo
     return TRUE;
 }
 
-#define ORG_FN(Name, field)                                               \
+#define ORG_FN(Name, field)                                                 \
     WINBASEAPI BOOL WINAPI Set##Name(HDC hdc, int x, int y, LPPOINT lppt) { \
-        DC_OR(FALSE);                                                     \
-        if (lppt) *lppt = dc.a.field;                                     \
-        dc.a.field = POINT{x, y};                                         \
-        return TRUE;                                                      \
-    }                                                                     \
-    WINBASEAPI BOOL WINAPI Get##Name(HDC hdc, LPPOINT lppt) {             \
-        DC_OR(FALSE);                                                     \
-        if (lppt) *lppt = dc.a.field;                                     \
-        return TRUE;                                                      \
+        DC_OR(FALSE);                                                       \
+        if (lppt) *lppt = dc.a.field;                                       \
+        dc.a.field = POINT{x, y};                                           \
+        return TRUE;                                                        \
+    }                                                                       \
+    WINBASEAPI BOOL WINAPI Get##Name(HDC hdc, LPPOINT lppt) {               \
+        DC_OR(FALSE);                                                       \
+        if (lppt) *lppt = dc.a.field;                                       \
+        return TRUE;                                                        \
     }
 ORG_FN(ViewportOrgEx, viewportOrg)
 ORG_FN(WindowOrgEx, windowOrg)
@@ -597,23 +597,23 @@ WINBASEAPI BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
     return TRUE;
 }
 
-#define EXT_FN(Name, field)                                              \
-    WINBASEAPI BOOL WINAPI Set##Name(HDC hdc, int x, int y, LPSIZE lpsz) { \
-        DC_OR(FALSE);                                                    \
-        if (lpsz) *lpsz = dc.a.field;                                    \
+#define EXT_FN(Name, field)                                                              \
+    WINBASEAPI BOOL WINAPI Set##Name(HDC hdc, int x, int y, LPSIZE lpsz) {               \
+        DC_OR(FALSE);                                                                    \
+        if (lpsz) *lpsz = dc.a.field;                                                    \
         if (dc.a.mapMode != MM_ISOTROPIC && dc.a.mapMode != MM_ANISOTROPIC) return TRUE; \
-        if (x == 0 || y == 0) {                                          \
-            SetLastError(ERROR_INVALID_PARAMETER);                       \
-            return FALSE;                                                \
-        }                                                                \
-        dc.a.field = SIZE{x, y};                                         \
-        dc.realFont.reset();                                             \
-        return TRUE;                                                     \
-    }                                                                    \
-    WINBASEAPI BOOL WINAPI Get##Name(HDC hdc, LPSIZE lpsz) {             \
-        DC_OR(FALSE);                                                    \
-        if (lpsz) *lpsz = dc.a.field;                                    \
-        return TRUE;                                                     \
+        if (x == 0 || y == 0) {                                                          \
+            SetLastError(ERROR_INVALID_PARAMETER);                                       \
+            return FALSE;                                                                \
+        }                                                                                \
+        dc.a.field = SIZE{x, y};                                                         \
+        dc.realFont.reset();                                                             \
+        return TRUE;                                                                     \
+    }                                                                                    \
+    WINBASEAPI BOOL WINAPI Get##Name(HDC hdc, LPSIZE lpsz) {                             \
+        DC_OR(FALSE);                                                                    \
+        if (lpsz) *lpsz = dc.a.field;                                                    \
+        return TRUE;                                                                     \
     }
 EXT_FN(ViewportExtEx, viewportExt)
 EXT_FN(WindowExtEx, windowExt)

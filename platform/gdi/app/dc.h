@@ -53,7 +53,7 @@ struct DcAttrs {
     SIZE viewportExt{1, 1};
     Xform world;
     POINT brushOrg{0, 0};
-    POINT curPos{0, 0};  // logical
+    POINT curPos{0, 0};          // logical
     std::optional<Region> clip;  // device pixels; none: the whole surface
 };
 

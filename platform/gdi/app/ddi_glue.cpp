@@ -42,8 +42,8 @@ Surface Surface::Make(const PixelBuffer& px) {
     if (!px.Valid()) return s;
     const PixelBuffer* use = &px;
     ULONG fmt = FormatOf(px.Bpp());
-    bool standardMasks = px.Bpp() != 32 || (px.Masks()[0] == 0x00FF0000 && px.Masks()[1] == 0x0000FF00 &&
-                                            px.Masks()[2] == 0x000000FF);
+    bool standardMasks =
+        px.Bpp() != 32 || (px.Masks()[0] == 0x00FF0000 && px.Masks()[1] == 0x0000FF00 && px.Masks()[2] == 0x000000FF);
     if (fmt == 0 || !standardMasks || !px.TopDown()) {
         // A top-down copy, in 24 bits when the format has no DDI twin.
         auto copy = std::make_shared<PixelBuffer>();

@@ -343,7 +343,8 @@ void AddArc(DevPath& p, const ShapeBox& s, double xs, double ys, double xe, doub
         // The derivative of (rx cos t, -ry sin t).
         double d0x = -rx * std::sin(t0), d0y = -ry * std::cos(t0);
         double d1x = -rx * std::sin(t1), d1y = -ry * std::cos(t1);
-        p.BezierTo(BoxPoint(s, x0 + k * d0x, y0 + k * d0y), BoxPoint(s, x3 - k * d1x, y3 - k * d1y), BoxPoint(s, x3, y3));
+        p.BezierTo(BoxPoint(s, x0 + k * d0x, y0 + k * d0y), BoxPoint(s, x3 - k * d1x, y3 - k * d1y),
+                   BoxPoint(s, x3, y3));
     }
     if (kind != ArcKind::Open) p.Close();
 }
@@ -470,8 +471,9 @@ Region ToDevice(DcObject& dc, const Region& r) {
         double x0, y0, x1, y1;
         m.Apply(rc.left, rc.top, &x0, &y0);
         m.Apply(rc.right, rc.bottom, &x1, &y1);
-        out = Region::Combine(out, Region::FromRect((LONG)std::lround(x0), (LONG)std::lround(y0), (LONG)std::lround(x1),
-                                                    (LONG)std::lround(y1)),
+        out = Region::Combine(out,
+                              Region::FromRect((LONG)std::lround(x0), (LONG)std::lround(y0), (LONG)std::lround(x1),
+                                               (LONG)std::lround(y1)),
                               RGN_OR);
     }
     return out;
@@ -697,7 +699,9 @@ WINBASEAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
     dc.pathReady = false;
     if (mode == RGN_COPY || !dc.a.clip) {
         SIZE s = dc.SurfaceSize();
-        Region current = dc.a.clip ? *dc.a.clip : Region(RECT{-dc.winOrigin.x, -dc.winOrigin.y, s.cx - dc.winOrigin.x, s.cy - dc.winOrigin.y});
+        Region current =
+            dc.a.clip ? *dc.a.clip
+                      : Region(RECT{-dc.winOrigin.x, -dc.winOrigin.y, s.cx - dc.winOrigin.x, s.cy - dc.winOrigin.y});
         dc.a.clip = mode == RGN_COPY ? rgn : Region::Combine(current, rgn, mode);
     } else {
         dc.a.clip = Region::Combine(*dc.a.clip, rgn, mode);
@@ -732,8 +736,7 @@ WINBASEAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
         DrawState st = MakeDrawState(dc, false, false);
         st.brush.style = BS_SOLID;
         st.brush.color = color & 0x00FFFFFF;
-        return t->FillRegion(st, Region(RECT{px, py, px + 1, py + 1}), R2_COPYPEN) ? (color & 0x00FFFFFF)
-                                                                                     : CLR_INVALID;
+        return t->FillRegion(st, Region(RECT{px, py, px + 1, py + 1}), R2_COPYPEN) ? (color & 0x00FFFFFF) : CLR_INVALID;
     }
     double dx, dy;
     dc.Transform().Apply(x, y, &dx, &dy);
@@ -869,8 +872,8 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
     return DoBlt(dc, srcp.get(), d, s, rop, true);
 }
 
-WINBASEAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
-                               int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop) {
+WINBASEAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
+                               HBITMAP hbmMask, int xMask, int yMask, DWORD rop) {
     if (!hbmMask) return BitBlt(hdcDest, xDest, yDest, width, height, hdcSrc, xSrc, ySrc, rop & 0x00FFFFFF);
     HDC hdc = hdcDest;
     DC_OR(FALSE);

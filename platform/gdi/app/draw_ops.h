@@ -48,8 +48,8 @@ inline LONG ToFix(double v) {
 inline LONG FixRound(LONG f) { return (f + 8) >> 4; }
 
 struct PenDesc {
-    DWORD style = PS_SOLID;   // full style word
-    LONG width = 0;           // device pixels (0 or 1: cosmetic one-pixel line)
+    DWORD style = PS_SOLID;  // full style word
+    LONG width = 0;          // device pixels (0 or 1: cosmetic one-pixel line)
     COLORREF color = 0;
     std::vector<DWORD> userStyle;
     bool Null() const { return (style & PS_STYLE_MASK) == PS_NULL; }
@@ -72,7 +72,7 @@ struct DrawState {
     int bkMode = OPAQUE;
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF textColor = 0;
-    POINT brushOrg{0, 0};   // device pixels
+    POINT brushOrg{0, 0};  // device pixels
     int fillMode = ALTERNATE;
     int stretchMode = BLACKONWHITE;
     std::optional<Region> clip;  // device pixels; none: the whole surface
@@ -92,11 +92,11 @@ class RealFont;
 struct TextRun {
     std::shared_ptr<RealFont> font;
     std::vector<PlacedGlyph> glyphs;
-    std::optional<RECT> opaque;   // rectangle filled with the background colour first
-    std::optional<RECT> clipRect; // ETO_CLIPPED
-    std::vector<RECT> extras;     // underline and strike-out bars, in text colour
-    RECT bounds{};                // the text's box in device pixels
-    POINT start{};                // reference point of the string (device pixels)
+    std::optional<RECT> opaque;     // rectangle filled with the background colour first
+    std::optional<RECT> clipRect;   // ETO_CLIPPED
+    std::vector<RECT> extras;       // underline and strike-out bars, in text colour
+    RECT bounds{};                  // the text's box in device pixels
+    POINT start{};                  // reference point of the string (device pixels)
     bool glyphIndexText = false;    // ETO_GLYPH_INDEX: the glyphs are the font's indexes
     bool defaultPlacement = false;  // no caller spacing and no character extra
     // A device font of a printer driver (glyphs are the driver's HGLYPHs).

@@ -93,8 +93,8 @@ FaceChoice ChooseFace(const char16_t* faceName, BYTE pitch) {
     fc.windowsName = name;
     if (!name.empty() && name[0] == u'@') name = name.substr(1);
     std::u16string f = Folded(name);
-    fc.mincho = Contains(name, u"明朝") || Contains(f, u"MINCHO") || Contains(f, u"MINCHOU") ||
-                Contains(f, u"IPAM") || Contains(f, u"IPAPM");
+    fc.mincho = Contains(name, u"明朝") || Contains(f, u"MINCHO") || Contains(f, u"MINCHOU") || Contains(f, u"IPAM") ||
+                Contains(f, u"IPAPM");
     bool japanese = Contains(name, u"ゴシック") || Contains(name, u"明朝") || Contains(f, u"GOTHIC") ||
                     Contains(f, u"MINCHO") || Contains(f, u"IPA");
     if (japanese) {
@@ -108,8 +108,8 @@ FaceChoice ChooseFace(const char16_t* faceName, BYTE pitch) {
                      Contains(f, u"FIXEDSYS");
         fc.proportional = !fixed;
     }
-    const char* file = fc.mincho ? (fc.proportional ? "ipamp.ttf" : "ipam.ttf")
-                                 : (fc.proportional ? "ipagp.ttf" : "ipag.ttf");
+    const char* file =
+        fc.mincho ? (fc.proportional ? "ipamp.ttf" : "ipam.ttf") : (fc.proportional ? "ipagp.ttf" : "ipag.ttf");
     fc.file = FindFontFile(file);
     return fc;
 }
@@ -209,7 +209,8 @@ std::shared_ptr<RealFont> RealFont::Realize(const LOGFONTW& lf, double scale, LO
     // TMPF_FIXED_PITCH set means a variable-pitch font.
     tm.tmPitchAndFamily = (BYTE)(TMPF_TRUETYPE | TMPF_VECTOR | (rf->m_face.proportional ? TMPF_FIXED_PITCH : 0) |
                                  (rf->m_face.mincho ? FF_ROMAN : FF_MODERN));
-    if (rf->m_face.proportional && !rf->m_face.mincho) tm.tmPitchAndFamily = (BYTE)((tm.tmPitchAndFamily & 0x0F) | FF_SWISS);
+    if (rf->m_face.proportional && !rf->m_face.mincho)
+        tm.tmPitchAndFamily = (BYTE)((tm.tmPitchAndFamily & 0x0F) | FF_SWISS);
     tm.tmCharSet = lf.lfCharSet == ANSI_CHARSET ? ANSI_CHARSET : SHIFTJIS_CHARSET;
 
     double ulPos = face->underline_position ? -face->underline_position : upm / 10.0;

@@ -18,7 +18,7 @@ namespace gdi {
 
 // Where the face of a LOGFONTW comes from.
 struct FaceChoice {
-    std::string file;         // the font file
+    std::string file;  // the font file
     bool mincho = false;
     bool proportional = false;
     std::u16string windowsName;  // the name as asked for (GetTextFaceW answers it)
@@ -52,14 +52,14 @@ public:
     static std::shared_ptr<RealFont> Realize(const LOGFONTW& lf, double scale, LONG dpi);
 
     const LOGFONTW& LogFont() const { return m_lf; }
-    const TEXTMETRICW& Metrics() const { return m_tm; }   // device pixels
+    const TEXTMETRICW& Metrics() const { return m_tm; }  // device pixels
     const FaceChoice& Face() const { return m_face; }
-    double EmHeight() const { return m_emY; }             // device pixels
+    double EmHeight() const { return m_emY; }  // device pixels
     double EmWidth() const { return m_emX; }
     LONG Escapement() const { return m_lf.lfEscapement; }  // tenths of a degree
-    LONG UnderlinePos() const { return m_ulPos; }           // below the baseline, pixels
+    LONG UnderlinePos() const { return m_ulPos; }          // below the baseline, pixels
     LONG UnderlineSize() const { return m_ulSize; }
-    LONG StrikeoutPos() const { return m_soPos; }           // above the baseline
+    LONG StrikeoutPos() const { return m_soPos; }  // above the baseline
     LONG StrikeoutSize() const { return m_soSize; }
     bool Gray() const { return m_gray; }
     UINT UnitsPerEm() const { return m_unitsPerEm; }

@@ -80,14 +80,15 @@ private:
 // Turns source pixel values into destination pixel values.
 class SourceConverter {
 public:
-    SourceConverter(const PixelBuffer& src, const PixelBuffer& dst, const DrawState& st, const BltOp& op)
-        : m_src(src) {
-        bool sameTable = src.Bpp() == dst.Bpp() && (src.Bpp() > 8 ? std::equal(src.Masks(), src.Masks() + 3, dst.Masks())
-                                                                  : src.Colors().size() == dst.Colors().size() &&
-                                                                        std::equal(src.Colors().begin(), src.Colors().end(),
-                                                                                   dst.Colors().begin(), [](const RGBQUAD& a, const RGBQUAD& b) {
-                                                                                       return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-                                                                                   }));
+    SourceConverter(const PixelBuffer& src, const PixelBuffer& dst, const DrawState& st, const BltOp& op) : m_src(src) {
+        bool sameTable = src.Bpp() == dst.Bpp() &&
+                         (src.Bpp() > 8 ? std::equal(src.Masks(), src.Masks() + 3, dst.Masks())
+                                        : src.Colors().size() == dst.Colors().size() &&
+                                              std::equal(src.Colors().begin(), src.Colors().end(), dst.Colors().begin(),
+                                                         [](const RGBQUAD& a, const RGBQUAD& b) {
+                                                             return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen &&
+                                                                    a.rgbBlue == b.rgbBlue;
+                                                         }));
         if (src.Bpp() == 1 && dst.Bpp() != 1 && !op.srcColorTable) {
             // A monochrome bitmap takes the destination's text (0) and background (1) colours.
             m_table = {dst.ColorToPixel(st.textColor), dst.ColorToPixel(st.bkColor)};
@@ -245,9 +246,7 @@ void HalftoneStretch(BltJob& job) {
         }
 }
 
-bool CanCopyRows(const BltJob& job) {
-    return SameByteFormat(job) && job.op.rop3 == 0xCC && job.sW > 0 && job.sH > 0;
-}
+bool CanCopyRows(const BltJob& job) { return SameByteFormat(job) && job.op.rop3 == 0xCC && job.sW > 0 && job.sH > 0; }
 
 // A plain copy between bitmaps of one byte-aligned format moves whole rows.
 void CopyRows(BltJob& job) {
@@ -307,8 +306,8 @@ void BltPixels(BltJob& job) {
 
 bool MemoryTarget::Blt(const DrawState& st, const BltOp& op) {
     PixelBuffer& dst = Px();
-    RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom), std::max(op.dst.left, op.dst.right),
-           std::max(op.dst.top, op.dst.bottom)};
+    RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom),
+           std::max(op.dst.left, op.dst.right), std::max(op.dst.top, op.dst.bottom)};
     if (d.right <= d.left || d.bottom <= d.top) return true;
     Region area = Region(d).Intersect(Visible(st));
     if (area.Empty()) return true;

@@ -114,7 +114,8 @@ struct StockSet {
         objs[DEFAULT_GUI_FONT] =
             StockFont(-12, FW_NORMAL, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, u"ＭＳ Ｐゴシック");
         auto pal = std::make_shared<PaletteObject>();
-        for (const RGBQUAD& q : DefaultColorTable(4)) pal->entries.push_back(PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+        for (const RGBQUAD& q : DefaultColorTable(4))
+            pal->entries.push_back(PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
         objs[DEFAULT_PALETTE] = Stock(pal);
         objs[DC_BRUSH] = StockBrush(BS_SOLID, RGB(255, 255, 255), true);
         objs[DC_PEN] = StockPen(PS_SOLID, RGB(0, 0, 0), true);
@@ -185,8 +186,7 @@ WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUS
     DWORD type = iPenStyle & PS_TYPE_MASK;
     DWORD style = iPenStyle & PS_STYLE_MASK;
     if ((type == PS_COSMETIC && cWidth != 1) || style > PS_ALTERNATE ||
-        (style == PS_USERSTYLE && (cStyle == 0 || cStyle > 16 || !pstyle)) ||
-        (style != PS_USERSTYLE && cStyle != 0)) {
+        (style == PS_USERSTYLE && (cStyle == 0 || cStyle > 16 || !pstyle)) || (style != PS_USERSTYLE && cStyle != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -248,8 +248,8 @@ WINBASEAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT i
         return nullptr;
     }
     size_t tableBytes = bmi->bmiHeader.biCompression == BI_BITFIELDS ? 12
-                        : iUsage == DIB_PAL_COLORS ? DibColorCount(bmi->bmiHeader) * 2
-                                                   : DibColorCount(bmi->bmiHeader) * 4;
+                        : iUsage == DIB_PAL_COLORS                   ? DibColorCount(bmi->bmiHeader) * 2
+                                                                     : DibColorCount(bmi->bmiHeader) * 4;
     if (bpp > 8 && bmi->bmiHeader.biCompression != BI_BITFIELDS) tableBytes = 0;
     const BYTE* bits = (const BYTE*)bmi + bmi->bmiHeader.biSize + tableBytes;
     auto px = std::make_shared<PixelBuffer>();
@@ -302,9 +302,9 @@ WINBASEAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 WINBASEAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
-                                   DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
-                                   DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
-                                   DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+                                    DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                                    DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily,
+                                    LPCWSTR pszFaceName) {
     LOGFONTW lf{};
     lf.lfHeight = cHeight;
     lf.lfWidth = cWidth;

@@ -29,11 +29,11 @@ struct PenObject : GdiObject {
     DWORD style = PS_SOLID;  // whole style word: PS_ style, end cap, join and type
     LONG width = 0;          // logical units (0: one device pixel)
     COLORREF color = 0;
-    bool extended = false;   // made by ExtCreatePen (OBJ_EXTPEN)
+    bool extended = false;  // made by ExtCreatePen (OBJ_EXTPEN)
     UINT brushStyle = BS_SOLID;
     ULONG_PTR hatch = 0;
     std::vector<DWORD> userStyle;
-    bool dcPen = false;      // the stock DC_PEN: colour from the DC
+    bool dcPen = false;  // the stock DC_PEN: colour from the DC
 };
 
 struct BrushObject : GdiObject {

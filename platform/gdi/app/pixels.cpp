@@ -159,8 +159,7 @@ COLORREF PixelBuffer::PixelToColor(DWORD v) const {
     switch (m_bpp) {
     case 24: return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     case 16:
-    case 32:
-        return RGB(UnpackChannel(v, m_masks[0]), UnpackChannel(v, m_masks[1]), UnpackChannel(v, m_masks[2]));
+    case 32: return RGB(UnpackChannel(v, m_masks[0]), UnpackChannel(v, m_masks[1]), UnpackChannel(v, m_masks[2]));
     default: break;
     }
     if (v < m_colors.size()) return RgbOf(m_colors[v]);
@@ -182,10 +181,10 @@ std::vector<RGBQUAD> DefaultColorTable(int bpp) {
     std::vector<RGBQUAD> t;
     if (bpp == 1) return {q(0, 0, 0), q(255, 255, 255)};
     // The 16 standard colours.
-    static const BYTE vga[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                    {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                    {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static const BYTE vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     for (auto& c : vga) t.push_back(q(c[0], c[1], c[2]));
     if (bpp == 4) return t;
     // 8 bits: a 6x6x6 cube and a gray ramp after the 16.

@@ -32,9 +32,7 @@ public:
 
     // Row y counted from the top of the picture, whatever the storage order.
     BYTE* Row(LONG y) { return m_bits + (size_t)(m_topDown ? y : m_height - 1 - y) * (size_t)m_stride; }
-    const BYTE* Row(LONG y) const {
-        return m_bits + (size_t)(m_topDown ? y : m_height - 1 - y) * (size_t)m_stride;
-    }
+    const BYTE* Row(LONG y) const { return m_bits + (size_t)(m_topDown ? y : m_height - 1 - y) * (size_t)m_stride; }
 
     DWORD Get(LONG x, LONG y) const;
     void Set(LONG x, LONG y, DWORD value);

@@ -12,7 +12,6 @@
 #include "windows.h"
 #include "winddiui.h"
 
-
 namespace gdi {
 
 namespace {
@@ -83,8 +82,8 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
     // The interface module hears of the DC first and may give the devmode to use.
     DOCEVENT_CREATEDCPRE pre = {nullptr, const_cast<PWSTR>(device), const_cast<PDEVMODEW>(pdm), info ? TRUE : FALSE};
     PDEVMODEW given = nullptr;
-    bool told = DocumentEvent(hPrinter, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(given),
-                              &given) != DOCUMENTEVENT_UNSUPPORTED;
+    bool told = DocumentEvent(hPrinter, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(given), &given) !=
+                DOCUMENTEVENT_UNSUPPORTED;
     if (given && AppDevmodeUsable(given)) pdm = given;
     auto failed = [&] {
         if (told) DocumentEvent(hPrinter, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof(given), &given, 0, nullptr);

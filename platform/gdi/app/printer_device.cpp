@@ -34,7 +34,8 @@ std::shared_ptr<DriverModule> Enable(HMODULE hmod, bool ownsLoad) {
         it->second->refs++;
         return it->second;
     }
-    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(hmod, "DrvEnableDriver")));
+    auto enable =
+        reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(hmod, "DrvEnableDriver")));
     if (!enable) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         if (ownsLoad) FreeLibrary(hmod);
@@ -80,7 +81,8 @@ void ReleaseDriverModule(std::shared_ptr<DriverModule>& mod) {
     if (!mod) return;
     std::lock_guard<std::mutex> lock(g_modMutex);
     if (--mod->refs == 0) {
-        auto disable = reinterpret_cast<PFN_DrvDisableDriver>(reinterpret_cast<void*>(GetProcAddress(mod->hmod, "DrvDisableDriver")));
+        auto disable = reinterpret_cast<PFN_DrvDisableDriver>(
+            reinterpret_cast<void*>(GetProcAddress(mod->hmod, "DrvDisableDriver")));
         Trace("DrvDisableDriver");
         if (disable) disable();
         Modules().erase(mod->hmod);
@@ -104,7 +106,6 @@ std::vector<BYTE> CopyDevmodeForDriver(const DEVMODEW* dm) {
     return out;
 }
 
-
 PrinterDriverDevice::~PrinterDriverDevice() { Close(); }
 
 std::unique_ptr<PrinterDriverDevice> PrinterDriverDevice::Open(std::shared_ptr<DriverModule> mod, HANDLE hPrinter,
@@ -121,8 +122,8 @@ std::unique_ptr<PrinterDriverDevice> PrinterDriverDevice::Open(std::shared_ptr<D
         return nullptr;
     }
     dev->m_devmode = CopyDevmodeForDriver(dm);
-    bool ok = dev->EnablePdev(dev->m_devmode.empty() ? nullptr : (const DEVMODEW*)dev->m_devmode.data(),
-                              &dev->m_dhpdev, &dev->m_gi, &dev->m_di);
+    bool ok = dev->EnablePdev(dev->m_devmode.empty() ? nullptr : (const DEVMODEW*)dev->m_devmode.data(), &dev->m_dhpdev,
+                              &dev->m_gi, &dev->m_di);
     if (ok && !info && !dev->EnableSurface()) {
         dev->DisableSurface();
         dev->DisablePdev();
@@ -169,8 +170,10 @@ bool PrinterDriverDevice::EnablePdev(const DEVMODEW* dm, DHPDEV* dhpdev, GDIINFO
     Trace("DrvCompletePDEV");
     complete(p, hdev);
     *dhpdev = p;
-    if (dhpdev == &m_dhpdev) m_hdev = hdev;
-    else m_pendingHdev = hdev;
+    if (dhpdev == &m_dhpdev)
+        m_hdev = hdev;
+    else
+        m_pendingHdev = hdev;
     return true;
 }
 
@@ -288,11 +291,13 @@ int PrinterDriverDevice::DeviceCaps(int index) const {
     case NUMFONTS: return (int)m_di.cFonts;
     case NUMCOLORS: return (int)g.ulNumColors;
     case PDEVICESIZE: return 0;
-    case CURVECAPS: return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED |
-                           CC_INTERIORS | CC_ROUNDRECT;
+    case CURVECAPS:
+        return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS |
+               CC_ROUNDRECT;
     case LINECAPS: return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
-    case POLYGONALCAPS: return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED |
-                               PC_WIDESTYLED | PC_INTERIORS;
+    case POLYGONALCAPS:
+        return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
+               PC_INTERIORS;
     case TEXTCAPS: return (int)g.flTextCaps;
     case CLIPCAPS: return CP_RECTANGLE;
     case RASTERCAPS:

@@ -45,9 +45,7 @@ COLORADJUSTMENT DefaultColorAdjustment() {
     return ca;
 }
 
-MIX MixOf(int rop2, int bkMode) {
-    return (MIX)((DWORD)rop2 | ((DWORD)(bkMode == OPAQUE ? rop2 : R2_NOP) << 8));
-}
+MIX MixOf(int rop2, int bkMode) { return (MIX)((DWORD)rop2 | ((DWORD)(bkMode == OPAQUE ? rop2 : R2_NOP) << 8)); }
 
 bool HasCurves(const DevPath& p) {
     for (BYTE t : p.types)
@@ -210,7 +208,9 @@ SurfaceClip ClipFor(const DrawState& st, SIZEL page, POINTL band, SIZEL surface,
     return c;
 }
 
-RECTL Moved(const RECT& r, POINTL band) { return RECTL{r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y}; }
+RECTL Moved(const RECT& r, POINTL band) {
+    return RECTL{r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y};
+}
 
 }  // namespace
 
@@ -254,7 +254,8 @@ bool PrinterDriverDevice::DoStroke(const DrawState& st, const DevPath& path0, bo
     MIX mix = MixOf(st.rop2, st.bkMode);
     MIX fillMix = (MIX)((DWORD)st.rop2 | ((DWORD)st.rop2 << 8));
     FLONG fillOptions = st.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-    bool fillSupported = (m_di.flGraphicsCaps & (st.fillMode == WINDING ? GCAPS_WINDINGFILL : GCAPS_ALTERNATEFILL)) != 0;
+    bool fillSupported =
+        (m_di.flGraphicsCaps & (st.fillMode == WINDING ? GCAPS_WINDINGFILL : GCAPS_ALTERNATEFILL)) != 0;
     bool wideSupported = !geometric || (m_di.flGraphicsCaps & GCAPS_GEOMETRICWIDE) != 0;
 
     if (fill && stroke) {
@@ -283,7 +284,8 @@ bool PrinterDriverDevice::DoStroke(const DrawState& st, const DevPath& path0, bo
     auto fn = m_mod->Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
     if (fn && Hooked(HOOK_STROKEPATH) && wideSupported) {
         Trace("DrvStrokePath");
-        if (fn(m_pso, ddi::Get(ppo), ddi::Get(pco), ddi::Get(pxo), ddi::Get(penBrush), &brushOrg, &la, mix)) return true;
+        if (fn(m_pso, ddi::Get(ppo), ddi::Get(pco), ddi::Get(pxo), ddi::Get(penBrush), &brushOrg, &la, mix))
+            return true;
     }
     Trace("EngStrokePath");
     return EngStrokePath(m_pso, ddi::Get(ppo), ddi::Get(pco), ddi::Get(pxo), ddi::Get(penBrush), &brushOrg, &la, mix) !=
@@ -339,8 +341,8 @@ std::shared_ptr<PixelBuffer> ScaledSource(const PixelBuffer& src, const RECT& s,
 }  // namespace
 
 bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
-    RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom), std::max(op.dst.left, op.dst.right),
-           std::max(op.dst.top, op.dst.bottom)};
+    RECT d{std::min(op.dst.left, op.dst.right), std::min(op.dst.top, op.dst.bottom),
+           std::max(op.dst.left, op.dst.right), std::max(op.dst.top, op.dst.bottom)};
     if (d.right <= d.left || d.bottom <= d.top) return true;
     SurfaceClip sc = ClipFor(st, m_size, m_band, m_pso->sizlBitmap, &d);
     if (!sc.any) return true;
@@ -358,8 +360,8 @@ bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
         RECTL trg = Moved(d, m_band);
         if (bitblt && Hooked(HOOK_BITBLT)) {
             Trace("DrvBitBlt rop4=0x%04x", (unsigned)rop4);
-            if (bitblt(m_pso, nullptr, nullptr, ddi::Get(pco), nullptr, &trg, nullptr, nullptr, ddi::Get(pbo), &brushOrg,
-                       rop4))
+            if (bitblt(m_pso, nullptr, nullptr, ddi::Get(pco), nullptr, &trg, nullptr, nullptr, ddi::Get(pbo),
+                       &brushOrg, rop4))
                 return true;
         }
         Trace("EngBitBlt rop4=0x%04x", (unsigned)rop4);
@@ -380,7 +382,8 @@ bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
     std::shared_ptr<PixelBuffer> scaled;
     if (stretch && (rop3 != 0xCC || op.mask)) {
         // Scale first, then combine without stretching.
-        RECT sn{std::min(s.left, s.right), std::min(s.top, s.bottom), std::max(s.left, s.right), std::max(s.top, s.bottom)};
+        RECT sn{std::min(s.left, s.right), std::min(s.top, s.bottom), std::max(s.left, s.right),
+                std::max(s.top, s.bottom)};
         scaled = ScaledSource(*src, sn, d.right - d.left, d.bottom - d.top, mirrorX, mirrorY);
         if (!scaled) return false;
         src = scaled.get();
@@ -443,8 +446,8 @@ bool PrinterDriverDevice::DoBlt(const DrawState& st, const BltOp& op) {
             if (copy(m_pso, ddi::Get(srcSurf), ddi::Get(pco), ddi::Get(pxlo), &trg, &srcOrg)) return true;
         } else if (bitblt && Hooked(HOOK_BITBLT)) {
             Trace("DrvBitBlt rop4=0xcccc");
-            if (bitblt(m_pso, ddi::Get(srcSurf), nullptr, ddi::Get(pco), ddi::Get(pxlo), &trg, &srcOrg, nullptr, nullptr,
-                       nullptr, rop4))
+            if (bitblt(m_pso, ddi::Get(srcSurf), nullptr, ddi::Get(pco), ddi::Get(pxlo), &trg, &srcOrg, nullptr,
+                       nullptr, nullptr, rop4))
                 return true;
         }
         Trace("EngCopyBits");
@@ -488,7 +491,8 @@ bool PrinterDriverDevice::DoText(const DrawState& st, const TextRun& run) {
         text.push_back(g.ch);
     }
     RECTL bounds = Moved(run.bounds, m_band);
-    FLONG accel = (run.defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (run.glyphIndexText ? SO_GLYPHINDEX_TEXTOUT : 0);
+    FLONG accel =
+        (run.defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (run.glyphIndexText ? SO_GLYPHINDEX_TEXTOUT : 0);
     if ((run.deviceFace ? run.deviceEscapement : (run.font ? run.font->Escapement() : 0)) == 0) accel |= SO_HORIZONTAL;
     ddi::String pstro(eng::CreateString(ddi::Get(pfo), glyphs.data(), origins.data(),
                                         run.glyphIndexText ? nullptr : text.c_str(), (ULONG)glyphs.size(), bounds,

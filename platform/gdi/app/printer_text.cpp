@@ -44,9 +44,9 @@ double EmOf(const IFIMETRICS* ifi, LONG lfHeight, double scale, LONG dpi) {
 
 struct DeviceFontChoice {
     const PrinterDriverDevice::DeviceFont* font = nullptr;
-    double em = 0;     // device pixels
+    double em = 0;  // device pixels
     double emX = 0;
-    double unit = 1;   // device pixels per font unit (vertical)
+    double unit = 1;  // device pixels per font unit (vertical)
     double unitX = 1;
 };
 
@@ -245,8 +245,10 @@ BOOL PrinterDeviceText(DcObject& dc, int x, int y, UINT options, const RECT* rec
     double bx = rx + shift * dirX - drop * dirY, by = ry + shift * dirY + drop * dirX;
     TextRun run;
     for (UINT i = 0; i < n; ++i)
-        run.glyphs.push_back(PlacedGlyph{(UINT)glyphs[i], s[i], POINT{ToFix(bx + pos[i] * dirX), ToFix(by + pos[i] * dirY)}});
-    LONG x0 = (LONG)std::lround(std::min(bx, bx + width * dirX)), x1 = (LONG)std::lround(std::max(bx, bx + width * dirX));
+        run.glyphs.push_back(
+            PlacedGlyph{(UINT)glyphs[i], s[i], POINT{ToFix(bx + pos[i] * dirX), ToFix(by + pos[i] * dirY)}});
+    LONG x0 = (LONG)std::lround(std::min(bx, bx + width * dirX)),
+         x1 = (LONG)std::lround(std::max(bx, bx + width * dirX));
     run.bounds = RECT{x0, (LONG)std::lround(by - ascent), x1, (LONG)std::lround(by + descent)};
     auto devRect = [&](const RECT& r) {
         double ax, ay, bx2, by2;

@@ -183,7 +183,6 @@ Region ScanFigures(const std::vector<Figure>& figs, int fillMode, const RECT* li
     return Region::FromRows(y0, rows);
 }
 
-
 // ---------------------------------------------------------------- stroking
 
 namespace {
@@ -371,8 +370,7 @@ Region StrokeFigures(const std::vector<Figure>& figs, const PenDesc& pen, Region
         std::vector<PointD> pts;
         for (const PointD& p : f.pts)
             if (pts.empty() || std::hypot(p.x - pts.back().x, p.y - pts.back().y) > 1e-9) pts.push_back(p);
-        if (f.closed && pts.size() > 1 &&
-            std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-9)
+        if (f.closed && pts.size() > 1 && std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) < 1e-9)
             pts.pop_back();
         if (pts.size() == 1) {
             if (cap == PS_ENDCAP_ROUND) AddDisc(shapes, pts[0], r);
@@ -453,7 +451,8 @@ BrushSampler::BrushSampler(const PixelBuffer& dst, const BrushDesc& brush, const
             for (LONG y = 0; y < pat.Height(); ++y)
                 for (LONG x = 0; x < pat.Width(); ++x) {
                     DWORD v = pat.Get(x, y);
-                    m_patternValues[(size_t)y * pat.Width() + x] = mono ? (v ? bg : fg) : dst.ColorToPixel(pat.PixelToColor(v));
+                    m_patternValues[(size_t)y * pat.Width() + x] =
+                        mono ? (v ? bg : fg) : dst.ColorToPixel(pat.PixelToColor(v));
                 }
         } else {
             m_value = dst.ColorToPixel(brush.color);

@@ -10,8 +10,7 @@
 namespace gdi {
 
 Region::Region(const RECT& rc) {
-    if (rc.left < rc.right && rc.top < rc.bottom)
-        m_bands.push_back(Band{rc.top, rc.bottom, {Span{rc.left, rc.right}}});
+    if (rc.left < rc.right && rc.top < rc.bottom) m_bands.push_back(Band{rc.top, rc.bottom, {Span{rc.left, rc.right}}});
 }
 
 Region Region::FromRect(LONG left, LONG top, LONG right, LONG bottom) {

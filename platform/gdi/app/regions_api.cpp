@@ -20,7 +20,9 @@ HRGN NewRegion(Region r) {
 
 }  // namespace
 
-WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) { return NewRegion(Region::FromRect(x1, y1, x2, y2)); }
+WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+    return NewRegion(Region::FromRect(x1, y1, x2, y2));
+}
 
 WINBASEAPI HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
     if (!lprect) {

@@ -84,7 +84,7 @@ WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 }
 
 WINBASEAPI BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
-                                            LPINT lpnDx, LPSIZE lpSize) {
+                                             LPINT lpnDx, LPSIZE lpSize) {
     DC_OR(FALSE);
     if (!lpSize || cchString < 0 || (cchString > 0 && !lpszString)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -167,7 +167,8 @@ WINBASEAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (dc.printer && dc.printer->DeviceFontSelected(dc)) return PrinterDeviceText(dc, x, y, options, lprect, lpString, c, lpDx);
+    if (dc.printer && dc.printer->DeviceFontSelected(dc))
+        return PrinterDeviceText(dc, x, y, options, lprect, lpString, c, lpDx);
     Target* t = dc.DrawTarget();
     auto f = CurrentFont(dc);
     if (!f) return FALSE;

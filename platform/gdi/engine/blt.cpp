@@ -187,7 +187,7 @@ static bool BltRowsMono(Canvas& cv, const std::vector<RECTL>& clips, const BltAr
             }
             for (LONG k = firstByte; k <= lastByte; ++k) {
                 BYTE keep = 0;  // bits outside [bx0, bx1) stay
-                if (k == firstByte) keep |= (BYTE)~(0xFF >> (bx0 & 7));
+                if (k == firstByte) keep |= (BYTE) ~(0xFF >> (bx0 & 7));
                 if (k == lastByte && (bx1 & 7)) keep |= (BYTE)(0xFF >> (bx1 & 7));
                 const BYTE d = out[k];
                 const BYTE r = (BYTE)Rop3(rop, pat, useSrc ? packed[(size_t)(k - firstByte)] : 0, d);
@@ -235,8 +235,8 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
     // translation keeps 0 and 1, when source and target share the bit phase.
     int bpp = FormatBits(t->iBitmapFormat);
     bool sameFormat = !useMask && a.rop4 == 0xCCCC && src && src->iBitmapFormat == t->iBitmapFormat;
-    bool identity = !a.xlo || (a.xlo->flXlate & XO_TRIVIAL) ||
-                    (bpp == 1 && Translate(a.xlo, 0) == 0 && Translate(a.xlo, 1) == 1);
+    bool identity =
+        !a.xlo || (a.xlo->flXlate & XO_TRIVIAL) || (bpp == 1 && Translate(a.xlo, 0) == 0 && Translate(a.xlo, 1) == 1);
     bool fast = sameFormat && bpp >= 8 && identity;
     bool fastBits = sameFormat && bpp == 1 && identity;
     // Solid fills of whole bytes.
@@ -285,7 +285,8 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
                                 (size_t)bytes);
                         x0 += bytes * 8;
                     }
-                    for (; x0 < c.right; ++x0) PutPixel(t, x0 - cv.ox, by, GetPixel(src, ptSrc.x + (x0 - trg.left), sy));
+                    for (; x0 < c.right; ++x0)
+                        PutPixel(t, x0 - cv.ox, by, GetPixel(src, ptSrc.x + (x0 - trg.left), sy));
                     continue;
                 }
             }
@@ -326,8 +327,8 @@ bool BltToCanvas(Canvas& cv, const std::vector<RECTL>& clips, const BltArgs& a) 
     return true;
 }
 
-void PaintCoverage(Canvas& cv, const std::vector<RECTL>& clips, const Coverage& cov, BRUSHOBJ* pbo,
-                   const POINTL* org, MIX mix) {
+void PaintCoverage(Canvas& cv, const std::vector<RECTL>& clips, const Coverage& cov, BRUSHOBJ* pbo, const POINTL* org,
+                   MIX mix) {
     BYTE rop = MixToRop3(mix & 0xFF);
     ULONG pm = PixelMask(cv.bmp->iBitmapFormat);
     POINTL o = org ? *org : POINTL{0, 0};
@@ -468,9 +469,9 @@ ENGAPI BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     // A device surface: a rectangle of the colour handed to the driver.
     Coverage cov;
     cov.area = Normalized(*prcl);
-    cov.on.assign((size_t)std::max<LONG>(0, cov.area.right - cov.area.left) *
-                      std::max<LONG>(0, cov.area.bottom - cov.area.top),
-                  1);
+    cov.on.assign(
+        (size_t)std::max<LONG>(0, cov.area.right - cov.area.left) * std::max<LONG>(0, cov.area.bottom - cov.area.top),
+        1);
     if (cov.on.empty()) return TRUE;
     const EngPalette* pal = SurfacePalette(pso);
     solid.bo.iSolidColor = iColor == 0xFFFFFFFF ? ColorToIndex(pal, RGB(255, 255, 255)) : iColor;

@@ -75,7 +75,8 @@ XLATEOBJ* CreateTableXlate(const COLORREF* srcColors, ULONG cColors, HPALETTE hp
 
 XLATEOBJ* CreatePaletteXlate(HPALETTE hpalSrc, HPALETTE hpalDst) {
     const EngPalette* src = FindPalette(hpalSrc);
-    if (src && src->mode == PAL_INDEXED) return CreateTableXlate(src->colors.data(), (ULONG)src->colors.size(), hpalDst);
+    if (src && src->mode == PAL_INDEXED)
+        return CreateTableXlate(src->colors.data(), (ULONG)src->colors.size(), hpalDst);
     EngXlate* x = NewXlate();
     if (src) {
         x->srcCopy = *src;
@@ -176,7 +177,7 @@ BRUSHOBJ* CreateDitherBrush(HDEV hdev, SURFOBJ* psoTarget, COLORREF rgb) {
     std::vector<BYTE> bits((size_t)stride * cell.cy, 0xFF);
     for (LONG y = 0; y < cell.cy; ++y)
         for (LONG x = 0; x < cell.cx; ++x)
-            if (ink > cell.At(x, y)) bits[(size_t)y * stride + x / 8] &= (BYTE)~(0x80 >> (x & 7));
+            if (ink > cell.At(x, y)) bits[(size_t)y * stride + x / 8] &= (BYTE) ~(0x80 >> (x & 7));
     const COLORREF colors[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
     PatternSetup ps;
     ps.size = SIZEL{cell.cx, cell.cy};
@@ -199,13 +200,13 @@ BRUSHOBJ* CreateHatchBrush(HDEV hdev, SURFOBJ* psoTarget, ULONG iHatch, COLORREF
         for (int x = 0; x < 8; ++x) {
             bool on = false;
             switch (iHatch) {
-                case HS_HORIZONTAL: on = y == 3; break;
-                case HS_VERTICAL: on = x == 3; break;
-                case HS_FDIAGONAL: on = x == y; break;
-                case HS_BDIAGONAL: on = x == 7 - y; break;
-                case HS_CROSS: on = x == 3 || y == 3; break;
-                case HS_DIAGCROSS: on = x == y || x == 7 - y; break;
-                default: break;
+            case HS_HORIZONTAL: on = y == 3; break;
+            case HS_VERTICAL: on = x == 3; break;
+            case HS_FDIAGONAL: on = x == y; break;
+            case HS_BDIAGONAL: on = x == 7 - y; break;
+            case HS_CROSS: on = x == 3 || y == 3; break;
+            case HS_DIAGCROSS: on = x == y || x == 7 - y; break;
+            default: break;
             }
             if (on) r |= (BYTE)(0x80 >> x);
         }
@@ -235,13 +236,13 @@ void DeleteBrush(BRUSHOBJ* pbo) {
 static ULONG PatternIndex(const EngBrush* b, LONG px, LONG py) {
     const BYTE* r = b->bits.data() + (size_t)py * b->stride;
     switch (b->iFormat) {
-        case BMF_1BPP: return (r[px >> 3] >> (7 - (px & 7))) & 1;
-        case BMF_4BPP: return (px & 1) ? (r[px >> 1] & 0x0F) : (r[px >> 1] >> 4);
-        case BMF_8BPP: return r[px];
-        case BMF_16BPP: return (ULONG)r[2 * px] | ((ULONG)r[2 * px + 1] << 8);
-        case BMF_24BPP: return (ULONG)r[3 * px] | ((ULONG)r[3 * px + 1] << 8) | ((ULONG)r[3 * px + 2] << 16);
-        case BMF_32BPP: return (ULONG)r[4 * px] | ((ULONG)r[4 * px + 1] << 8) | ((ULONG)r[4 * px + 2] << 16);
-        default: return 0;
+    case BMF_1BPP: return (r[px >> 3] >> (7 - (px & 7))) & 1;
+    case BMF_4BPP: return (px & 1) ? (r[px >> 1] & 0x0F) : (r[px >> 1] >> 4);
+    case BMF_8BPP: return r[px];
+    case BMF_16BPP: return (ULONG)r[2 * px] | ((ULONG)r[2 * px + 1] << 8);
+    case BMF_24BPP: return (ULONG)r[3 * px] | ((ULONG)r[3 * px + 1] << 8) | ((ULONG)r[3 * px + 2] << 16);
+    case BMF_32BPP: return (ULONG)r[4 * px] | ((ULONG)r[4 * px + 1] << 8) | ((ULONG)r[4 * px + 2] << 16);
+    default: return 0;
     }
 }
 
@@ -386,11 +387,15 @@ ENGAPI ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPa
     }
     const std::vector<COLORREF>* v = nullptr;
     if (iPal == XO_SRCPALETTE) {
-        if (!x->src.empty()) v = &x->src;
-        else if (x->srcPal && x->srcPal->mode == PAL_INDEXED) v = &x->srcPal->colors;
+        if (!x->src.empty())
+            v = &x->src;
+        else if (x->srcPal && x->srcPal->mode == PAL_INDEXED)
+            v = &x->srcPal->colors;
     } else if (iPal == XO_DESTPALETTE || iPal == XO_DESTDCPALETTE) {
-        if (!x->dst.empty()) v = &x->dst;
-        else if (x->dstPal && x->dstPal->mode == PAL_INDEXED) v = &x->dstPal->colors;
+        if (!x->dst.empty())
+            v = &x->dst;
+        else if (x->dstPal && x->dstPal->mode == PAL_INDEXED)
+            v = &x->dstPal->colors;
     }
     if (!v) return 0;
     if (!pPal) return (ULONG)v->size();

@@ -69,7 +69,7 @@ F DrvFn(const EngDevice* d, ULONG index) {
 }
 
 struct EngSurface {
-    SURFOBJ so{};  // first: a SURFOBJ* is an EngSurface*
+    SURFOBJ so{};           // first: a SURFOBJ* is an EngSurface*
     BYTE* owned = nullptr;  // bits the engine allocated (GlobalAlloc), or null
     FLONG hooks = 0;
     bool banding = false;
@@ -94,19 +94,19 @@ inline BYTE* Row(const SURFOBJ* pso, LONG y) { return (BYTE*)pso->pvScan0 + (ptr
 // Pixel x of a row r of a bitmap in the BMF_ format (0 for other formats).
 inline ULONG RowPixel(ULONG iFormat, const BYTE* r, LONG x) {
     switch (iFormat) {
-        case BMF_8BPP: return r[x];
-        case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-        case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
-        case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
-        case BMF_24BPP: {
-            const BYTE* p = r + 3 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
-        }
-        case BMF_32BPP: {
-            const BYTE* p = r + 4 * (size_t)x;
-            return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
-        }
-        default: return 0;
+    case BMF_8BPP: return r[x];
+    case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
+    case BMF_16BPP: return (ULONG)r[2 * x] | ((ULONG)r[2 * x + 1] << 8);
+    case BMF_24BPP: {
+        const BYTE* p = r + 3 * (size_t)x;
+        return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16);
+    }
+    case BMF_32BPP: {
+        const BYTE* p = r + 4 * (size_t)x;
+        return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
+    }
+    default: return 0;
     }
 }
 inline ULONG GetPixel(const SURFOBJ* pso, LONG x, LONG y) { return RowPixel(pso->iBitmapFormat, Row(pso, y), x); }
@@ -176,9 +176,9 @@ std::vector<Figure> FlattenPath(const PATHOBJ* ppo);
 
 struct EngXlate {
     XLATEOBJ xo{};
-    std::vector<ULONG> table;     // XO_TABLE
-    std::vector<COLORREF> src;    // source colours (XO_SRCPALETTE), when known
-    std::vector<COLORREF> dst;    // destination colours (XO_DESTPALETTE), when known
+    std::vector<ULONG> table;   // XO_TABLE
+    std::vector<COLORREF> src;  // source colours (XO_SRCPALETTE), when known
+    std::vector<COLORREF> dst;  // destination colours (XO_DESTPALETTE), when known
     const EngPalette* srcPal = nullptr;
     const EngPalette* dstPal = nullptr;
     EngPalette srcCopy, dstCopy;
@@ -235,7 +235,7 @@ struct EngFont {
     bool trueType = false;
     std::shared_ptr<FontFace> face;
     HDEV hdev = nullptr;
-    std::vector<BYTE> ifi;     // IFIMETRICS block with its strings
+    std::vector<BYTE> ifi;      // IFIMETRICS block with its strings
     EngXform* xform = nullptr;  // notional -> device
     std::unordered_map<HGLYPH, std::unique_ptr<GlyphCacheEntry>> glyphs;
     std::vector<BYTE> glyphSet;   // FONTOBJ_pfdg
@@ -302,8 +302,8 @@ void StrokeCoverage(const std::vector<Figure>& lines, const LINEATTRS* la, XFORM
 
 // Paints the covered pixels with a brush and a mix (low byte: R2_ code of the
 // foreground) on a canvas, inside clips (device pixels).
-void PaintCoverage(Canvas& cv, const std::vector<RECTL>& clips, const Coverage& cov, BRUSHOBJ* pbo,
-                   const POINTL* org, MIX mix);
+void PaintCoverage(Canvas& cv, const std::vector<RECTL>& clips, const Coverage& cov, BRUSHOBJ* pbo, const POINTL* org,
+                   MIX mix);
 // The whole round: a canvas over the coverage inside the clip, the paint, and
 // for a device surface the hand-back to DrvCopyBits.
 bool DrawCoverage(SURFOBJ* pso, CLIPOBJ* pco, const Coverage& cov, BRUSHOBJ* pbo, const POINTL* org, MIX mix);
@@ -327,11 +327,11 @@ const EngPalette* SurfacePalette(const SURFOBJ* pso);
 // it is a scratch bitmap of the affected rectangle, in the device's format
 // and palette, that starts white and is handed to the driver at the end.
 struct Canvas {
-    SURFOBJ* dev = nullptr;   // the surface the caller named
-    SURFOBJ* bmp = nullptr;   // where pixels are written
+    SURFOBJ* dev = nullptr;  // the surface the caller named
+    SURFOBJ* bmp = nullptr;  // where pixels are written
     EngSurface* scratch = nullptr;
     LONG ox = 0, oy = 0;
-    RECTL rect{0, 0, 0, 0};   // device rectangle the canvas covers
+    RECTL rect{0, 0, 0, 0};  // device rectangle the canvas covers
 };
 // Opens a canvas for drawing inside area (device pixels, clipped to the
 // surface). False when nothing is left or the surface cannot be drawn on.

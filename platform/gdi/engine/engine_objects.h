@@ -19,7 +19,7 @@ namespace eng {
 // INDEX_Drv*, null entries for what the driver does not offer), the PDEV, what
 // it reported, the printer handle and the driver's files.
 struct DeviceSetup {
-    const PFN* fns = nullptr;        // INDEX_LAST + 1 entries, copied
+    const PFN* fns = nullptr;  // INDEX_LAST + 1 entries, copied
     DHPDEV dhpdev = nullptr;
     const GDIINFO* gdiInfo = nullptr;  // copied; may come later (SetDeviceInfo)
     const DEVINFO* devInfo = nullptr;  // copied
@@ -146,21 +146,21 @@ void DeleteXform(XFORMOBJ* pxo);
 // emHeight pixels per em upright. The IFIMETRICS carries the names given (the
 // Windows face name the application asked for) and the file's own metrics.
 struct TrueTypeFontSetup {
-    const char* fontFile = nullptr;   // a POSIX path (the IPA fonts)
+    const char* fontFile = nullptr;  // a POSIX path (the IPA fonts)
     LONG faceIndex = 0;
-    LONG emHeight = 0;                // device pixels per em
-    LONG emWidth = 0;                 // 0: as emHeight
-    LONG escapement = 0;              // tenths of a degree, counter-clockwise
-    const XFORML* xform = nullptr;    // overrides emHeight/emWidth/escapement when given
+    LONG emHeight = 0;              // device pixels per em
+    LONG emWidth = 0;               // 0: as emHeight
+    LONG escapement = 0;            // tenths of a degree, counter-clockwise
+    const XFORML* xform = nullptr;  // overrides emHeight/emWidth/escapement when given
     const char16_t* familyName = nullptr;
     const char16_t* faceName = nullptr;
-    BYTE charSet = 1;                 // jWinCharSet (128: Shift-JIS)
-    FLONG flSim = 0;                  // FO_SIM_BOLD, FO_SIM_ITALIC
-    bool vertical = false;            // FO_VERT_FACE ("@" face)
+    BYTE charSet = 1;       // jWinCharSet (128: Shift-JIS)
+    FLONG flSim = 0;        // FO_SIM_BOLD, FO_SIM_ITALIC
+    bool vertical = false;  // FO_VERT_FACE ("@" face)
     ULONG iUniq = 0;
-    ULONG_PTR iFile = 0;              // 0: made from the file name
+    ULONG_PTR iFile = 0;  // 0: made from the file name
     SIZE logResPpi{600, 600};
-    HDEV hdev = nullptr;              // the device the font is realised for (DrvDestroyFont)
+    HDEV hdev = nullptr;  // the device the font is realised for (DrvDestroyFont)
 };
 FONTOBJ* CreateTrueTypeFont(const TrueTypeFontSetup& setup);
 

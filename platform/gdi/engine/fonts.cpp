@@ -161,8 +161,8 @@ static std::vector<BYTE> BuildIfi(FT_Face face, const TrueTypeFontSetup& st) {
     ifi.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS |
                  FM_INFO_1BPP | FM_INFO_RIGHT_HANDED | (st.charSet == 128 ? FM_INFO_DBCS_FIXED_PITCH : 0) |
                  (fixed ? FM_INFO_OPTICALLY_FIXED_PITCH : 0);
-    ifi.fsSelection = (USHORT)((bold ? FM_SEL_BOLD : 0) | (italic ? FM_SEL_ITALIC : 0) |
-                               (!bold && !italic ? FM_SEL_REGULAR : 0));
+    ifi.fsSelection =
+        (USHORT)((bold ? FM_SEL_BOLD : 0) | (italic ? FM_SEL_ITALIC : 0) | (!bold && !italic ? FM_SEL_REGULAR : 0));
     ifi.fsType = os2 ? (USHORT)(os2->fsType & 0x000E) : 0;
     ifi.fwdUnitsPerEm = (FWORD)face->units_per_EM;
     ifi.fwdLowestPPEm = head ? (FWORD)head->Lowest_Rec_PPEM : 8;
@@ -193,7 +193,7 @@ static std::vector<BYTE> BuildIfi(FT_Face face, const TrueTypeFontSetup& st) {
         memcpy(&ifi.panose, os2->panose, sizeof(PANOSE));
     }
     ifi.fwdUnderscoreSize = post ? post->underlineThickness : (FWORD)(face->units_per_EM / 20);
-    ifi.fwdUnderscorePosition = post ? post->underlinePosition : (FWORD)-(face->units_per_EM / 10);
+    ifi.fwdUnderscorePosition = post ? post->underlinePosition : (FWORD) - (face->units_per_EM / 10);
     ifi.chFirstChar = 0x20;
     ifi.chLastChar = 0xFF;
     ifi.chDefaultChar = '?';
@@ -212,12 +212,16 @@ static std::vector<BYTE> BuildIfi(FT_Face face, const TrueTypeFontSetup& st) {
     ifi.rclFontBox = RECTL{(LONG)face->bbox.xMin, (LONG)face->bbox.yMax, (LONG)face->bbox.xMax, (LONG)face->bbox.yMin};
     ifi.ulPanoseCulture = FM_PANOSE_CULTURE_LATIN;
 
-    std::u16string family = st.familyName ? std::u16string(st.familyName) : QuillUtf8ToUtf16(face->family_name ? face->family_name : "");
+    std::u16string family =
+        st.familyName ? std::u16string(st.familyName) : QuillUtf8ToUtf16(face->family_name ? face->family_name : "");
     std::u16string faceName = st.faceName ? std::u16string(st.faceName) : family;
     std::u16string style = QuillUtf8ToUtf16(face->style_name ? face->style_name : "Regular");
-    if (bold && italic) style = u"Bold Italic";
-    else if (bold) style = u"Bold";
-    else if (italic) style = u"Italic";
+    if (bold && italic)
+        style = u"Bold Italic";
+    else if (bold)
+        style = u"Bold";
+    else if (italic)
+        style = u"Italic";
     std::u16string unique = faceName + u" " + style;
 
     std::vector<BYTE> blk(sizeof(IFIMETRICS));
@@ -293,8 +297,8 @@ GlyphCacheEntry* FontGlyph(EngFont* f, HGLYPH hg) {
     gd.fxD = (FIX)std::lround(std::hypot(ax, ay) * 16);
     gd.fxA = (FIX)(gb->ptlOrigin.x * 16);
     gd.fxAB = (FIX)((gb->ptlOrigin.x + (blank ? 0 : cx)) * 16);
-    gd.rclInk = RECTL{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + (blank ? 0 : cx),
-                      gb->ptlOrigin.y + (blank ? 0 : cy)};
+    gd.rclInk =
+        RECTL{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + (blank ? 0 : cx), gb->ptlOrigin.y + (blank ? 0 : cy)};
     gd.fxInkTop = (FIX)(-gd.rclInk.top * 16);
     gd.fxInkBottom = (FIX)(-gd.rclInk.bottom * 16);
     gd.ptqD.x.QuadPart = (LONGLONG)std::llround(ax * 4294967296.0);
@@ -317,8 +321,7 @@ static GlyphCacheEntry* DeviceGlyph(EngFont* f, HGLYPH hg) {
     LONG cj = query(d->dhpdev, &f->fo, QFD_GLYPHANDBITMAP, hg, &gd, nullptr, 0);
     if (cj == (LONG)FD_ERROR || cj < 0 || cj > (1 << 24)) return nullptr;
     out->block.assign((size_t)cj + sizeof(GLYPHBITS), 0);
-    if (cj > 0 && query(d->dhpdev, &f->fo, QFD_GLYPHANDBITMAP, hg, &gd, out->block.data(), (ULONG)cj) ==
-                      (LONG)FD_ERROR)
+    if (cj > 0 && query(d->dhpdev, &f->fo, QFD_GLYPHANDBITMAP, hg, &gd, out->block.data(), (ULONG)cj) == (LONG)FD_ERROR)
         return nullptr;
     out->data = gd;
     out->def.pgb = cj > 0 ? (GLYPHBITS*)out->block.data() : nullptr;
@@ -355,10 +358,11 @@ FONTOBJ* CreateTrueTypeFont(const TrueTypeFontSetup& st) {
     FONTOBJ& fo = f->fo;
     fo.iUniq = st.iUniq ? st.iUniq : g_fontUniq++;
     fo.iFace = 0;
-    fo.flFontType = FO_TYPE_TRUETYPE | f->flSim | (st.charSet == 128 ? FO_DBCS_FONT : 0) |
-                    (st.vertical ? FO_VERT_FACE : 0);
-    fo.iFile = st.iFile ? st.iFile : (ULONG_PTR)std::hash<std::string>()(std::string(st.fontFile) + "#" +
-                                                                     std::to_string(st.faceIndex));
+    fo.flFontType =
+        FO_TYPE_TRUETYPE | f->flSim | (st.charSet == 128 ? FO_DBCS_FONT : 0) | (st.vertical ? FO_VERT_FACE : 0);
+    fo.iFile = st.iFile
+                   ? st.iFile
+                   : (ULONG_PTR)std::hash<std::string>()(std::string(st.fontFile) + "#" + std::to_string(st.faceIndex));
     fo.iTTUniq = fo.iFile;
     fo.sizLogResPpi = st.logResPpi;
     fo.ulStyleSize = 0;

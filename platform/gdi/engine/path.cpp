@@ -103,7 +103,7 @@ std::vector<Figure> FlattenPath(const PATHOBJ* ppo) {
         more = PATHOBJ_bEnum((PATHOBJ*)ppo, &pd);
         for (ULONG k = 0; k < pd.count; ++k) {
             BYTE t = (k == 0 && (pd.flags & PD_BEGINSUBPATH)) ? kPtMoveTo
-                                                               : ((pd.flags & PD_BEZIERS) ? kPtBezierTo : kPtLineTo);
+                                                              : ((pd.flags & PD_BEZIERS) ? kPtBezierTo : kPtLineTo);
             if (k + 1 == pd.count && (pd.flags & PD_CLOSEFIGURE)) t |= kPtCloseFigure;
             pts.push_back(pd.pptfx[k]);
             types.push_back(t);
@@ -133,8 +133,8 @@ PATHOBJ* CreatePath(const POINTFIX* pts, const BYTE* types, size_t count, bool f
     }
     EngPath* p = NewPath();
     if (flatten) {
-        for (const Figure& pl : FlattenPoints(std::vector<POINTFIX>(pts, pts + count),
-                                                std::vector<BYTE>(types, types + count))) {
+        for (const Figure& pl :
+             FlattenPoints(std::vector<POINTFIX>(pts, pts + count), std::vector<BYTE>(types, types + count))) {
             for (size_t k = 0; k < pl.pts.size(); ++k) {
                 p->pts.push_back(pl.pts[k]);
                 p->types.push_back(k == 0 ? kPtMoveTo : kPtLineTo);

@@ -194,7 +194,9 @@ void WideLine(const std::vector<Pt>& pts, bool closed, double w, const LINEATTRS
     if (pts.size() == 1 || (pts.size() == 2 && pts[0].x == pts[1].x && pts[0].y == pts[1].y)) {
         if (la->iEndCap == ENDCAP_ROUND) fill1(Circle(pts[0], h));
         if (la->iEndCap == ENDCAP_SQUARE)
-            fill1({{pts[0].x - h, pts[0].y - h}, {pts[0].x + h, pts[0].y - h}, {pts[0].x + h, pts[0].y + h},
+            fill1({{pts[0].x - h, pts[0].y - h},
+                   {pts[0].x + h, pts[0].y - h},
+                   {pts[0].x + h, pts[0].y + h},
                    {pts[0].x - h, pts[0].y + h}});
         return;
     }
@@ -289,7 +291,8 @@ void StrokeCoverage(const std::vector<Figure>& lines, const LINEATTRS* la, XFORM
     // Width and dashes are in world units: through the transform's scale.
     double scale = 1;
     XFORML m{};
-    if (pxo && XFORMOBJ_iGetXform(pxo, &m) != DDI_ERROR) scale = std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
+    if (pxo && XFORMOBJ_iGetXform(pxo, &m) != DDI_ERROR)
+        scale = std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
     double w = std::max(1.0, la->elWidth.e * scale) * 16.0;  // 28.4 units
     std::vector<double> dashes;
     if (la->pstyle && la->cstyle) {
@@ -323,14 +326,15 @@ static double StrokePad(const LINEATTRS* la, XFORMOBJ* pxo) {
     if (!la || !(la->fl & LA_GEOMETRIC)) return 1;
     double scale = 1;
     XFORML m{};
-    if (pxo && XFORMOBJ_iGetXform(pxo, &m) != DDI_ERROR) scale = std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
+    if (pxo && XFORMOBJ_iGetXform(pxo, &m) != DDI_ERROR)
+        scale = std::sqrt(std::fabs(m.eM11 * m.eM22 - m.eM12 * m.eM21));
     double h = std::max(1.0, la->elWidth.e * scale) / 2;
     double limit = la->iJoin == JOIN_MITER ? std::max(1.0f, la->eMiterLimit) : 1.0;
     return h * std::max(limit, 1.5) + 2;
 }
 
-ENGAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                                 MIX mix, FLONG flOptions) {
+ENGAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                                 FLONG flOptions) {
     if (!pso || !ppo) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -357,9 +361,9 @@ ENGAPI BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFO
     return DrawCoverage(pso, pco, cov, pbo, pptlBrushOrg, mix) ? TRUE : FALSE;
 }
 
-ENGAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                                          BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
-                                          POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+ENGAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                          FLONG flOptions) {
     if (!pso || !ppo) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -132,8 +132,8 @@ static INT WideToMb(UINT cp, LPCWSTR in, INT cbIn, LPSTR out, INT cbOut) {
 ENGAPI VOID APIENTRY EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString,
                                             ULONG* BytesInUnicodeString, PCHAR MultiByteString,
                                             ULONG BytesInMultiByteString) {
-    INT n = MbToWide(CP_ACP, UnicodeString, (INT)std::min<ULONG>(MaxBytesInUnicodeString, 0x7FFFFFFF),
-                     MultiByteString, (INT)std::min<ULONG>(BytesInMultiByteString, 0x7FFFFFFF));
+    INT n = MbToWide(CP_ACP, UnicodeString, (INT)std::min<ULONG>(MaxBytesInUnicodeString, 0x7FFFFFFF), MultiByteString,
+                     (INT)std::min<ULONG>(BytesInMultiByteString, 0x7FFFFFFF));
     if (BytesInUnicodeString) *BytesInUnicodeString = n < 0 ? 0 : (ULONG)n;
 }
 
@@ -214,8 +214,8 @@ ENGAPI BOOL APIENTRY EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrint
     return GetPrinterW(hPrinter, dwLevel, pPrinter, cbBuf, pcbNeeded);
 }
 
-ENGAPI DWORD APIENTRY EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                                        DWORD nSize, LPDWORD pcbNeeded) {
+ENGAPI DWORD APIENTRY EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                        LPDWORD pcbNeeded) {
     return GetPrinterDataW(hPrinter, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
@@ -321,4 +321,6 @@ ENGAPI VOID EngDebugPrint(PCHAR StandardPrefix, PCHAR DebugMessage, ...) {
 
 QUILL_CTL_API size_t QuillGdiEngineLiveObjects() { return eng::LiveObjectCount(); }
 
-QUILL_CTL_API void QuillGdiEngineSetAbort(void* hdev, BOOL aborted) { eng::SetDeviceAbort((HDEV)hdev, aborted != FALSE); }
+QUILL_CTL_API void QuillGdiEngineSetAbort(void* hdev, BOOL aborted) {
+    eng::SetDeviceAbort((HDEV)hdev, aborted != FALSE);
+}

@@ -142,7 +142,7 @@ struct StretchArgs {
     XLATEOBJ* xlo = nullptr;
     const COLORADJUSTMENT* pca = nullptr;
     POINTL htOrg{0, 0};
-    RECTL dst{0, 0, 0, 0};  // well ordered
+    RECTL dst{0, 0, 0, 0};      // well ordered
     RECTL srcRect{0, 0, 0, 0};  // well ordered
     bool mirrorX = false, mirrorY = false;
     POINTL ptMask{0, 0};
@@ -234,10 +234,10 @@ private:
     // The same answer as SourceColor.
     COLORREF Resolve(ULONG idx) const {
         switch (m_kind) {
-            case kTrivial: return IndexToColor(m_srcPal, idx);
-            case kTable: return (*m_table)[idx < m_table->size() ? idx : idx % m_table->size()];
-            case kPalette: return IndexToColor(m_srcPal, idx);
-            default: return IndexToColor(m_dstPal, Translate(m_a.xlo, idx));
+        case kTrivial: return IndexToColor(m_srcPal, idx);
+        case kTable: return (*m_table)[idx < m_table->size() ? idx : idx % m_table->size()];
+        case kPalette: return IndexToColor(m_srcPal, idx);
+        default: return IndexToColor(m_dstPal, Translate(m_a.xlo, idx));
         }
     }
     const StretchArgs& m_a;
@@ -331,8 +331,7 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
         // Every column one source pixel, no mask: a halftone row is a table
         // look-up and a comparison a pixel.
         bool oneToOne = halftone && !useMask && !darkOf.empty();
-        for (size_t i = 0; oneToOne && i < cols.size(); ++i)
-            oneToOne = cols[i].inside && cols[i].x1 - cols[i].x0 == 1;
+        for (size_t i = 0; oneToOne && i < cols.size(); ++i) oneToOne = cols[i].inside && cols[i].x1 - cols[i].x0 == 1;
         // And the columns one after the other in an 8-bpp source: eight
         // pixels a byte, a run of one grey all white or all black at once.
         bool contiguous = oneToOne && fmt == BMF_8BPP;
@@ -366,7 +365,8 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                 LONG x = c.left;
                 if (contiguous) {
                     const BYTE* sp = r + cols[0].x0 - c.left;  // source byte of destination pixel x
-                    const BYTE white = (BYTE)((whiteIdx & 1) ? 0xFF : 0x00), black = (BYTE)((blackIdx & 1) ? 0xFF : 0x00);
+                    const BYTE white = (BYTE)((whiteIdx & 1) ? 0xFF : 0x00),
+                               black = (BYTE)((blackIdx & 1) ? 0xFF : 0x00);
                     auto one = [&](LONG px) {
                         const LONG bx = px - cv.ox;
                         const BYTE m = (BYTE)(0x80 >> (bx & 7));
@@ -591,9 +591,9 @@ bool DoStretch(SURFOBJ* psoDest, CLIPOBJ* pco, StretchArgs& a) {
 
 using namespace eng;
 
-ENGAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+ENGAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                   POINTL* pptlMask, ULONG iMode) {
     if (!psoDest || !psoSrc || !prclDest || !prclSrc || iMode < BLACKONWHITE || iMode > HALFTONE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -623,9 +623,9 @@ ENGAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* p
     return DoStretch(psoDest, pco, a) ? TRUE : FALSE;
 }
 
-ENGAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+ENGAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                      POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
     rop4 &= 0xFFFF;
     if (rop4 == 0xCCCC)
         return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);

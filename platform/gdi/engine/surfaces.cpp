@@ -99,13 +99,13 @@ HDEV SurfaceDevice(HSURF hsurf) {
 
 int FormatBits(ULONG iFormat) {
     switch (iFormat) {
-        case BMF_1BPP: return 1;
-        case BMF_4BPP: return 4;
-        case BMF_8BPP: return 8;
-        case BMF_16BPP: return 16;
-        case BMF_24BPP: return 24;
-        case BMF_32BPP: return 32;
-        default: return 0;
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
     }
 }
 
@@ -122,41 +122,41 @@ static LONG MinStride(LONG width, ULONG iFormat) {
 void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG v) {
     BYTE* r = Row(pso, y);
     switch (pso->iBitmapFormat) {
-        case BMF_1BPP: {
-            BYTE m = (BYTE)(0x80 >> (x & 7));
-            if (v & 1)
-                r[x >> 3] |= m;
-            else
-                r[x >> 3] &= (BYTE)~m;
-            break;
-        }
-        case BMF_4BPP:
-            if (x & 1)
-                r[x >> 1] = (BYTE)((r[x >> 1] & 0xF0) | (v & 0x0F));
-            else
-                r[x >> 1] = (BYTE)((r[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-            break;
-        case BMF_8BPP: r[x] = (BYTE)v; break;
-        case BMF_16BPP:
-            r[2 * x] = (BYTE)v;
-            r[2 * x + 1] = (BYTE)(v >> 8);
-            break;
-        case BMF_24BPP: {
-            BYTE* p = r + 3 * (size_t)x;
-            p[0] = (BYTE)v;
-            p[1] = (BYTE)(v >> 8);
-            p[2] = (BYTE)(v >> 16);
-            break;
-        }
-        case BMF_32BPP: {
-            BYTE* p = r + 4 * (size_t)x;
-            p[0] = (BYTE)v;
-            p[1] = (BYTE)(v >> 8);
-            p[2] = (BYTE)(v >> 16);
-            p[3] = (BYTE)(v >> 24);
-            break;
-        }
-        default: break;
+    case BMF_1BPP: {
+        BYTE m = (BYTE)(0x80 >> (x & 7));
+        if (v & 1)
+            r[x >> 3] |= m;
+        else
+            r[x >> 3] &= (BYTE)~m;
+        break;
+    }
+    case BMF_4BPP:
+        if (x & 1)
+            r[x >> 1] = (BYTE)((r[x >> 1] & 0xF0) | (v & 0x0F));
+        else
+            r[x >> 1] = (BYTE)((r[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+        break;
+    case BMF_8BPP: r[x] = (BYTE)v; break;
+    case BMF_16BPP:
+        r[2 * x] = (BYTE)v;
+        r[2 * x + 1] = (BYTE)(v >> 8);
+        break;
+    case BMF_24BPP: {
+        BYTE* p = r + 3 * (size_t)x;
+        p[0] = (BYTE)v;
+        p[1] = (BYTE)(v >> 8);
+        p[2] = (BYTE)(v >> 16);
+        break;
+    }
+    case BMF_32BPP: {
+        BYTE* p = r + 4 * (size_t)x;
+        p[0] = (BYTE)v;
+        p[1] = (BYTE)(v >> 8);
+        p[2] = (BYTE)(v >> 16);
+        p[3] = (BYTE)(v >> 24);
+        break;
+    }
+    default: break;
     }
 }
 
@@ -271,58 +271,58 @@ ULONG ColorToIndex(const EngPalette* pal, COLORREF rgb) {
     int r = Channel(rgb, 0), g = Channel(rgb, 1), b = Channel(rgb, 2);
     if (!pal) return ((ULONG)r << 16) | ((ULONG)g << 8) | (ULONG)b;  // BGR in memory
     switch (pal->mode) {
-        case PAL_INDEXED: {
-            ULONG best = 0;
-            long bestD = -1;
-            for (size_t i = 0; i < pal->colors.size(); ++i) {
-                COLORREF c = pal->colors[i];
-                long dr = Channel(c, 0) - r, dg = Channel(c, 1) - g, db = Channel(c, 2) - b;
-                long d = dr * dr + dg * dg + db * db;
-                if (bestD < 0 || d < bestD) {
-                    bestD = d;
-                    best = (ULONG)i;
-                    if (d == 0) break;
-                }
+    case PAL_INDEXED: {
+        ULONG best = 0;
+        long bestD = -1;
+        for (size_t i = 0; i < pal->colors.size(); ++i) {
+            COLORREF c = pal->colors[i];
+            long dr = Channel(c, 0) - r, dg = Channel(c, 1) - g, db = Channel(c, 2) - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (bestD < 0 || d < bestD) {
+                bestD = d;
+                best = (ULONG)i;
+                if (d == 0) break;
             }
-            return best;
         }
-        case PAL_RGB: return rgb;
-        case PAL_BGR: return ((ULONG)r << 16) | ((ULONG)g << 8) | (ULONG)b;
-        case PAL_CMYK: return (ULONG)(255 - r) | ((ULONG)(255 - g) << 8) | ((ULONG)(255 - b) << 16);
-        case PAL_BITFIELDS: {
-            ULONG v = 0;
-            int comps[3] = {r, g, b};
-            for (int i = 0; i < 3; ++i) {
-                int n = 0;
-                ULONG sh = MaskShift(pal->masks[i], &n);
-                if (n) v |= ((ULONG)(comps[i] >> (8 - std::min(n, 8))) << sh) & pal->masks[i];
-            }
-            return v;
+        return best;
+    }
+    case PAL_RGB: return rgb;
+    case PAL_BGR: return ((ULONG)r << 16) | ((ULONG)g << 8) | (ULONG)b;
+    case PAL_CMYK: return (ULONG)(255 - r) | ((ULONG)(255 - g) << 8) | ((ULONG)(255 - b) << 16);
+    case PAL_BITFIELDS: {
+        ULONG v = 0;
+        int comps[3] = {r, g, b};
+        for (int i = 0; i < 3; ++i) {
+            int n = 0;
+            ULONG sh = MaskShift(pal->masks[i], &n);
+            if (n) v |= ((ULONG)(comps[i] >> (8 - std::min(n, 8))) << sh) & pal->masks[i];
         }
-        default: return rgb;
+        return v;
+    }
+    default: return rgb;
     }
 }
 
 COLORREF IndexToColor(const EngPalette* pal, ULONG index) {
     if (!pal) return RGB((index >> 16) & 0xFF, (index >> 8) & 0xFF, index & 0xFF);
     switch (pal->mode) {
-        case PAL_INDEXED: return pal->colors.empty() ? 0 : pal->colors[index % pal->colors.size()] & 0xFFFFFF;
-        case PAL_RGB: return index & 0xFFFFFF;
-        case PAL_BGR: return RGB((index >> 16) & 0xFF, (index >> 8) & 0xFF, index & 0xFF);
-        case PAL_CMYK: return RGB(255 - (index & 0xFF), 255 - ((index >> 8) & 0xFF), 255 - ((index >> 16) & 0xFF));
-        case PAL_BITFIELDS: {
-            int comps[3] = {0, 0, 0};
-            for (int i = 0; i < 3; ++i) {
-                int n = 0;
-                ULONG sh = MaskShift(pal->masks[i], &n);
-                if (!n) continue;
-                ULONG v = (index & pal->masks[i]) >> sh;
-                ULONG maxv = (n >= 32) ? 0xFFFFFFFF : ((1u << n) - 1);
-                comps[i] = (int)(maxv ? (v * 255 + maxv / 2) / maxv : 0);
-            }
-            return RGB(comps[0], comps[1], comps[2]);
+    case PAL_INDEXED: return pal->colors.empty() ? 0 : pal->colors[index % pal->colors.size()] & 0xFFFFFF;
+    case PAL_RGB: return index & 0xFFFFFF;
+    case PAL_BGR: return RGB((index >> 16) & 0xFF, (index >> 8) & 0xFF, index & 0xFF);
+    case PAL_CMYK: return RGB(255 - (index & 0xFF), 255 - ((index >> 8) & 0xFF), 255 - ((index >> 16) & 0xFF));
+    case PAL_BITFIELDS: {
+        int comps[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            int n = 0;
+            ULONG sh = MaskShift(pal->masks[i], &n);
+            if (!n) continue;
+            ULONG v = (index & pal->masks[i]) >> sh;
+            ULONG maxv = (n >= 32) ? 0xFFFFFFFF : ((1u << n) - 1);
+            comps[i] = (int)(maxv ? (v * 255 + maxv / 2) / maxv : 0);
         }
-        default: return index & 0xFFFFFF;
+        return RGB(comps[0], comps[1], comps[2]);
+    }
+    default: return index & 0xFFFFFF;
     }
 }
 
@@ -341,10 +341,10 @@ static const EngPalette* DefaultPalette(ULONG iFormat) {
         bgr.mode = PAL_BGR;
     });
     switch (iFormat) {
-        case BMF_1BPP: return &mono;
-        case BMF_4BPP: return &grey4;
-        case BMF_8BPP: return &grey8;
-        default: return &bgr;
+    case BMF_1BPP: return &mono;
+    case BMF_4BPP: return &grey4;
+    case BMF_8BPP: return &grey8;
+    default: return &bgr;
     }
 }
 

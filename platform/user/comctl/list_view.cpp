@@ -49,9 +49,7 @@ int RowsShown(HWND h) {
     return std::max(1, (int)(cr.bottom - HeaderHeight(h)) / kRow);
 }
 
-void ClampTop(HWND h, List* l) {
-    l->top = std::clamp(l->top, 0, std::max(0, (int)l->rows.size() - RowsShown(h)));
-}
+void ClampTop(HWND h, List* l) { l->top = std::clamp(l->top, 0, std::max(0, (int)l->rows.size() - RowsShown(h))); }
 
 // Scrolls as little as needed for row i to be shown whole.
 void EnsureVisible(HWND h, List* l, int i) {

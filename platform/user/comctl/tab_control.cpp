@@ -131,8 +131,10 @@ LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         Tab tab;
         Fill(tab, it);
         t->tabs.insert(t->tabs.begin() + at, tab);
-        if (t->cur < 0) t->cur = 0;
-        else if (at <= t->cur && t->tabs.size() > 1) ++t->cur;
+        if (t->cur < 0)
+            t->cur = 0;
+        else if (at <= t->cur && t->tabs.size() > 1)
+            ++t->cur;
         InvalidateRect(h, nullptr, TRUE);
         return at;
     }

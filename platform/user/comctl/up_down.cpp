@@ -24,7 +24,7 @@ struct UpDown {
     int base = 10;
     HWND buddy = nullptr;
     WNDPROC buddyProc = nullptr;
-    int pressed = 0;  // +1 / -1 while an arrow is held
+    int pressed = 0;    // +1 / -1 while an arrow is held
     int heldTicks = 0;  // repeats so far while held
     std::vector<UDACCEL> accel{{0, 1}, {2, 5}, {5, 20}};
 };
@@ -72,7 +72,7 @@ bool ReadBuddy(const UpDown* u, int* value) {
     for (; text[i]; ++i) {
         WCHAR c = text[i];
         if (c == u',' && u->base == 10) continue;
-        int d = c >= u'0' && c <= u'9' ? c - u'0'
+        int d = c >= u'0' && c <= u'9'                    ? c - u'0'
                 : u->base == 16 && c >= u'a' && c <= u'f' ? c - u'a' + 10
                 : u->base == 16 && c >= u'A' && c <= u'F' ? c - u'A' + 10
                                                           : -1;
@@ -193,8 +193,10 @@ void Paint(HWND h, UpDown* u) {
     GetClientRect(h, &rc);
     bool horz = (StyleOf(h) & UDS_HORZ) != 0;
     RECT a = rc, b = rc;
-    if (horz) a.right = b.left = rc.right / 2;
-    else a.bottom = b.top = rc.bottom / 2;
+    if (horz)
+        a.right = b.left = rc.right / 2;
+    else
+        a.bottom = b.top = rc.bottom / 2;
     COLORREF ink = GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     for (int k = 0; k < 2; ++k) {
         RECT r = k == 0 ? a : b;
@@ -263,8 +265,10 @@ LRESULT CALLBACK UpDownProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         bool bad = false;
         if (StyleOf(h) & UDS_SETBUDDYINT) {
             int v = 0;
-            if (ReadBuddy(u, &v) && v == Clamp(u, v)) u->pos = v;
-            else bad = true;
+            if (ReadBuddy(u, &v) && v == Clamp(u, v))
+                u->pos = v;
+            else
+                bad = true;
         }
         if (m == UDM_GETPOS) return MAKELONG((WORD)u->pos, bad ? 1 : 0);
         if (lp) *(BOOL*)lp = bad ? TRUE : FALSE;

@@ -163,7 +163,8 @@ INT_PTR CALLBACK FileProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         SendDlgItemMessageW(dlg, cmb1, CB_SETCURSEL, idx < r->filters.size() ? idx : 0, 0);
         if (r->ofn->lpstrFile && r->ofn->lpstrFile[0]) {
             std::u16string given = r->ofn->lpstrFile;
-            if (IsAbsolute(given)) r->folder = given.substr(0, NameStart(given)), given = given.substr(NameStart(given));
+            if (IsAbsolute(given))
+                r->folder = given.substr(0, NameStart(given)), given = given.substr(NameStart(given));
             SetDlgItemTextW(dlg, edt1, given.c_str());
         }
         ListFiles(dlg, r);

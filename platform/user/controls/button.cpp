@@ -10,7 +10,7 @@ namespace {
 
 struct Button {
     UINT check = BST_UNCHECKED;
-    bool pushed = false;   // held down by the mouse or the space bar
+    bool pushed = false;  // held down by the mouse or the space bar
     bool focused = false;
     bool captured = false;
     bool spaceDown = false;
@@ -39,17 +39,15 @@ void PaintImage(HDC hdc, Button* b, RECT rc) {
     if (!GetObjectW(b->image, sizeof(bm), &bm)) return;
     HDC mem = CreateCompatibleDC(hdc);
     HGDIOBJ old = SelectObject(mem, b->image);
-    BitBlt(hdc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth,
-           bm.bmHeight, mem, 0, 0, SRCCOPY);
+    BitBlt(hdc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+           mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
 }
 
 DWORD Type(HWND h) { return (DWORD)GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK; }
 
-bool IsCheck(DWORD t) {
-    return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
-}
+bool IsCheck(DWORD t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE; }
 bool IsRadio(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
 void SetCheckState(HWND h, Button* b, UINT state) {
@@ -184,7 +182,8 @@ void Paint(HWND h, Button* b) {
         const int box = 13;
         bool leftText = (style & BS_LEFTTEXT) != 0;
         int top = rc.top + ((rc.bottom - rc.top) - box) / 2;
-        RECT br = leftText ? RECT{rc.right - box, top, rc.right, top + box} : RECT{rc.left, top, rc.left + box, top + box};
+        RECT br =
+            leftText ? RECT{rc.right - box, top, rc.right, top + box} : RECT{rc.left, top, rc.left + box, top + box};
         COLORREF frameColor = GetSysColor(enabled ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW);
         if (IsRadio(t)) {
             HBRUSH white = CreateSolidBrush(GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -207,7 +206,8 @@ void Paint(HWND h, Button* b) {
             user::DrawFlatFrame(hdc, br, frameColor);
             if (b->check) PaintCheckMark(hdc, br, b->check);
         }
-        RECT tr = leftText ? RECT{rc.left, rc.top, br.left - 4, rc.bottom} : RECT{br.right + 4, rc.top, rc.right, rc.bottom};
+        RECT tr =
+            leftText ? RECT{rc.left, rc.top, br.left - 4, rc.bottom} : RECT{br.right + 4, rc.top, rc.right, rc.bottom};
         UINT fmt = (style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
         user::DrawLabel(hdc, font, text, tr, fmt, enabled);
         if (b->focused && text[0]) {
@@ -356,9 +356,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, m, wp, lp);
 }
 
-void Register() {
-    user::RegisterControlClass(u"Button", ButtonProc);
-}
+void Register() { user::RegisterControlClass(u"Button", ButtonProc); }
 user::ClassRegistrar s_reg(Register);
 
 }  // namespace

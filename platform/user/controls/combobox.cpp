@@ -115,7 +115,8 @@ void Paint(HWND h, Combo* c) {
     // The arrow: a small downward triangle.
     int cx = (btn.left + btn.right) / 2, cy = (btn.top + btn.bottom) / 2;
     for (int k = 0; k < 4; ++k)
-        user::FillSolid(hdc, RECT{cx - 3 + k, cy - 2 + k, cx + 4 - k, cy - 1 + k}, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        user::FillSolid(hdc, RECT{cx - 3 + k, cy - 2 + k, cx + 4 - k, cy - 1 + k},
+                        GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     if (Kind(h) == CBS_DROPDOWNLIST) {
         RECT field{rc.left + 2, rc.top + 2, btn.left - 1, rc.bottom - 2};
         int cur = (int)ToList(c, LB_GETCURSEL, 0, 0);
@@ -276,7 +277,8 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case CB_SETDROPPEDWIDTH: c->droppedWidth = (int)wp; return (LRESULT)wp;
     case CB_LIMITTEXT: return c->edit ? SendMessageW(c->edit, EM_LIMITTEXT, wp, 0) : CB_ERR;
     case CB_GETEDITSEL: return c->edit ? SendMessageW(c->edit, EM_GETSEL, wp, lp) : CB_ERR;
-    case CB_SETEDITSEL: return c->edit ? SendMessageW(c->edit, EM_SETSEL, (SHORT)LOWORD(lp), (SHORT)HIWORD(lp)) : CB_ERR;
+    case CB_SETEDITSEL:
+        return c->edit ? SendMessageW(c->edit, EM_SETSEL, (SHORT)LOWORD(lp), (SHORT)HIWORD(lp)) : CB_ERR;
     case CB_GETCOMBOBOXINFO: {
         auto* ci = (COMBOBOXINFO*)lp;
         if (!ci) return FALSE;
@@ -332,7 +334,10 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if ((HWND)lp == c->edit && c->edit) {
             if (GetWindowLongPtrW(c->edit, GWLP_USERDATA)) return 0;
             switch (HIWORD(wp)) {
-            case EN_SETFOCUS: c->focused = true; user::NotifyParent(h, CBN_SETFOCUS); break;
+            case EN_SETFOCUS:
+                c->focused = true;
+                user::NotifyParent(h, CBN_SETFOCUS);
+                break;
             case EN_KILLFOCUS:
                 c->focused = false;
                 Close(h, c, false);
@@ -432,7 +437,8 @@ BOOL PickInCombo(HWND h, LPCWSTR text) {
     ci.cbSize = sizeof(ci);
     SendMessageW(h, CB_GETCOMBOBOXINFO, 0, (LPARAM)&ci);
     if (!SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0) && (GetWindowLongPtrW(h, GWL_STYLE) & 0x3) != CBS_SIMPLE)
-        user::ScriptClickAt(h, POINT{(ci.rcButton.left + ci.rcButton.right) / 2, (ci.rcButton.top + ci.rcButton.bottom) / 2});
+        user::ScriptClickAt(
+            h, POINT{(ci.rcButton.left + ci.rcButton.right) / 2, (ci.rcButton.top + ci.rcButton.bottom) / 2});
     if (!IsWindow(h) || !ci.hwndList) return FALSE;
     RECT ir;
     SendMessageW(ci.hwndList, LB_GETITEMRECT, (WPARAM)i, (LPARAM)&ir);

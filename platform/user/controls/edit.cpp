@@ -236,7 +236,10 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
-    case EM_SETPASSWORDCHAR: e->password = (WCHAR)wp; InvalidateRect(h, nullptr, TRUE); return 0;
+    case EM_SETPASSWORDCHAR:
+        e->password = (WCHAR)wp;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case EM_GETPASSWORDCHAR: return e->password ? e->password : ((Style(h) & ES_PASSWORD) ? u'*' : 0);
     case EM_GETLINECOUNT: return 1 + std::count(e->text.begin(), e->text.end(), u'\n');
     case EM_LINELENGTH: {
@@ -376,9 +379,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, m, wp, lp);
 }
 
-void Register() {
-    user::RegisterControlClass(u"Edit", EditProc);
-}
+void Register() { user::RegisterControlClass(u"Edit", EditProc); }
 user::ClassRegistrar s_reg(Register);
 
 }  // namespace

@@ -223,7 +223,8 @@ LRESULT Insert(HWND h, ListBox* lb, int index, LPARAM lp) {
         if ((Style(h) & LBS_SORT) && HasStrings(h)) {
             index = 0;
             // Sorted without regard to case, as lstrcmpiW orders.
-            while (index < (int)lb->items.size() && lstrcmpiW(it.text.c_str(), lb->items[index].text.c_str()) >= 0) ++index;
+            while (index < (int)lb->items.size() && lstrcmpiW(it.text.c_str(), lb->items[index].text.c_str()) >= 0)
+                ++index;
         }
     }
     if (index > (int)lb->items.size()) return LB_ERR;
@@ -294,8 +295,10 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (i < 0 || i >= n) return LB_ERR;
         DeleteNotice(h, lb, i);
         lb->items.erase(lb->items.begin() + i);
-        if (lb->cur == i) lb->cur = -1;
-        else if (lb->cur > i) --lb->cur;
+        if (lb->cur == i)
+            lb->cur = -1;
+        else if (lb->cur > i)
+            --lb->cur;
         InvalidateRect(h, nullptr, TRUE);
         return (LRESULT)lb->items.size();
     }

@@ -30,9 +30,7 @@ int Breadth(HWND h) {
     return Vertical(h) ? rc.right : rc.bottom;
 }
 
-int MaxPos(const user::ScrollState& s) {
-    return std::max(s.min, s.max - std::max(0, s.page - 1));
-}
+int MaxPos(const user::ScrollState& s) { return std::max(s.min, s.max - std::max(0, s.page - 1)); }
 
 // The thumb's start and size along the bar, between the two arrows.
 void Thumb(HWND h, Bar* b, int* start, int* size) {
@@ -209,9 +207,7 @@ LRESULT CALLBACK ScrollProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, m, wp, lp);
 }
 
-void Register() {
-    user::RegisterControlClass(u"ScrollBar", ScrollProc);
-}
+void Register() { user::RegisterControlClass(u"ScrollBar", ScrollProc); }
 user::ClassRegistrar s_reg(Register);
 
 bool IsScrollControl(HWND h) {

@@ -69,8 +69,12 @@ void Paint(HWND h, Static* s) {
     case SS_BLACKFRAME: user::DrawFlatFrame(hdc, rc, GetSysColor(COLOR_3DDKSHADOW)); break;
     case SS_GRAYFRAME: user::DrawFlatFrame(hdc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
     case SS_WHITEFRAME: user::DrawFlatFrame(hdc, rc, GetSysColor(COLOR_BTNHIGHLIGHT)); break;
-    case SS_ETCHEDHORZ: user::FillSolid(hdc, RECT{rc.left, rc.top, rc.right, rc.top + 1}, GetSysColor(COLOR_BTNSHADOW)); break;
-    case SS_ETCHEDVERT: user::FillSolid(hdc, RECT{rc.left, rc.top, rc.left + 1, rc.bottom}, GetSysColor(COLOR_BTNSHADOW)); break;
+    case SS_ETCHEDHORZ:
+        user::FillSolid(hdc, RECT{rc.left, rc.top, rc.right, rc.top + 1}, GetSysColor(COLOR_BTNSHADOW));
+        break;
+    case SS_ETCHEDVERT:
+        user::FillSolid(hdc, RECT{rc.left, rc.top, rc.left + 1, rc.bottom}, GetSysColor(COLOR_BTNSHADOW));
+        break;
     case SS_ETCHEDFRAME: user::DrawFlatFrame(hdc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
     case SS_ICON:
     case SS_BITMAP: {
@@ -141,7 +145,9 @@ LRESULT CALLBACK StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
                 res = MAKEINTRESOURCEW(name[1]);
             else if (name && name[0])
                 res = name;
-            if (res) s->image = t == SS_ICON ? (HANDLE)LoadIconW(cs->hInstance, res) : (HANDLE)LoadBitmapW(cs->hInstance, res);
+            if (res)
+                s->image =
+                    t == SS_ICON ? (HANDLE)LoadIconW(cs->hInstance, res) : (HANDLE)LoadBitmapW(cs->hInstance, res);
             CREATESTRUCTW copy = *cs;
             copy.lpszName = u"";
             return DefWindowProcW(h, m, wp, (LPARAM)&copy);
@@ -191,9 +197,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, m, wp, lp);
 }
 
-void Register() {
-    user::RegisterControlClass(u"Static", StaticProc);
-}
+void Register() { user::RegisterControlClass(u"Static", StaticProc); }
 user::ClassRegistrar s_reg(Register);
 
 }  // namespace

@@ -57,8 +57,7 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lPara
     }
     case CPSFUNC_SET_RESULT: {
         auto p = reinterpret_cast<HPROPSHEETPAGE>(lParam1);
-        if (lParam1 != reinterpret_cast<LPARAM>(g) &&
-            std::find(g->pages.begin(), g->pages.end(), p) == g->pages.end())
+        if (lParam1 != reinterpret_cast<LPARAM>(g) && std::find(g->pages.begin(), g->pages.end(), p) == g->pages.end())
             return 0;
         SETRESULT_INFO sr{};
         sr.cbSize = sizeof(sr);
@@ -128,5 +127,6 @@ WINBASEAPI LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfn
 namespace {
 // compstui.dll as LoadLibraryW finds it.
 const BOOL s_exported = QuillRegisterSystemModule(
-    u"compstui.dll", {{"CommonPropertySheetUIW", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&CommonPropertySheetUIW))}});
+    u"compstui.dll",
+    {{"CommonPropertySheetUIW", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&CommonPropertySheetUIW))}});
 }  // namespace

@@ -36,9 +36,7 @@ void Flatten(HWND parent, std::vector<HWND>* out) {
     }
 }
 
-bool IsPushButton(HWND h) {
-    return (Send(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
+bool IsPushButton(HWND h) { return (Send(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
 
 // The control whose text has this mnemonic, searched after the focus.
 HWND FindMnemonic(HWND hDlg, WCHAR ch) {
@@ -133,8 +131,10 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL prev) {
 namespace user {
 constexpr WCHAR kKeyHookProp[] = u"QuillDialogKeyHook";
 void SetDialogKeyHook(HWND dlg, DIALOGKEYHOOK hook) {
-    if (hook) SetPropW(dlg, kKeyHookProp, reinterpret_cast<HANDLE>(hook));
-    else RemovePropW(dlg, kKeyHookProp);
+    if (hook)
+        SetPropW(dlg, kKeyHookProp, reinterpret_cast<HANDLE>(hook));
+    else
+        RemovePropW(dlg, kKeyHookProp);
 }
 }  // namespace user
 

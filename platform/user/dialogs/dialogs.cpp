@@ -123,8 +123,8 @@ HWND CreateDialogFrom(HINSTANCE inst, const DialogDesc& d, HWND parent, DLGPROC 
     if (!child && d.menu.present)
         menu = LoadMenuW(inst, d.menu.isOrdinal ? MAKEINTRESOURCEW(d.menu.ordinal) : d.menu.text.c_str());
     DWORD exStyle = d.exStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
-    HWND h = CreateWindowExW(exStyle, cls, d.title.c_str(), style & ~WS_VISIBLE, x, y, cx,
-                             cy, parent, menu, inst, (LPVOID)param);
+    HWND h = CreateWindowExW(exStyle, cls, d.title.c_str(), style & ~WS_VISIBLE, x, y, cx, cy, parent, menu, inst,
+                             (LPVOID)param);
     if (!h) {
         if (ownsFont) DeleteObject(font);
         return nullptr;

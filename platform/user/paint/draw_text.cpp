@@ -168,10 +168,14 @@ WINBASEAPI BOOL WINAPI DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
         if (edge & 0x3) line(shadow, shadow);
         if (edge & 0xC) line(face, face);
     } else {
-        if (edge & BDR_RAISEDOUTER) line(face, dark);
-        else if (edge & BDR_SUNKENOUTER) line(shadow, light);
-        if (edge & BDR_RAISEDINNER) line(light, shadow);
-        else if (edge & BDR_SUNKENINNER) line(dark, face);
+        if (edge & BDR_RAISEDOUTER)
+            line(face, dark);
+        else if (edge & BDR_SUNKENOUTER)
+            line(shadow, light);
+        if (edge & BDR_RAISEDINNER)
+            line(light, shadow);
+        else if (edge & BDR_SUNKENINNER)
+            line(dark, face);
     }
     if (flags & BF_MIDDLE) user::FillSolid(hdc, r, GetSysColor(COLOR_BTNFACE));
     if (flags & BF_ADJUST) *rc = r;

@@ -99,7 +99,8 @@ void Paint(HWND hwnd, bool all) {
     if (needs) {
         Send(hwnd, WM_PAINT, 0, 0);
         Guard g(Lock());
-        w->invalid = w->erase = false;  // a procedure that did not paint validates nothing on Windows either; it would loop
+        w->invalid = w->erase =
+            false;  // a procedure that did not paint validates nothing on Windows either; it would loop
     }
     std::vector<HWND> kids;
     {
@@ -193,7 +194,8 @@ void DrawNonClient(HWND hwnd) {
             RECT tr = cap;
             tr.left += 6;
             HGDIOBJ of = SelectObject(hdc, f);
-            DrawTextW(hdc, text.c_str(), (int)text.size(), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DrawTextW(hdc, text.c_str(), (int)text.size(), &tr,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
             SelectObject(hdc, of);
             DeleteObject(f);
             if (style & WS_SYSMENU) {

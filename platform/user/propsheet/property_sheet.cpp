@@ -183,8 +183,10 @@ bool Apply(Sheet* s, bool ok) {
         if (!s->pages[(size_t)i].hwnd) continue;
         LRESULT r = Notify(s, i, PSN_APPLY, ok ? TRUE : FALSE);
         if (r == PSNRET_INVALID) {
-            if (i != s->cur) Activate(s, i);
-            else Notify(s, i, PSN_SETACTIVE, 0);
+            if (i != s->cur)
+                Activate(s, i);
+            else
+                Notify(s, i, PSN_SETACTIVE, 0);
             return false;
         }
         if (r == PSNRET_INVALID_NOCHANGEPAGE) {
@@ -212,10 +214,14 @@ void End(Sheet* s) {
 bool PageKey(Sheet* s, const MSG& m) {
     if (m.message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000) || s->pages.size() < 2) return false;
     int step;
-    if (m.wParam == VK_TAB) step = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
-    else if (m.wParam == VK_NEXT) step = 1;
-    else if (m.wParam == VK_PRIOR) step = -1;
-    else return false;
+    if (m.wParam == VK_TAB)
+        step = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
+    else if (m.wParam == VK_NEXT)
+        step = 1;
+    else if (m.wParam == VK_PRIOR)
+        step = -1;
+    else
+        return false;
     int n = (int)s->pages.size();
     int to = ((s->cur + step) % n + n) % n;
     if (Leave(s) && Activate(s, to)) {
@@ -454,11 +460,11 @@ std::vector<BYTE> SheetTemplate(const Sheet& s) {
     };
     dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK);
     dword(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
-    word(0);                        // items
-    word(0), word(0);               // x, y
-    word((WORD)(cx + 14));          // a margin each side of the tab body
+    word(0);                // items
+    word(0), word(0);       // x, y
+    word((WORD)(cx + 14));  // a margin each side of the tab body
     word((WORD)(cy + 7 + 18 + 7 + 14 + 7));
-    word(0), word(0), word(0);      // no menu, class, title (set afterwards)
+    word(0), word(0), word(0);  // no menu, class, title (set afterwards)
     word(8);
     for (char16_t c : std::u16string(u"MS Shell Dlg")) word(c);
     word(0);

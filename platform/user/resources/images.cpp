@@ -17,7 +17,7 @@ namespace {
 
 struct Icon {
     int cx = 0, cy = 0;
-    int hotX = -1, hotY = -1;  // -1: the centre
+    int hotX = -1, hotY = -1;     // -1: the centre
     std::vector<uint32_t> rgb;    // 0x00RRGGBB, rows top-down
     std::vector<uint8_t> opaque;  // 1 where the icon covers
     bool shared = false;          // LoadIconW's: DestroyIcon keeps it
@@ -77,7 +77,9 @@ std::shared_ptr<Icon> FromImage(const BYTE* d, size_t n) {
             uint32_t c = 0;
             int alpha = -1;
             if (bpp <= 8) {
-                int idx = bpp == 8 ? row[x] : bpp == 4 ? ((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF) : ((row[x / 8] >> (7 - x % 8)) & 1);
+                int idx = bpp == 8   ? row[x]
+                          : bpp == 4 ? ((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF)
+                                     : ((row[x / 8] >> (7 - x % 8)) & 1);
                 if ((size_t)idx < colors) {
                     const BYTE* q = d + pal + idx * 4;
                     c = ((uint32_t)q[2] << 16) | (q[1] << 8) | q[0];
@@ -315,8 +317,7 @@ HBITMAP ColorBitmap(const Icon& ic) {
     void* bits = nullptr;
     HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bm && bits)
-        for (size_t i = 0; i < ic.rgb.size(); ++i)
-            ((uint32_t*)bits)[i] = ic.rgb[i] | (ic.opaque[i] ? 0xFF000000u : 0);
+        for (size_t i = 0; i < ic.rgb.size(); ++i) ((uint32_t*)bits)[i] = ic.rgb[i] | (ic.opaque[i] ? 0xFF000000u : 0);
     return bm;
 }
 
@@ -447,4 +448,6 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy
     return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON h) { return DrawIconEx(hdc, x, y, h, 0, 0, 0, nullptr, DI_NORMAL); }
+WINBASEAPI BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON h) {
+    return DrawIconEx(hdc, x, y, h, 0, 0, 0, nullptr, DI_NORMAL);
+}

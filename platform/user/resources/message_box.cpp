@@ -14,7 +14,6 @@
 
 namespace user {
 
-
 namespace {
 
 struct Logged {

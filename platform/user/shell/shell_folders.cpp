@@ -87,9 +87,7 @@ INT_PTR CALLBACK BrowseProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
     case BFFM_SETSELECTIONW:
         if (wp && lp) SetDlgItemTextW(dlg, kPathEdit, reinterpret_cast<LPCWSTR>(lp));
         return TRUE;
-    case BFFM_SETSTATUSTEXTW:
-        SetDlgItemTextW(dlg, kStatus, lp ? reinterpret_cast<LPCWSTR>(lp) : u"");
-        return TRUE;
+    case BFFM_SETSTATUSTEXTW: SetDlgItemTextW(dlg, kStatus, lp ? reinterpret_cast<LPCWSTR>(lp) : u""); return TRUE;
     case BFFM_ENABLEOK: EnableWindow(GetDlgItem(dlg, IDOK), lp != 0); return TRUE;
     case WM_COMMAND:
         if (!b) return FALSE;

@@ -131,7 +131,12 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int cmd) {
                 w->style &= ~WS_VISIBLE;
             w->invalid = w->erase = show;
         }
-        WINDOWPOS pos{hWnd, nullptr, 0, 0, 0, 0,
+        WINDOWPOS pos{hWnd,
+                      nullptr,
+                      0,
+                      0,
+                      0,
+                      0,
                       (UINT)(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW))};
         Send(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
     }
@@ -229,7 +234,8 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hWnd, HWND after, int x, int y, int cx,
     Send(hWnd, WM_NCCALCSIZE, FALSE, (LPARAM)&rc);
     {
         Guard g(Lock());
-        w->client = RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left, rc.bottom - w->rect.top};
+        w->client =
+            RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left, rc.bottom - w->rect.top};
         w->invalid = w->erase = true;
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(hWnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -316,7 +322,9 @@ WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
     return parent;
 }
 
-WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
+WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
+    return ChildWindowFromPointEx(parent, pt, CWP_ALL);
+}
 
 // ---------------------------------------------------------------- cursors
 // Cursors are handles without pixels: the system's are fixed values, so a

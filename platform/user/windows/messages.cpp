@@ -384,7 +384,8 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPR
 WINBASEAPI BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR id) {
     Guard g(Lock());
     Queue& q = ThisQueue();
-    auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+    auto it =
+        std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
     if (it == q.timers.end()) return FALSE;
     q.timers.erase(it);
     // A WM_TIMER already posted for it is not, since timers are made when

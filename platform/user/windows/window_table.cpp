@@ -63,7 +63,8 @@ RECT Insets(DWORD style, DWORD exStyle) {
     bool child = (style & WS_CHILD) != 0;
     if (style & WS_THICKFRAME)
         b = 4;
-    else if (((style & WS_CAPTION) == WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME) || (!child && (style & WS_CAPTION) == WS_CAPTION))
+    else if (((style & WS_CAPTION) == WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME) ||
+             (!child && (style & WS_CAPTION) == WS_CAPTION))
         b = 3;
     else if (style & WS_BORDER)
         b = 1;
@@ -522,9 +523,8 @@ WINBASEAPI ULONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int index, LONG_PTR v) {
 
 // ---------------------------------------------------------------- creation
 
-WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                                       int y, int cx, int cy, HWND parent, HMENU menu, HINSTANCE instance,
-                                       LPVOID param) {
+WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                                       int cx, int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     EnsureSystemClasses();
     if (!className) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -606,7 +606,8 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
         RECT rc = w->rect;
         Send(h, WM_NCCALCSIZE, FALSE, (LPARAM)&rc);
         Guard g(Lock());
-        w->client = RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left, rc.bottom - w->rect.top};
+        w->client =
+            RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left, rc.bottom - w->rect.top};
         w->created = true;
     }
     if (Send(h, WM_CREATE, 0, (LPARAM)&cs) == -1) {
@@ -1039,7 +1040,8 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hWnd, LPRECT r) {
         return FALSE;
     }
     Guard g(Lock());
-    *r = RECT{0, 0, std::max<LONG>(0, w->client.right - w->client.left), std::max<LONG>(0, w->client.bottom - w->client.top)};
+    *r = RECT{0, 0, std::max<LONG>(0, w->client.right - w->client.left),
+              std::max<LONG>(0, w->client.bottom - w->client.top)};
     return TRUE;
 }
 

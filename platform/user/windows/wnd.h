@@ -26,8 +26,8 @@ std::recursive_mutex& Lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 struct WndClass {
-    std::u16string name;       // as registered
-    std::u16string upper;      // for lookups without regard to case
+    std::u16string name;   // as registered
+    std::u16string upper;  // for lookups without regard to case
     ATOM atom = 0;
     HINSTANCE module = nullptr;  // null for the system's classes
     bool global = false;         // CS_GLOBALCLASS or a system class
@@ -64,7 +64,7 @@ struct Wnd {
     DWORD style = 0;
     DWORD exStyle = 0;
     std::u16string text;
-    HWND parent = nullptr;     // null for a top-level window
+    HWND parent = nullptr;  // null for a top-level window
     HWND owner = nullptr;
     std::vector<HWND> children;  // z-order, top first (creation order)
     UINT_PTR id = 0;             // a child's id; a top-level window's menu
@@ -77,7 +77,7 @@ struct Wnd {
     HICON iconBig = nullptr, iconSmall = nullptr;
 
     // Lifecycle.
-    bool created = false;   // WM_NCCREATE answered
+    bool created = false;     // WM_NCCREATE answered
     bool destroying = false;  // DestroyWindow under way
     bool dead = false;        // gone from the table
 
@@ -96,7 +96,7 @@ struct Wnd {
     bool ownsDialogFont = false;
     SIZE baseUnits{8, 16};
     HWND focusSaved = nullptr;
-    WORD defId = 0;          // DM_SETDEFID's; 0: the BS_DEFPUSHBUTTON, else IDOK
+    WORD defId = 0;  // DM_SETDEFID's; 0: the BS_DEFPUSHBUTTON, else IDOK
     bool defIdSet = false;
 
     // A class's private state (user_class.h), freed with the record.

@@ -257,8 +257,8 @@ ULONG APIENTRY RecEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
 
 // ---------------------------------------------------------------- drawing
 
-BOOL APIENTRY RecStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                            LINEATTRS* pla, MIX mix) {
+BOOL APIENTRY RecStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                            POINTL* pptlBrushOrg, LINEATTRS* pla, MIX mix) {
     Log("DrvStrokePath curves=%d color=0x%06lx clip=%s mix=0x%04lx", (ppo->fl & PO_BEZIERS) ? 1 : 0,
         pbo ? (unsigned long)pbo->iSolidColor : 0ul, ClipKind(pco), (unsigned long)mix);
     return (g_cfg.failCalls & RECFAIL_STROKEPATH) ? FALSE : TRUE;
@@ -284,7 +284,8 @@ BOOL APIENTRY RecPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBr
 }
 
 BOOL APIENTRY RecBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                        RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+                        RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                        ROP4 rop4) {
     Log("DrvBitBlt rop4=0x%04lx rect=%ld,%ld,%ld,%ld source=%s", (unsigned long)rop4, (long)prclTrg->left,
         (long)prclTrg->top, (long)prclTrg->right, (long)prclTrg->bottom, psoSrc ? "yes" : "no");
     if (g_cfg.failCalls & RECFAIL_BITBLT) return FALSE;
@@ -322,8 +323,8 @@ BOOL APIENTRY RecTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
     return (g_cfg.failCalls & RECFAIL_TEXTOUT) ? FALSE : TRUE;
 }
 
-BOOL APIENTRY RecRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
-                              XLATEOBJ* pxlo, ULONG iHatch) {
+BOOL APIENTRY RecRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                              ULONG iHatch) {
     Log("DrvRealizeBrush hatch=%lu", (unsigned long)iHatch);
     void* rb = BRUSHOBJ_pvAllocRbrush(pbo, 16);
     return rb != nullptr;

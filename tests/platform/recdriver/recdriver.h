@@ -6,10 +6,10 @@
 #include "windows.h"
 
 struct RECDRIVERCONFIG {
-    BOOL banding;      // make a banding surface (1 bpp, marked) instead of a device surface
-    LONG pageWidth;    // pixels
+    BOOL banding;    // make a banding surface (1 bpp, marked) instead of a device surface
+    LONG pageWidth;  // pixels
     LONG pageHeight;
-    LONG bandHeight;   // rows per band in banding mode
+    LONG bandHeight;  // rows per band in banding mode
     LONG dpi;
     DWORD failCalls;   // RECFAIL_ bits: calls that answer FALSE (to see GDI hand them to the engine)
     BOOL deviceFonts;  // report one device font
@@ -21,8 +21,8 @@ struct RECDRIVERCONFIG {
 #define RECFAIL_ENDDOC 0x8  // DrvEndDoc of a document that is not aborted
 
 typedef void (*RECDRIVERCONFIGUREFN)(const RECDRIVERCONFIG*);  // "RecDriverConfigure"
-typedef const char* (*RECDRIVERLOGFN)();                        // "RecDriverLog"
-typedef void (*RECDRIVERCLEARFN)();                             // "RecDriverClear"
+typedef const char* (*RECDRIVERLOGFN)();                       // "RecDriverLog"
+typedef void (*RECDRIVERCLEARFN)();                            // "RecDriverClear"
 
 // The private escape the driver echoes: it copies the input to the output and
 // answers the input size.

@@ -82,5 +82,6 @@ int main(int argc, char** argv) {
             bmp.push_back(0);
             bmp.push_back(red ? 255 : 0);
         }
-    return Save(std::string(argv[1]) + "/qtu_info.ico", ico) && Save(std::string(argv[1]) + "/qtu_mark.bmp", bmp) ? 0 : 1;
+    return Save(std::string(argv[1]) + "/qtu_info.ico", ico) && Save(std::string(argv[1]) + "/qtu_mark.bmp", bmp) ? 0
+                                                                                                                  : 1;
 }

@@ -106,7 +106,8 @@ INT_PTR CALLBACK PageProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 UINT CALLBACK PageCallback(HWND, UINT msg, PROPSHEETPAGEW* page) {
-    if (msg == PSPCB_RELEASE) Note("release " + std::to_string(page->pszTemplate == MAKEINTRESOURCEW(IDD_PAGE_ONE) ? 1 : 2));
+    if (msg == PSPCB_RELEASE)
+        Note("release " + std::to_string(page->pszTemplate == MAKEINTRESOURCEW(IDD_PAGE_ONE) ? 1 : 2));
     return 1;
 }
 
@@ -134,8 +135,10 @@ LONG Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document) {
             char mode[32];
             snprintf(mode, sizeof mode, "fMode 0x%X", (unsigned)s->header->fMode);
             Note(mode);
-            if (s->header->pdmIn) memcpy(&s->working, s->header->pdmIn, sizeof(DEVMODEW));
-            else s->working.dmCopies = 1;
+            if (s->header->pdmIn)
+                memcpy(&s->working, s->header->pdmIn, sizeof(DEVMODEW));
+            else
+                s->working.dmCopies = 1;
             s->applied = s->working;
         }
         for (int i = 0; i < 2; ++i) {
@@ -158,8 +161,8 @@ LONG Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, bool document) {
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
         auto* hdr = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
         hdr->Flags = PSUIHDRF_PROPTITLE;
-        hdr->pTitle = const_cast<LPWSTR>(document && s->header->pszPrinterName ? s->header->pszPrinterName
-                                                                                 : u"Printer");
+        hdr->pTitle =
+            const_cast<LPWSTR>(document && s->header->pszPrinterName ? s->header->pszPrinterName : u"Printer");
         hdr->hInst = g_module;
         return 1;
     }
