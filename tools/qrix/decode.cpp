@@ -11,6 +11,9 @@
 
 namespace {
 
+// The letter of the ESC line-spacing command (ESC, this letter, 3 bytes).
+constexpr char kEscLineSpacing = 0x4C;
+
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t FS = 0x1C;
 
@@ -209,7 +212,7 @@ private:
         std::string n;
         switch (k) {
         case 'c': extra = 1, name = "Reset"; break;
-        case 'L': extra = 3; break;
+        case kEscLineSpacing: extra = 3; break;
         case '/': extra = 3; break;
         case 'T': extra = 2; break;
         case 'E':

@@ -29,7 +29,7 @@
 //
 // Command names. Commands whose meaning the driver's formats state get a short
 // CamelCase name; those whose meaning is not stated are named by their bytes
-// ("FS U", "ESC L"). `kind` tells the family, `opcode` the byte after the lead byte
+// ("FS U", "ESC /"). `kind` tells the family, `opcode` the byte after the lead byte
 // (for binary commands the opcode itself). Operands (`ints` unless said otherwise):
 //
 // PJL mode (kind Pjl):
@@ -42,7 +42,7 @@
 //
 // ESC commands (kind Escape, opcode = the letter):
 //   Reset           ESC 'c' x                            text = "1" (reset) or "8", ints {x - '0'}
-//   "ESC L"         ESC 'L' and 3 bytes                  text = the 3 bytes
+//   (line spacing)  ESC, the letter 0x4C and 3 bytes     text = the 3 bytes
 //   "ESC /"         ESC '/' and 3 bytes                  text = the 3 bytes
 //   "ESC T"         ESC 'T' and 2 bytes                  text = the 2 bytes
 //   "ESC E", "ESC Q", "ESC H"                            -
@@ -241,9 +241,9 @@ bool QrixDecodeFile(const std::string& path, QrixStream* out, std::string* error
 // Pieces of the decoder that tests may call directly
 // ---------------------------------------------------------------------------------
 
-// The fields of a PaperSelect command ("fPC1A4." gives 'P', "C1", "A4").
+// The fields of a PaperSelect command ("fPC1A4." gives portrait, "C1", "A4").
 struct QrixPaperSelect {
-    char orientation = 0;        // 'P' or 'L'
+    char orientation = 0;        // kQrixPortrait or kQrixLandscape
     std::string tray;            // "C0".."C5", "M0", "MP", "GA", "GB" or empty
     bool undefinedSize = false;  // "UNDF"
     std::string paper;           // "A4", "A3A4", "UPPC", ... or "," for a sized paper, or empty
@@ -281,7 +281,7 @@ struct QrixSheet {
     int dpi = 0;                // the Resolution in force (0: none seen)
     QrixPaperSelect paper;      // the last PaperSelect with a paper before the sheet's end
     bool hasPaper = false;
-    int widthDots = 0, heightDots = 0;  // the sheet at dpi (portrait size turned for 'L'); 0 unknown
+    int widthDots = 0, heightDots = 0;  // the sheet at dpi (portrait size turned for landscape); 0 unknown
 };
 
 std::vector<QrixSheet> QrixSheets(const QrixStream& s);
@@ -324,7 +324,7 @@ struct QrixRenderOptions {
 void QrixRender(const QrixStream& s, const QrixRenderOptions& options,
                 const std::function<bool(const QrixSheet&, const QrixCanvas&)>& onSheet);
 // The printer's origin on a sheet, in dots from the sheet's top-left corner:
-// the printable area's top-left, for orientation 'P' or 'L'.
+// the printable area's top-left, for orientation kQrixPortrait or kQrixLandscape.
 void QrixPrinterOrigin(char orientation, int dpi, int* x, int* y);
 
 // The page setup's orientation letters (portrait P, landscape by its code, 0x4C).

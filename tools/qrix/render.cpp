@@ -713,5 +713,5 @@ void QrixPrinterOrigin(char orientation, int dpi, int* x, int* y) {
         return static_cast<int>(up(u, dpi > 0 ? dpi : 0, 240));
     };
     *x = dots(4233);
-    *y = dots(orientation == 'L' ? 5000 : 4233);
+    *y = dots(orientation == kQrixLandscape ? 5000 : 4233);
 }

@@ -156,7 +156,7 @@ bool QrixPaperSize(std::string_view paper, int* width, int* length) {
 
 bool QrixParsePaperSelect(std::string_view t, QrixPaperSelect* out) {
     *out = QrixPaperSelect();
-    if (t.empty() || (t[0] != 'P' && t[0] != 'L')) return false;
+    if (t.empty() || (t[0] != kQrixPortrait && t[0] != kQrixLandscape)) return false;
     out->orientation = t[0];
     t.remove_prefix(1);
     if (t.size() >= 2 && IsTray(t.substr(0, 2))) {
@@ -217,12 +217,12 @@ std::vector<QrixSheet> QrixSheets(const QrixStream& s) {
         if (hasPaper && dpi > 0) {
             int w = 0, l = 0;
             // A sized paper is sent as a named one's size is known: as fed,
-            // turned by 'L'.
+            // turned by landscape.
             if (paper.paper == ",") {
                 w = paper.width, l = paper.length;
-                if (paper.orientation == 'L') std::swap(w, l);
+                if (paper.orientation == kQrixLandscape) std::swap(w, l);
             } else if (QrixPaperSize(paper.paper, &w, &l)) {
-                if (paper.orientation == 'L') std::swap(w, l);
+                if (paper.orientation == kQrixLandscape) std::swap(w, l);
             }
             // 0.1 mm to dots, rounded to the nearest dot.
             cur.widthDots = static_cast<int>((static_cast<int64_t>(w) * dpi + 127) / 254);
