@@ -7,60 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dib_canvas.h"
 #include "stamp_companion_fixture.h"
 #include "stamp_record.h"
 
 namespace {
-
-// A white 24-bit top-down DIB section in a memory DC.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    BYTE* bits = nullptr;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 24;
-        bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = SelectObject(dc, bm);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const {
-        const BYTE* p = bits + static_cast<size_t>(y) * ((static_cast<size_t>(w) * 3 + 3) & ~size_t(3)) +
-                        static_cast<size_t>(x) * 3;
-        return RGB(p[2], p[1], p[0]);
-    }
-    // The box of every pixel that is not `paper`.
-    RECT InkBox(COLORREF paper = RGB(255, 255, 255)) const {
-        RECT b{w, h, -1, -1};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (At(x, y) != paper) {
-                    b.left = std::min<LONG>(b.left, x);
-                    b.top = std::min<LONG>(b.top, y);
-                    b.right = std::max<LONG>(b.right, x + 1);
-                    b.bottom = std::max<LONG>(b.bottom, y + 1);
-                }
-        return b;
-    }
-    int Count(COLORREF c) const {
-        int n = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) n += At(x, y) == c;
-        return n;
-    }
-};
 
 void SetText(WCHAR* field, size_t cch, const std::u16string& text) {
     std::memset(field, 0, cch * sizeof(WCHAR));
@@ -159,7 +110,7 @@ protected:
 
 TEST_F(StampDrawTest, ATextStampReachesTheHelperWithItsAnsiTextsAndMappedCodes) {
     UseHelper();
-    Canvas page(851, 1101);
+    DibCanvas page(851, 1101);
     STAMPRECORD r = TextStamp();
     SetText(r.szText, STAMP_TEXT_CCH, u"秘");
     SetText(r.szFaceName, STAMP_FACE_CCH, u"ＭＳ Ｐ明朝");
@@ -196,7 +147,7 @@ TEST_F(StampDrawTest, ATextStampReachesTheHelperWithItsAnsiTextsAndMappedCodes) 
 TEST_F(StampDrawTest, ABitmapStampReachesTheHelperWithItsPathScaleAndPageArea) {
     UseHelper();
     PutFile(u"C:\\stamps\\logo.bmp", BlackBitmapFile(48, 24));
-    Canvas page(800, 1000);
+    DibCanvas page(800, 1000);
     STAMPRECORD r = TextStamp();
     r.dwKind = STAMPKIND_BITMAP;
     SetText(r.szBitmapPath, STAMP_BITMAP_CCH, u"C:\\stamps\\logo.bmp");
@@ -250,7 +201,7 @@ TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWith
     for (int i = 0; i < 4; ++i) f[22 + i] = static_cast<char>((kMin >> (8 * i)) & 0xFF);
     PutFile(u"C:\\stamps\\odd.bmp", f);
     {
-        Canvas page(200, 300);
+        DibCanvas page(200, 300);
         EXPECT_EQ(stamp(page.dc, "C:\\stamps\\odd.bmp", 4, 100, 1, 0, 200, 300, 96), 0);
         EXPECT_EQ(page.Count(RGB(0, 0, 0)), 0);
     }
@@ -262,7 +213,7 @@ TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWith
     } cases[] = {{2, 1, 200, 300, 200, 100}, {1, 3, 200, 300, 100, 300}, {1, 1, 200, 300, 200, 200}};
     for (const Case& c : cases) {
         PutFile(u"C:\\stamps\\odd.bmp", BlackBitmapFile(c.w, c.h));
-        Canvas page(c.pageW, c.pageH);
+        DibCanvas page(c.pageW, c.pageH);
         EXPECT_EQ(stamp(page.dc, "C:\\stamps\\odd.bmp", 4, 65535, 1, 0, c.pageW, c.pageH, 600), 1)
             << c.w << " x " << c.h;
         QUILL_STAMP_CALL call = Last();
@@ -274,7 +225,7 @@ TEST_F(StampDrawTest, TheStandInRefusesAHeightWithoutMagnitudeAndKeepsAStampWith
 
 TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper) {
     UseHelper();
-    Canvas page(851, 1101);
+    DibCanvas page(851, 1101);
     struct Row {
         WORD angle, density;
         DWORD frame;
@@ -304,7 +255,7 @@ TEST_F(StampDrawTest, AngleDensityAndFrameCodesAreMappedForTheHelper) {
 
 TEST_F(StampDrawTest, StampOnPageDrawsOnlyWhenOnAndForThisPage) {
     UseHelper();
-    Canvas page(851, 1101);
+    DibCanvas page(851, 1101);
     struct Row {
         DWORD on, firstOnly, pageNumber;
         bool drawn;
@@ -326,7 +277,7 @@ TEST_F(StampDrawTest, StampOnPageDrawsOnlyWhenOnAndForThisPage) {
 
 TEST_F(StampDrawTest, LongTextsAreCutAtWholeCharactersForTheHelper) {
     UseHelper();
-    Canvas page(851, 1101);
+    DibCanvas page(851, 1101);
     STAMPRECORD r = TextStamp();
     r.wSize = 50;
     // 128 double-byte characters: 256 bytes, cut to 127 characters in 255 bytes.
@@ -353,7 +304,7 @@ TEST_F(StampDrawTest, LongTextsAreCutAtWholeCharactersForTheHelper) {
 }
 
 TEST_F(StampDrawTest, AMissingHelperOrFunctionDrawsNothing) {
-    Canvas page(851, 1101);
+    DibCanvas page(851, 1101);
     STAMPRECORD r = TextStamp();
     EXPECT_EQ(CallStampDll(page.dc, m_hPrinter, &r, 0, FALSE), 0) << "no qvstmpx beside the driver";
     EXPECT_EQ(StampOnPage(page.dc, m_hPrinter, &r, 0, FALSE), 1);
@@ -376,7 +327,7 @@ TEST_F(StampDrawTest, AMissingHelperOrFunctionDrawsNothing) {
 TEST_F(StampDrawTest, TheStandInDrawsTheTextInItsGreyInsideItsCell) {
     UseHelper();
     {
-        Canvas page(851, 1101);
+        DibCanvas page(851, 1101);
         STAMPRECORD r = TextStamp();
         r.wAngle = 2;
         r.dwFrame = 3067;
@@ -405,7 +356,7 @@ TEST_F(StampDrawTest, TheStandInDrawsTheTextInItsGreyInsideItsCell) {
     }
     {
         // Position 0, turned by 90 degrees: a tall stamp in the top-left cell.
-        Canvas page(851, 1101);
+        DibCanvas page(851, 1101);
         STAMPRECORD r = TextStamp();
         r.dwPosition = 0;
         r.wAngle = 4;
@@ -421,7 +372,7 @@ TEST_F(StampDrawTest, TheStandInDrawsTheTextInItsGreyInsideItsCell) {
     {
         // On a black page a nonzero drawing mode blanks the stamp's box white;
         // a zero mode leaves the page as it is around the glyphs.
-        Canvas page(851, 1101);
+        DibCanvas page(851, 1101);
         PatBlt(page.dc, 0, 0, 851, 1101, BLACKNESS);
         STAMPRECORD r = TextStamp();
         r.wAngle = 2;

@@ -9,46 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dib_canvas.h"
 #include "kernel/paths.h"
 #include "stamp_preview.h"
 #include "system_root.h"
 
 namespace {
-
-// A white 24-bit top-down DIB section in a memory DC.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    BYTE* bits = nullptr;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 24;
-        bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = SelectObject(dc, bm);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    int Stride() const { return (w * 3 + 3) & ~3; }
-    bool Dark(int x, int y) const {
-        const BYTE* p = bits + y * Stride() + x * 3;
-        return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
-    }
-    bool Inked(int x, int y) const {
-        const BYTE* p = bits + y * Stride() + x * 3;
-        return p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF;
-    }
-};
 
 void Put16(std::vector<BYTE>& b, size_t at, unsigned v) {
     b[at] = static_cast<BYTE>(v);
@@ -174,7 +140,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    void Draw(Canvas& c) {
+    void Draw(DibCanvas& c) {
         SetDevmodeStamp(&dm, &rec);
         RECT rc = {0, 0, c.w, c.h};
         DrawStampPreview(c.dc, &rc, &dm);
@@ -185,7 +151,7 @@ protected:
 };
 
 TEST_F(StampPreviewTest, DrawsThePageOutlineAndACentredTextStamp) {
-    Canvas c(150, 200);
+    DibCanvas c(150, 200);
     Draw(c);
     // The page: grey frame at (24, 9), white inside from (25, 10) to (125, 190).
     EXPECT_TRUE(c.Inked(24, 100));
@@ -209,7 +175,7 @@ TEST_F(StampPreviewTest, ACircleInTheBottomRightCornerTouchesBothEdges) {
     rec.dwPosition = 8;
     rec.dwFrame = STAMPFRAME_CIRCLE;
     rec.wSize = 200;
-    Canvas c(150, 200);
+    DibCanvas c(150, 200);
     Draw(c);
     // The page area ends at x = 126 and y = 191 (exclusive): the circle
     // reaches the last column and row of the page or one short of them.
@@ -235,7 +201,7 @@ TEST_F(StampPreviewTest, ABitmapStampIsDrawnAndADamagedOneIsNot) {
     rec.wScale = 400;  // 40 pixels drawn as ((40 * 400 + 401) / 400 * 2 + 4) / 5 = 17
 
     lstrcpynW(rec.szBitmapPath, u"C:\\stamps\\black.bmp", STAMP_BITMAP_CCH);
-    Canvas good(150, 200);
+    DibCanvas good(150, 200);
     Draw(good);
     int dark = 0;
     for (int y = 10; y < 191; ++y)
@@ -243,7 +209,7 @@ TEST_F(StampPreviewTest, ABitmapStampIsDrawnAndADamagedOneIsNot) {
     EXPECT_EQ(dark, 17 * 17);
 
     lstrcpynW(rec.szBitmapPath, u"C:\\stamps\\damaged.bmp", STAMP_BITMAP_CCH);
-    Canvas bad(150, 200);
+    DibCanvas bad(150, 200);
     Draw(bad);
     dark = 0;
     for (int y = 10; y < 191; ++y)
