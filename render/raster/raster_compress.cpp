@@ -1,56 +1,69 @@
 // The codings of the raster image command's data: run-length codes of a byte
 // span (CompressRuns), the delta-row coding of whole images against the row
 // above (CompressDeltaRows), and the scan-line copier the blit writers use.
+//
+// Both codings work from bit masks of 64 bytes at a time, made 16 bytes per
+// instruction where the machine has them: which bytes equal the byte above
+// them, and which equal the byte after them. A span's end is then a bit scan,
+// not a byte loop, and a row's changed and unchanged spans are read off the
+// edges of its mask words.
 #include "raster.h"
 
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Words of eight bytes: loaded from any address, compared a byte lane at a
-// time. The first lane in memory is the low byte (the machines this builds
-// for are little-endian).
-inline uint64_t Load8(const BYTE* p) {
-    uint64_t w;
-    memcpy(&w, p, 8);
-    return w;
-}
-// Lane index of the lowest non-zero lane of a non-zero word.
-inline DWORD FirstNonZeroLane(uint64_t x) { return static_cast<DWORD>(__builtin_ctzll(x) >> 3); }
-// Lane flags (0x80) of the zero lanes; the lowest flag is always exact.
-inline uint64_t ZeroLanes(uint64_t x) { return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull; }
-
-// The first k >= i below n with a[k] == b[k] (n when there is none).
-inline __attribute__((always_inline)) DWORD FirstEqual(const BYTE* a, const BYTE* b, DWORD i, DWORD n) {
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t z = ZeroLanes(Load8(a + i) ^ Load8(b + i));
-        if (z != 0) return i + FirstNonZeroLane(z);
+// Bit j: a[k0 + j] == b[k0 + j], for the k0 + j below n; the bits from n on
+// are 0.
+inline uint64_t EqualBits(const BYTE* a, const BYTE* b, DWORD k0, DWORD n) {
+    const DWORD m = n - k0 < 64 ? n - k0 : 64;
+    uint64_t bits = 0;
+    DWORD j = 0;
+#if defined(__SSE2__)
+    for (; j + 16 <= m; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k0 + j));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k0 + j));
+        bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << j;
     }
-    while (i < n && a[i] != b[i]) ++i;
-    return i;
+#endif
+    for (; j < m; ++j) bits |= static_cast<uint64_t>(a[k0 + j] == b[k0 + j]) << j;
+    return bits;
 }
 
-// The first k >= i below n with a[k] != b[k] (n when there is none).
-inline __attribute__((always_inline)) DWORD FirstDifferent(const BYTE* a, const BYTE* b, DWORD i, DWORD n) {
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t x = Load8(a + i) ^ Load8(b + i);
-        if (x != 0) return i + FirstNonZeroLane(x);
-    }
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
+// A forward scan of the bytes where a[k] == b[k], k below n, one block of 64
+// bytes of the mask held at a time. Positions asked for should not go back
+// by more than a block, or the block is made again.
+struct EqualScan {
+    const BYTE* a;
+    const BYTE* b;
+    DWORD n;
+    DWORD k0 = 0xFFFFFFFF;
+    uint64_t bits = 0;
 
-// The first k >= i below n with p[k] != v (n when there is none).
-inline __attribute__((always_inline)) DWORD FirstNotValue(const BYTE* p, BYTE v, DWORD i, DWORD n) {
-    const uint64_t all = 0x0101010101010101ull * v;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t x = Load8(p + i) ^ all;
-        if (x != 0) return i + FirstNonZeroLane(x);
+    // The first k >= i below limit (at most n) where a[k] == b[k] is bEqual;
+    // limit when there is none.
+    inline __attribute__((always_inline)) DWORD Next(DWORD i, bool bEqual, DWORD limit) {
+        while (i < limit) {
+            const DWORD base = i & ~63u;
+            if (base != k0) {
+                k0 = base;
+                bits = EqualBits(a, b, base, n);
+            }
+            const uint64_t x = (bEqual ? bits : ~bits) & (~0ull << (i - base));
+            if (x != 0) {
+                const DWORD k = base + static_cast<DWORD>(__builtin_ctzll(x));
+                return k < limit ? k : limit;
+            }
+            i = base + 64;
+        }
+        return limit;
     }
-    while (i < n && p[i] == v) ++i;
-    return i;
-}
+};
 
 // Count codes of 63 or more: the lead byte, one 0xFF per 255 beyond 63, and
 // the remainder. Below 63 the count is added to the base code.
@@ -66,35 +79,58 @@ inline LPBYTE PutCount(LPBYTE pOut, BYTE bBase, BYTE bLong, DWORD n) {
     return pOut;
 }
 
-}  // namespace
+// n bytes from s to d (which do not overlap), in a few whole-word moves that
+// write nothing beyond d + n.
+inline void CopyBytes(LPBYTE d, const BYTE* s, DWORD n) {
+    if (n >= 8) {
+        for (DWORD k = 0; k + 8 < n; k += 8) memcpy(d + k, s + k, 8);
+        memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        memcpy(d, s, 4);
+        memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
 
-namespace {
-
-// CompressRuns's codes at p; the position after them.
-inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, DWORD cb) {
-    DWORD i = 0;
-    while (i < cb) {
-        if (cb - i == 1) {
+// The run-length codes of pIn[s, e) at p; the position after them. pairs
+// scans pIn[k + 1] == pIn[k]; the input may be read up to cbIn, and output
+// before pRoomy has 17 bytes of room after it.
+inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, DWORD cbIn, EqualScan& pairs, DWORD s,
+                                                     DWORD e, const BYTE* pRoomy) {
+    DWORD i = s;
+    while (i < e) {
+        if (e - i == 1) {
             *p++ = 0x41;
             *p++ = pIn[i];
             break;
         }
         if (pIn[i] == pIn[i + 1]) {
-            DWORD j = FirstNotValue(pIn, pIn[i], i + 2, cb);
+            // A repeat to the first byte that differs from the one before it.
+            const DWORD j = pairs.Next(i + 1, false, e - 1) + 1;
             p = PutCount(p, 0x80, 0xBF, j - i);
             *p++ = pIn[i];
             i = j;
             continue;
         }
         // A literal ends before a pair of equal bytes, which starts the next
-        // repeat: the first j >= i + 2 with pIn[j] == pIn[j - 1].
-        DWORD j = i + 2 < cb ? FirstEqual(pIn + 1, pIn, i + 1, cb - 1) + 1 : cb;
-        DWORD end = j < cb ? j - 1 : cb;
-        p = PutCount(p, 0x40, 0x7F, end - i);
-        // Literals are mostly a few bytes: whole words, then the rest.
-        DWORD k = i;
-        for (; k + 8 <= end; k += 8, p += 8) memcpy(p, pIn + k, 8);
-        for (; k < end; ++k) *p++ = pIn[k];
+        // repeat.
+        const DWORD k = pairs.Next(i + 1, true, e - 1);
+        const DWORD end = k < e - 1 ? k : e;
+        const DWORD n = end - i;
+        if (n <= 16 && p < pRoomy && i + 16 <= cbIn) {
+            // Mostly a few bytes: one 16-byte move, its excess written over by
+            // the codes that follow.
+            *p = static_cast<BYTE>(0x40 + n);
+            memcpy(p + 1, pIn + i, 16);
+            p += 1 + n;
+        } else {
+            p = PutCount(p, 0x40, 0x7F, n);
+            CopyBytes(p, pIn + i, n);
+            p += n;
+        }
         i = end;
     }
     return p;
@@ -102,27 +138,72 @@ inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, 
 
 }  // namespace
 
-DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) { return static_cast<DWORD>(PutRuns(pOut, pIn, cb) - pOut); }
+DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) {
+    EqualScan pairs{pIn + 1, pIn, cb > 0 ? cb - 1 : 0};
+    return static_cast<DWORD>(PutRuns(pOut, pIn, cb, pairs, 0, cb, nullptr) - pOut);
+}
+
+namespace {
+
+// The codes of one row against the row above: its spans between the places
+// where a byte starts or stops being equal to the one above, found a mask
+// word (64 bytes) at a time. Changed spans of up to 16 bytes with no two
+// equal bytes side by side, most of them in text, are a literal written with
+// one 16-byte move; the rest go through PutRuns.
+LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, const BYTE* pRoomy) {
+    EqualScan pairs{pRow + 1, pRow, cbRow > 0 ? cbRow - 1 : 0};
+    DWORD start = 0;        // of the span being gathered
+    bool bChanged = false;  // it differs from the row above; before the row counts as unchanged
+    uint64_t carry = 1;     // the mask bit before the word
+    for (DWORD k0 = 0; k0 < cbRow; k0 += 64) {
+        const uint64_t same = EqualBits(pRow, pAbove, k0, cbRow);
+        uint64_t edges = same ^ ((same << 1) | carry);
+        carry = same >> 63;
+        if (cbRow - k0 < 64) edges &= (1ull << (cbRow - k0)) - 1;
+        while (edges != 0) {
+            const DWORD q = k0 + static_cast<DWORD>(__builtin_ctzll(edges));
+            edges &= edges - 1;
+            if (!bChanged) {
+                if (q > start) p = PutCount(p, 0x00, 0x3F, q - start);
+            } else {
+                const DWORD n = q - start;
+                uint64_t pairsIn = 1;
+                if (n <= 16 && start + 17 <= cbRow && p < pRoomy) {
+                    pairsIn = EqualBits(pRow + 1, pRow, start, start + 16) & ((1ull << (n - 1)) - 1);
+                }
+                if (pairsIn == 0) {
+                    *p = static_cast<BYTE>(0x40 + n);
+                    memcpy(p + 1, pRow + start, 16);
+                    p += 1 + n;
+                } else {
+                    p = PutRuns(p, pRow, cbRow, pairs, start, q, pRoomy);
+                }
+            }
+            start = q;
+            bChanged = !bChanged;
+        }
+    }
+    if (cbRow > start) {
+        p = bChanged ? PutRuns(p, pRow, cbRow, pairs, start, cbRow, pRoomy) : PutCount(p, 0x00, 0x3F, cbRow - start);
+    }
+    *p++ = RASTER_END_OF_ROW;
+    return p;
+}
+
+}  // namespace
 
 LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, DWORD cbRow, LPBYTE pOut,
                          DWORD cbStride) {
     const unsigned long long cbRaw = static_cast<unsigned long long>(cRows) * cbRow;
+    // The output holds cbRow + 2 x cbRaw bytes: below pRoomy, 17 bytes may be
+    // written at once.
+    const unsigned long long cbOut = cbRow + 2 * cbRaw;
+    const BYTE* pRoomy = cbOut > 17 ? pOut + (cbOut - 17) : pOut;
     LPBYTE p = pOut;
     const BYTE* pAbove = pSeed;
     const BYTE* pRow = pFirstRow;
     for (DWORD r = 0; r < cRows; ++r) {
-        DWORD pos = 0;
-        for (;;) {
-            DWORD start = pos;
-            pos = FirstEqual(pRow, pAbove, pos, cbRow);
-            if (pos > start) p = PutRuns(p, pRow + start, pos - start);
-            if (pos == cbRow) break;
-            start = pos;
-            pos = FirstDifferent(pRow, pAbove, pos, cbRow);
-            p = PutCount(p, 0x00, 0x3F, pos - start);
-            if (pos == cbRow) break;
-        }
-        *p++ = RASTER_END_OF_ROW;
+        p = PutDeltaRow(p, pRow, pAbove, cbRow, pRoomy);
         if (static_cast<unsigned long long>(p - pOut) > cbRaw) return nullptr;
         // The next row is coded against this source row.
         pAbove = pRow;

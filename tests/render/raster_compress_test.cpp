@@ -40,6 +40,17 @@ Bytes Cat(Bytes a, const Bytes& b) {
     return a;
 }
 
+// The codes of a count: base + n below 63, else the long code, one 0xFF per
+// 255 beyond 63 and the rest.
+Bytes Count(uint8_t base, uint8_t longCode, size_t n) {
+    if (n < 63) return Bytes{static_cast<uint8_t>(base + n)};
+    Bytes c{longCode};
+    size_t rest = n - 63;
+    for (; rest >= 255; rest -= 255) c.push_back(0xFF);
+    c.push_back(static_cast<uint8_t>(rest));
+    return c;
+}
+
 struct RunCase {
     const char* name;
     Bytes in;
@@ -70,21 +81,12 @@ TEST(CompressRuns, CodesAreTheSameWhereverRunsFallInAWord) {
     // A literal of k distinct bytes, a repeat of m, then a literal of 3: the
     // codes are the literal's, the repeat's and the tail's, for every k and m
     // around the edges of an 8-byte word.
-    auto count = [](uint8_t base, uint8_t longCode, size_t n) {
-        Bytes c;
-        if (n < 63) return Bytes{static_cast<uint8_t>(base + n)};
-        c.push_back(longCode);
-        size_t rest = n - 63;
-        for (; rest >= 255; rest -= 255) c.push_back(0xFF);
-        c.push_back(static_cast<uint8_t>(rest));
-        return c;
-    };
     for (size_t k = 1; k <= 19; ++k) {
         for (size_t m : {2, 3, 7, 8, 9, 15, 16, 17, 64, 333}) {
             Bytes lit, in, want;
             for (size_t i = 0; i < k; ++i) lit.push_back(static_cast<uint8_t>(0x10 + i));
             in = Cat(Cat(lit, Repeat(m, 0xEE)), {1, 2, 3});
-            want = Cat(Cat(count(0x40, 0x7F, k), lit), Cat(count(0x80, 0xBF, m), {0xEE}));
+            want = Cat(Cat(Count(0x40, 0x7F, k), lit), Cat(Count(0x80, 0xBF, m), {0xEE}));
             want = Cat(want, {0x43, 1, 2, 3});
             EXPECT_EQ(Hex(Runs(in)), Hex(want)) << "literal " << k << ", repeat " << m;
         }
@@ -115,20 +117,32 @@ TEST(CompressDeltaRows, SpansAlternateChangedAndUnchangedAgainstTheRowAbove) {
 }
 
 TEST(CompressDeltaRows, SpansAreTheSameWhereverTheyFallInAWord) {
-    // One row of 40 bytes against zeros, changed in [a, b) only: an unchanged
-    // span of a, the changed bytes as one literal, the unchanged rest.
-    for (DWORD a = 0; a < 18; ++a) {
-        for (DWORD len = 1; len < 19 && a + len <= 40; ++len) {
-            Bytes seed(40, 0), row(40, 0), lit;
-            for (DWORD i = 0; i < len; ++i) lit.push_back(row[a + i] = static_cast<uint8_t>(0x20 + i));
-            Bytes want;
-            if (a > 0) want.push_back(static_cast<uint8_t>(a));
-            want = Cat(want, Runs(lit));
-            if (a + len < 40) want.push_back(static_cast<uint8_t>(40 - a - len));
-            want.push_back(0x80);
-            Bytes out;
-            ASSERT_NE(Delta(seed, row, 1, 40, &out), nullptr);
-            EXPECT_EQ(Hex(out), Hex(want)) << "changed from " << a << ", " << len << " bytes";
+    // One row of 140 bytes against zeros, changed in [a, b) only: an unchanged
+    // span of a, the changed bytes coded as CompressRuns codes them, the
+    // unchanged rest. The spans start and end around the edges of 8-byte
+    // words and 64-byte mask words, near the row's end, and hold two equal
+    // bytes side by side or none.
+    const DWORD cb = 140;
+    std::vector<DWORD> starts;
+    for (DWORD a = 0; a < 18; ++a) starts.push_back(a);
+    for (DWORD a = 56; a < 72; ++a) starts.push_back(a);
+    for (DWORD a = 118; a < cb; ++a) starts.push_back(a);
+    for (DWORD a : starts) {
+        for (DWORD len = 1; len < 20 && a + len <= cb; ++len) {
+            for (bool bPair : {false, true}) {
+                Bytes seed(cb, 0), row(cb, 0), lit;
+                for (DWORD i = 0; i < len; ++i) lit.push_back(static_cast<uint8_t>(0x20 + i));
+                if (bPair && len >= 2) lit[len / 2] = lit[len / 2 - 1];
+                for (DWORD i = 0; i < len; ++i) row[a + i] = lit[i];
+                Bytes want;
+                if (a > 0) want = Count(0x00, 0x3F, a);
+                want = Cat(want, Runs(lit));
+                if (a + len < cb) want = Cat(want, Count(0x00, 0x3F, cb - a - len));
+                want.push_back(0x80);
+                Bytes out;
+                ASSERT_NE(Delta(seed, row, 1, cb, &out), nullptr);
+                EXPECT_EQ(Hex(out), Hex(want)) << "changed from " << a << ", " << len << " bytes, pair " << bPair;
+            }
         }
     }
 }
