@@ -246,29 +246,31 @@ TEST_F(GdiEngineSpans, FillsAndStrokesOntoOneBitMatchThePixelPath) {
 
 TEST_F(GdiEngineSpans, HalftoneHandedToADeviceMatchesThePixelPath) {
     // The halftoned bitmap a device surface receives, from an 8-bpp grey
-    // source at 1:1 and reduced, at a 16 x 16 pattern.
+    // source at 1:1 and reduced, at patterns narrower than a byte, as wide
+    // and wider, and of sides that do and do not divide eight.
     Bitmap src(200, 60, BMF_8BPP);
     FillPageLike(src.pso, 4242);
     std::vector<ULONG> greys(256);
     for (ULONG i = 0; i < 256; ++i) greys[i] = i | (i << 8) | (i << 16);
     HPALETTE pal = EngCreatePalette(PAL_INDEXED, 256, greys.data(), 0, 0, 0);
-    for (const RECTL& s : {RECTL{0, 0, 180, 50}, RECTL{0, 0, 200, 60}}) {
-        std::vector<std::string> rows[2];
-        for (int pass = 0; pass < 2; ++pass) {
-            RecordingDevice dev(400, 100, HT_PATSIZE_16x16_M);
-            XLATEOBJ* xlo = eng::CreatePaletteXlate(pal, dev.Palette());
-            eng::SetSpanPaths(pass == 0);
-            RECTL d{13, 7, 193, 57};
-            POINTL org{-13, 0};
-            ASSERT_TRUE(EngStretchBlt(dev.Surface(), src.pso, nullptr, nullptr, xlo, nullptr, &org, &d,
-                                      const_cast<RECTL*>(&s), nullptr, HALFTONE));
-            eng::DeleteXlate(xlo);
-            ASSERT_EQ(RecordingDevice::Calls().size(), 1u);
-            rows[pass] = RecordingDevice::Calls()[0].rows;
+    for (ULONG patSize : {HT_PATSIZE_16x16_M, HT_PATSIZE_2x2, HT_PATSIZE_6x6, HT_PATSIZE_8x8, HT_PATSIZE_10x10})
+        for (const RECTL& s : {RECTL{0, 0, 180, 50}, RECTL{0, 0, 200, 60}}) {
+            std::vector<std::string> rows[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                RecordingDevice dev(400, 100, patSize);
+                XLATEOBJ* xlo = eng::CreatePaletteXlate(pal, dev.Palette());
+                eng::SetSpanPaths(pass == 0);
+                RECTL d{13, 7, 193, 57};
+                POINTL org{-13, 0};
+                ASSERT_TRUE(EngStretchBlt(dev.Surface(), src.pso, nullptr, nullptr, xlo, nullptr, &org, &d,
+                                          const_cast<RECTL*>(&s), nullptr, HALFTONE));
+                eng::DeleteXlate(xlo);
+                ASSERT_EQ(RecordingDevice::Calls().size(), 1u);
+                rows[pass] = RecordingDevice::Calls()[0].rows;
+            }
+            EXPECT_EQ(rows[0], rows[1]) << "pattern size " << patSize << ", source width " << s.right;
+            EXPECT_FALSE(rows[0].empty());
         }
-        EXPECT_EQ(rows[0], rows[1]) << "source width " << s.right;
-        EXPECT_FALSE(rows[0].empty());
-    }
     EngDeletePalette(pal);
 }
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <numeric>
 
 #include "gdi/engine/engine_internal.h"
 
@@ -278,6 +280,50 @@ private:
     std::vector<Entry> m_entries = std::vector<Entry>(4096);
 };
 
+// Halftone bytes by tables, for a 1:1 row of an 8-bpp source: for a row of
+// the dither cell and the cell column of a byte's first pixel, the bit that
+// each source index sets at each of the byte's eight pixels. A byte is then
+// eight look-ups ORed together. Tables are made when first asked for.
+class HalftoneByteTables {
+public:
+    HalftoneByteTables(const DitherCell& cell, const double* dark, ULONG blackIdx, ULONG whiteIdx)
+        : m_cell(cell),
+          m_dark(dark),
+          m_blackIdx(blackIdx),
+          m_whiteIdx(whiteIdx),
+          m_slot((size_t)cell.cx * cell.cy, -1) {}
+
+    // Few enough tables for a cell that they are worth making: a row of the
+    // cell meets cx / gcd(cx, 8) first columns.
+    static bool Fits(const DitherCell& cell) {
+        return cell.cx > 0 && cell.cy > 0 && (cell.cx / std::gcd(cell.cx, 8L)) * cell.cy <= 256;
+    }
+
+    // 8 x 256 entries: entry k * 256 + i is the bit of pixel k for index i.
+    const BYTE* For(LONG tv, LONG tu) {
+        int& slot = m_slot[(size_t)tv * m_cell.cx + tu];
+        if (slot < 0) {
+            slot = (int)(m_store.size() / 2048);
+            m_store.resize(m_store.size() + 2048);
+            BYTE* t = &m_store[(size_t)slot * 2048];
+            for (int k = 0; k < 8; ++k) {
+                const double th = m_cell.t[(size_t)tv * m_cell.cx + (tu + k) % m_cell.cx];
+                const BYTE bit = (BYTE)(0x80 >> k);
+                for (int i = 0; i < 256; ++i)
+                    t[k * 256 + i] = ((m_dark[i] > th ? m_blackIdx : m_whiteIdx) & 1) ? bit : 0;
+            }
+        }
+        return &m_store[(size_t)slot * 2048];
+    }
+
+private:
+    const DitherCell& m_cell;
+    const double* m_dark;
+    ULONG m_blackIdx, m_whiteIdx;
+    std::vector<int> m_slot;  // per cell row and column: its table, or -1
+    std::vector<BYTE> m_store;
+};
+
 // The stretch onto a 1-bpp bitmap by rows: the source spans of each column
 // worked out once per clip rectangle, colours, translations and darkness from
 // tables, the dither thresholds walked along the row, the bits set in place.
@@ -308,6 +354,7 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
     }
     double minT = 1, maxT = 0;
     for (double th : cell.t) minT = std::min(minT, th), maxT = std::max(maxT, th);
+    std::unique_ptr<HalftoneByteTables> tables;  // made for the first contiguous clip
     struct Column {
         LONG csx, x0, x1, step;
         bool inside;
@@ -336,6 +383,9 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
         // pixels a byte, a run of one grey all white or all black at once.
         bool contiguous = oneToOne && fmt == BMF_8BPP;
         for (size_t i = 0; contiguous && i < cols.size(); ++i) contiguous = cols[i].x0 == cols[0].x0 + (LONG)i;
+        if (contiguous && !tables && darkOf.size() == 256 && HalftoneByteTables::Fits(cell)) {
+            tables.reset(new HalftoneByteTables(cell, darkOf.data(), blackIdx, whiteIdx));
+        }
         for (LONG y = c.top; y < c.bottom; ++y) {
             LONG v = y - a.dst.top;
             if (a.mirrorY) v = dh - 1 - v;
@@ -350,9 +400,9 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
             BYTE* out = Row(t, y - cv.oy);
             // The dither cell's row and the column of the first pixel in it.
             const double* tRow = nullptr;
-            LONG tu = 0;
+            LONG tu = 0, tv = 0;
             if (halftone) {
-                LONG tv = (y - a.htOrg.y) % cell.cy;
+                tv = (y - a.htOrg.y) % cell.cy;
                 if (tv < 0) tv += cell.cy;
                 tRow = &cell.t[(size_t)tv * cell.cx];
                 tu = (c.left - a.htOrg.x) % cell.cx;
@@ -367,6 +417,7 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                     const BYTE* sp = r + cols[0].x0 - c.left;  // source byte of destination pixel x
                     const BYTE white = (BYTE)((whiteIdx & 1) ? 0xFF : 0x00),
                                black = (BYTE)((blackIdx & 1) ? 0xFF : 0x00);
+                    const LONG step8 = 8 % cell.cx;  // the cell column eight pixels on, less tu
                     auto one = [&](LONG px) {
                         const LONG bx = px - cv.ox;
                         const BYTE m = (BYTE)(0x80 >> (bx & 7));
@@ -382,12 +433,30 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                         memcpy(&w, sp + x, 8);
                         const BYTE b0 = (BYTE)w;
                         BYTE byte = 0;
-                        if (w == 0x0101010101010101ull * b0 && dk[b0] <= minT) {
-                            byte = white;
-                            tu = (tu + 8) % cell.cx;
-                        } else if (w == 0x0101010101010101ull * b0 && dk[b0] > maxT) {
-                            byte = black;
-                            tu = (tu + 8) % cell.cx;
+                        if (w == 0x0101010101010101ull * b0 && (dk[b0] <= minT || dk[b0] > maxT)) {
+                            // A run of one grey that every threshold puts on the
+                            // same side: whole bytes of white or black, as far as
+                            // the run goes.
+                            LONG n = 8;
+                            for (uint64_t q[4]; x + n + 32 <= c.right; n += 32) {
+                                memcpy(q, sp + x + n, 32);
+                                if (((q[0] ^ w) | (q[1] ^ w) | (q[2] ^ w) | (q[3] ^ w)) != 0) break;
+                            }
+                            for (uint64_t w2; x + n + 8 <= c.right; n += 8) {
+                                memcpy(&w2, sp + x + n, 8);
+                                if (w2 != w) break;
+                            }
+                            memset(out + ((x - cv.ox) >> 3), dk[b0] <= minT ? white : black, (size_t)n / 8);
+                            tu = (tu + n) % cell.cx;
+                            x += n - 8;
+                            continue;
+                        } else if (tables) {
+                            const BYTE* tb = tables->For(tv, tu);
+                            byte = (BYTE)(tb[(BYTE)w] | tb[256 + (BYTE)(w >> 8)] | tb[512 + (BYTE)(w >> 16)] |
+                                          tb[768 + (BYTE)(w >> 24)] | tb[1024 + (BYTE)(w >> 32)] |
+                                          tb[1280 + (BYTE)(w >> 40)] | tb[1536 + (BYTE)(w >> 48)] |
+                                          tb[1792 + (BYTE)(w >> 56)]);
+                            tu = tu + step8 >= cell.cx ? tu + step8 - cell.cx : tu + step8;
                         } else {
                             for (int k = 0; k < 8; ++k) {
                                 byte = (BYTE)(byte << 1);
