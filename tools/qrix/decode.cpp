@@ -28,7 +28,7 @@ std::string Num(long v) { return std::to_string(v); }
 class Decoder {
 public:
     Decoder(const uint8_t* d, size_t n, const QrixDecodeOptions& o, QrixStream* s)
-        : d_(d), n_(n), s_(*s), codeWidth_(o.codeWidth) {
+        : d_(d), n_(n), s_(*s), codeWidth_(o.codeWidth), imageData_(o.imageData) {
         if (n && (d[0] == '@' || (d[0] == ESC && n > 1 && d[1] == '%'))) pjl_ = true;
     }
 
@@ -104,8 +104,8 @@ private:
     bool Need(size_t need, const std::string& what) {
         if (need <= Left()) return true;
         QrixCommand c = Start(QrixKind::Error, "Truncated", Left());
-        c.text = what + " needs " + Num(static_cast<long>(need)) + " bytes, " + Num(static_cast<long>(Left())) +
-                 " remain";
+        c.text =
+            what + " needs " + Num(static_cast<long>(need)) + " bytes, " + Num(static_cast<long>(Left())) + " remain";
         s_.errors.push_back({at_, Left(), QrixErrorKind::Truncated, c.text});
         Emit(std::move(c));
         at_ = n_;
@@ -289,7 +289,10 @@ private:
         case 'Y':
         case 'R':
         case 'U': {
-            const char* name = k == 'Z' ? "EnterCommandMode" : k == 'Y' ? "LeaveCommandMode" : k == 'R' ? "CloseSubMode" : "FS U";
+            const char* name = k == 'Z'   ? "EnterCommandMode"
+                               : k == 'Y' ? "LeaveCommandMode"
+                               : k == 'R' ? "CloseSubMode"
+                                          : "FS U";
             QrixCommand c = Start(QrixKind::Fs, name, 2);
             c.opcode = k;
             Emit(std::move(c));
@@ -380,13 +383,20 @@ private:
         }
         size_t k = c.ints.size();
         bool arity = true;
-        if (name == "SU") arity = k == 3;
-        else if (name == "IP") arity = k == 4;
-        else if (name == "MA") arity = k == 2;
-        else if (name == "PR") arity = k % 2 == 0;
-        else if (name == "BR") arity = k >= 6 && k % 6 == 0;
-        else if (name == "FL" || name == "EF") arity = k == 0 || (k == 1 && c.ints[0] == 1);
-        else arity = k == 0;
+        if (name == "SU")
+            arity = k == 3;
+        else if (name == "IP")
+            arity = k == 4;
+        else if (name == "MA")
+            arity = k == 2;
+        else if (name == "PR")
+            arity = k % 2 == 0;
+        else if (name == "BR")
+            arity = k >= 6 && k % 6 == 0;
+        else if (name == "FL" || name == "EF")
+            arity = k == 0 || (k == 1 && c.ints[0] == 1);
+        else
+            arity = k == 0;
         if (!arity && c.error.empty()) Malformed(&c, Num(static_cast<long>(k)) + " numbers do not fit " + name);
         if (c.error.empty()) {
             if (name == "MA") {
@@ -485,8 +495,8 @@ private:
                 }
                 if (h.y == 0) {
                     if (i + 1 != n) {
-                        Malformed(c, "end record at " + Num(static_cast<long>(i)) + " of " +
-                                         Num(static_cast<long>(n)) + " records");
+                        Malformed(c, "end record at " + Num(static_cast<long>(i)) + " of " + Num(static_cast<long>(n)) +
+                                         " records");
                         return false;
                     }
                     break;
@@ -707,7 +717,9 @@ private:
         int rowBytes = (w + 7) / 8;
         std::string why;
         QrixBitmap& bm = c.bitmap;
-        if (t == 0x00) {
+        if (!imageData_) {
+            // Stepped over.
+        } else if (t == 0x00) {
             size_t want = static_cast<size_t>(rowBytes) * static_cast<size_t>(h);
             if (dataLen != want) {
                 Malformed(&c, "raw data of " + Num(static_cast<long>(dataLen)) + " bytes for " + Num(w) + " x " +
@@ -822,8 +834,10 @@ private:
         case 0xB8: {
             if (!Fixed4("Move", op == 0xB8 ? 8 : 4, &c)) return;
             QrixPoint p;
-            if (op == 0xB6) p = {static_cast<int8_t>(B(1)), S16(2)};
-            else if (op == 0xB7) p = {S16(2), static_cast<int8_t>(B(1))};
+            if (op == 0xB6)
+                p = {static_cast<int8_t>(B(1)), S16(2)};
+            else if (op == 0xB7)
+                p = {S16(2), static_cast<int8_t>(B(1))};
             else {
                 Fixed(&c, {{1, 0}});
                 p = {S16(2), static_cast<int32_t>(U32(4))};
@@ -920,6 +934,7 @@ private:
     QrixStream& s_;
     bool pjl_ = false;
     int codeWidth_;
+    const bool imageData_;
     QrixPoint pen_;
     bool penValid_ = false;
 };

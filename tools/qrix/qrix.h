@@ -224,6 +224,10 @@ struct QrixDecodeOptions {
     // character command before a font selection is reported (Malformed) and read
     // with 1-byte codes. Tests of text fragments set it.
     int codeWidth = 0;
+    // False: an image's data is stepped over, not decoded, and its bitmap left
+    // empty; enough for what the stream's commands and sheets are, and much
+    // quicker on a long raster job.
+    bool imageData = true;
 };
 
 QrixStream QrixDecode(const uint8_t* data, size_t size, const QrixDecodeOptions& options = {});

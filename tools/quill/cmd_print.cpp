@@ -376,7 +376,9 @@ int RunPrint(const std::vector<std::string>& args) {
     // What happened, as the stream tells it: the sheets the printer is sent
     // (the driver's own copies among them) and the blank pages left out.
     QrixStream stream;
-    const size_t sheets = QrixDecodeFile(spool, &stream, &error) ? QrixSheets(stream).size() : 0;
+    QrixDecodeOptions sheetsOnly;
+    sheetsOnly.imageData = false;
+    const size_t sheets = QrixDecodeFile(spool, &stream, &error, sheetsOnly) ? QrixSheets(stream).size() : 0;
     const int leftOut = printsBlankPages ? 0 : blankPages;
     std::string what = sheets == 0 ? "no sheet printed" : std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
     if (leftOut > 0)
