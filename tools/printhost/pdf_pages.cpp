@@ -12,6 +12,10 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -262,8 +266,25 @@ private:
     std::vector<std::thread> m_workers;
 };
 
+// Every page allocates and frees page images of tens of megabytes (poppler's
+// bitmaps, the driver's band and page record). Left to its defaults the C
+// library maps and unmaps each one, and the thread that frees it pays for the
+// unmapping and the next page for faulting fresh pages in; kept in the heap
+// they are reused from one page to the next.
+static void KeepPageImagesInTheHeap() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 std::unique_ptr<PdfDocument> PdfDocument::Open(const std::string& path, std::string* error) {
     poppler::set_debug_error_function(QuietPoppler, nullptr);
+    KeepPageImagesInTheHeap();
     FILE* f = fopen(path.c_str(), "rb");
     if (f == nullptr) {
         *error = "cannot read '" + path + "': " + strerror(errno);
