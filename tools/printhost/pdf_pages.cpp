@@ -64,13 +64,44 @@ bool ReadGeometry(HDC hdc, Geometry* g, std::string* error) {
 
 // One rendered page: the part on the printable area, in strips of rows from
 // the top, and where it goes on the DC.
+// A run of rows [top, bottom) of a strip that is drawn as one image.
+struct RowRun {
+    int top, bottom;
+};
+
 struct RenderedPage {
     bool ok = false;
     bool empty = false;  // nothing of the page falls on the printable area
     std::string error;
     std::vector<poppler::image> strips;
+    std::vector<std::vector<RowRun>> runs;  // each strip's runs of rows that are not white
     int xDest = 0, yDest = 0;
 };
+
+// A strip's runs of rows that are not white: a run ends at a gap of white
+// rows long enough to be worth skipping. Found where the page is rendered,
+// so that the thread that draws it only draws.
+std::vector<RowRun> InkedRuns(const poppler::image& img) {
+    const int w = img.width(), h = img.height();
+    const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
+    auto isWhite = [&](int y) {
+        return memcmp(img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(), white.data(), w) == 0;
+    };
+    std::vector<RowRun> runs;
+    int y = 0;
+    while (y < h) {
+        while (y < h && isWhite(y)) ++y;
+        if (y == h) break;
+        int end = y + 1, gap = 0;
+        while (end < h && gap < kWhiteGapRows) {
+            gap = isWhite(end) ? gap + 1 : 0;
+            ++end;
+        }
+        runs.push_back({y, end - gap});  // to one past the run's last row that is not white
+        y = end;
+    }
+    return runs;
+}
 
 RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
     RenderedPage r;
@@ -105,9 +136,11 @@ RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
         if (!img.is_valid() || img.format() != poppler::image::format_gray8 || img.width() != w ||
             img.height() != rows) {
             r.strips.clear();
+            r.runs.clear();
             r.error = "page " + std::to_string(index + 1) + " cannot be rendered";
             return r;
         }
+        r.runs.push_back(InkedRuns(img));
         r.strips.push_back(std::move(img));
     }
     r.xDest = x0 - g.offX;
@@ -153,35 +186,20 @@ bool DrawRows(HDC hdc, const poppler::image& img, int y, int h, int xDest, int y
 
 // A strip's runs of rows that are not white, each drawn as one image; the
 // strip's top row goes to yDest on the DC. *inked when any was drawn.
-bool DrawStrip(HDC hdc, const poppler::image& img, int xDest, int yDest, std::string* error, bool* inked) {
-    const int w = img.width(), h = img.height();
-    const std::vector<BYTE> white(static_cast<size_t>(w), 0xFF);
-    auto isWhite = [&](int y) {
-        return memcmp(img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(), white.data(), w) == 0;
-    };
-    int y = 0;
-    while (y < h) {
-        while (y < h && isWhite(y)) ++y;
-        if (y == h) break;
-        // A run ends at a gap of white rows long enough to be worth skipping.
-        int end = y + 1, gap = 0;
-        while (end < h && gap < kWhiteGapRows) {
-            gap = isWhite(end) ? gap + 1 : 0;
-            ++end;
-        }
-        const int last = end - gap;  // one past the run's last row that is not white
-        if (!DrawRows(hdc, img, y, last - y, xDest, yDest, error)) return false;
+bool DrawStrip(HDC hdc, const poppler::image& img, const std::vector<RowRun>& runs, int xDest, int yDest,
+               std::string* error, bool* inked) {
+    for (const RowRun& run : runs) {
+        if (!DrawRows(hdc, img, run.top, run.bottom - run.top, xDest, yDest, error)) return false;
         *inked = true;
-        y = end;
     }
     return true;
 }
 
 bool DrawRendered(HDC hdc, const RenderedPage& r, std::string* error, bool* inked) {
     int y = r.yDest;
-    for (const poppler::image& strip : r.strips) {
-        if (!DrawStrip(hdc, strip, r.xDest, y, error, inked)) return false;
-        y += strip.height();
+    for (size_t i = 0; i < r.strips.size(); ++i) {
+        if (!DrawStrip(hdc, r.strips[i], r.runs[i], r.xDest, y, error, inked)) return false;
+        y += r.strips[i].height();
     }
     return true;
 }
