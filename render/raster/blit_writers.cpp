@@ -48,8 +48,7 @@ BOOL InvertsSource(const PDEV* pPdev) { return pPdev->pHalftone->abColorCodes[0]
 // the bits past cx pixels of the image white.
 void ReadImageRow(const PDEV* pPdev, const SURFOBJ* pso, LONG y, DWORD iCol, DWORD cb, DWORD cx, LPBYTE pOut) {
     ExtractBitLine(pOut, SourceRow(pso, y), iCol, cb, SourceRowBytes(pso));
-    if (InvertsSource(pPdev))
-        for (DWORD i = 0; i < cb; i++) pOut[i] = static_cast<BYTE>(~pOut[i]);
+    if (InvertsSource(pPdev)) InvertBytes(pOut, cb);
     if (cx % 8 && cb == (cx + 7) / 8) pOut[cb - 1] &= static_cast<BYTE>(0xFF00 >> (cx % 8));
 }
 

@@ -35,6 +35,9 @@ LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, 
 // row read as 0.
 void ExtractBitLine(LPBYTE pOut, const BYTE* pRow, DWORD iBitOffset, DWORD cb, DWORD cbRow);
 
+// Inverts cb bytes in place (black and white of 1-bit rows trade places).
+void InvertBytes(LPBYTE pb, DWORD cb);
+
 // One image of the page bitmap at the left edge: cx pixels wide, cRows rows
 // from page row y; pBits the first row (1 = white, inverted in place before it
 // is sent), cbBits the bytes of all rows (the row length is cbBits / cRows).

@@ -1,6 +1,7 @@
 // The codings of the raster image command's data: run-length codes of a byte
 // span (CompressRuns), the delta-row coding of whole images against the row
-// above (CompressDeltaRows), and the scan-line copier the blit writers use.
+// above (CompressDeltaRows), the scan-line copier the blit writers use, and
+// the inversion of image bytes.
 //
 // Both codings work from bit masks of 64 bytes at a time, made 16 bytes per
 // instruction where the machine has them: which bytes equal the byte above
@@ -217,14 +218,28 @@ void ExtractBitLine(LPBYTE pOut, const BYTE* pRow, DWORD iBitOffset, DWORD cb, D
     const DWORD s = iBitOffset % 8;
     // Bytes the row does not have read as 0, so a count reaching past the row
     // never reads beyond it.
-    auto at = [&](DWORD k) -> BYTE { return k < cbRow ? pRow[k] : 0; };
+    const DWORD have = o < cbRow ? cbRow - o : 0;  // row bytes from o on
+    const BYTE* p = have > 0 ? pRow + o : pRow;
     if (s == 0) {
-        for (DWORD i = 0; i < cb; ++i) pOut[i] = at(o + i);
+        const DWORD n = cb < have ? cb : have;
+        if (n > 0) memcpy(pOut, p, n);
+        if (cb > n) memset(pOut + n, 0, cb - n);
         return;
     }
-    for (DWORD i = 0; i < cb; ++i) {
-        BYTE b = static_cast<BYTE>(at(o + i) << s);
-        if (i + 1 < cb || o + cb < cbRow) b = static_cast<BYTE>(b | (at(o + i + 1) >> (8 - s)));
-        pOut[i] = b;
+    // Each output byte from two row bytes; plain loops over the bytes that
+    // have both, then the ones at the row's end.
+    const DWORD both = have > 0 ? (cb < have - 1 ? cb : have - 1) : 0;
+    for (DWORD i = 0; i < both; ++i) pOut[i] = static_cast<BYTE>((p[i] << s) | (p[i + 1] >> (8 - s)));
+    for (DWORD i = both; i < cb; ++i) pOut[i] = static_cast<BYTE>(i < have ? p[i] << s : 0);
+}
+
+void InvertBytes(LPBYTE pb, DWORD cb) {
+    DWORD i = 0;
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pb + i, 8);
+        w = ~w;
+        memcpy(pb + i, &w, 8);
     }
+    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
 }

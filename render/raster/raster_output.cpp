@@ -56,17 +56,6 @@ void MoveUnscaled(PDEV* pPdev, LONG x, LONG y) {
     pPdev->wZoomPct = wZoom;
 }
 
-void InvertBytes(LPBYTE pb, DWORD cb) {
-    DWORD i = 0;
-    for (; i + 8 <= cb; i += 8) {
-        uint64_t w;
-        memcpy(&w, pb + i, 8);
-        w = ~w;
-        memcpy(pb + i, &w, 8);
-    }
-    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
-}
-
 // The command and its data for an image of cx x cRows pixels in rows of cbRow
 // bytes (1 = black), to be drawn cxDst x cyDst at the pen. Nothing at all is
 // written when the image lies outside the printable area, or when a size does

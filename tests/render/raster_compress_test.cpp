@@ -212,4 +212,23 @@ TEST(ExtractBitLine, NeverReadsPastTheRow) {
     EXPECT_EQ(Hex(out), "02 00 00");
 }
 
+TEST(ExtractBitLine, EveryBitIsTheRowsBitAtTheOffset) {
+    // Bit k of the output is bit offset + k of the row, 0 past the row's end,
+    // for every bit offset and count over a row of 21 bytes.
+    std::mt19937 rng(7);
+    Bytes row(21);
+    for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
+    auto bit = [&](DWORD k) { return k / 8 < row.size() && (row[k / 8] & (0x80 >> (k % 8))) != 0; };
+    for (DWORD offset = 0; offset < 8 * 23; ++offset) {
+        for (DWORD cb = 1; cb <= 24; ++cb) {
+            Bytes out(cb, 0xEE);
+            ExtractBitLine(out.data(), row.data(), offset, cb, static_cast<DWORD>(row.size()));
+            for (DWORD k = 0; k < 8 * cb; ++k) {
+                ASSERT_EQ((out[k / 8] & (0x80 >> (k % 8))) != 0, bit(offset + k))
+                    << "offset " << offset << ", " << cb << " bytes, bit " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
