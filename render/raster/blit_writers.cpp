@@ -209,7 +209,7 @@ BOOL SendBlock(PDEV* pPdev, SURFOBJ* psoSrc, const BLOCK& blk, BYTE bCmd, DWORD 
         LPBYTE pEnd = nullptr;
         if (pWork && pSeed) {
             memset(pSeed, 0, cbImageRow);
-            pEnd = CompressDeltaRows(pSeed, pBlock, cRowsImage, cbImageRow, pWork, cbImageRow);
+            pEnd = CompressDeltaRows(pSeed, pBlock, cRowsImage, cbImageRow, pWork, cbImageRow, FALSE);
         }
         if (pEnd) {
             const DWORD cbData = static_cast<DWORD>(pEnd - pWork);

@@ -24,11 +24,13 @@ DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb);
 
 // Delta-row codes cRows rows of cbRow bytes, each next row cbStride bytes
 // after the one before; the first row is coded against pSeed (cbRow bytes).
-// Returns the position after the last byte written, pOut itself for no rows,
-// or null as soon as the coded bytes, at the end of a row, exceed
-// cRows x cbRow. pOut must hold cbRow + 2 x cRows x cbRow bytes.
+// bInvert: the rows hold white as 1 and the codes carry their inverse, as if
+// InvertBytes had been run over rows and seed first. Returns the position
+// after the last byte written, pOut itself for no rows, or null as soon as
+// the coded bytes, at the end of a row, exceed cRows x cbRow. pOut must hold
+// cbRow + 2 x cRows x cbRow bytes.
 LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, DWORD cbRow, LPBYTE pOut,
-                         DWORD cbStride);
+                         DWORD cbStride, BOOL bInvert);
 
 // Copies cb bytes of the scan line that starts iBitOffset bits into pRow (a
 // row of cbRow bytes), shifted to a byte boundary. Bits past the end of the

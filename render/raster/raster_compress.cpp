@@ -17,6 +17,17 @@
 #include <emmintrin.h>
 #endif
 
+void InvertBytes(LPBYTE pb, DWORD cb) {
+    DWORD i = 0;
+    for (; i + 8 <= cb; i += 8) {
+        uint64_t w;
+        memcpy(&w, pb + i, 8);
+        w = ~w;
+        memcpy(pb + i, &w, 8);
+    }
+    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
+}
+
 namespace {
 
 // Bit j: a[k0 + j] == b[k0 + j], for the k0 + j below n; the bits from n on
@@ -96,23 +107,43 @@ inline void CopyBytes(LPBYTE d, const BYTE* s, DWORD n) {
     }
 }
 
+// n bytes of the input as the codes carry them: the bytes themselves, or
+// their inverse when the input holds white as 1.
+template <bool bInvert>
+inline BYTE Coded(BYTE b) {
+    return bInvert ? static_cast<BYTE>(~b) : b;
+}
+template <bool bInvert>
+inline void Put16(LPBYTE d, const BYTE* s) {
+    uint64_t w[2];
+    memcpy(w, s, 16);
+    if (bInvert) w[0] = ~w[0], w[1] = ~w[1];
+    memcpy(d, w, 16);
+}
+template <bool bInvert>
+inline void PutBytes(LPBYTE d, const BYTE* s, DWORD n) {
+    CopyBytes(d, s, n);
+    if (bInvert) InvertBytes(d, n);
+}
+
 // The run-length codes of pIn[s, e) at p; the position after them. pairs
 // scans pIn[k + 1] == pIn[k]; the input may be read up to cbIn, and output
 // before pRoomy has 17 bytes of room after it.
+template <bool bInvert>
 inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, DWORD cbIn, EqualScan& pairs, DWORD s,
                                                      DWORD e, const BYTE* pRoomy) {
     DWORD i = s;
     while (i < e) {
         if (e - i == 1) {
             *p++ = 0x41;
-            *p++ = pIn[i];
+            *p++ = Coded<bInvert>(pIn[i]);
             break;
         }
         if (pIn[i] == pIn[i + 1]) {
             // A repeat to the first byte that differs from the one before it.
             const DWORD j = pairs.Next(i + 1, false, e - 1) + 1;
             p = PutCount(p, 0x80, 0xBF, j - i);
-            *p++ = pIn[i];
+            *p++ = Coded<bInvert>(pIn[i]);
             i = j;
             continue;
         }
@@ -125,11 +156,11 @@ inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, 
             // Mostly a few bytes: one 16-byte move, its excess written over by
             // the codes that follow.
             *p = static_cast<BYTE>(0x40 + n);
-            memcpy(p + 1, pIn + i, 16);
+            Put16<bInvert>(p + 1, pIn + i);
             p += 1 + n;
         } else {
             p = PutCount(p, 0x40, 0x7F, n);
-            CopyBytes(p, pIn + i, n);
+            PutBytes<bInvert>(p, pIn + i, n);
             p += n;
         }
         i = end;
@@ -141,7 +172,7 @@ inline __attribute__((always_inline)) LPBYTE PutRuns(LPBYTE p, const BYTE* pIn, 
 
 DWORD CompressRuns(LPBYTE pOut, const BYTE* pIn, DWORD cb) {
     EqualScan pairs{pIn + 1, pIn, cb > 0 ? cb - 1 : 0};
-    return static_cast<DWORD>(PutRuns(pOut, pIn, cb, pairs, 0, cb, nullptr) - pOut);
+    return static_cast<DWORD>(PutRuns<false>(pOut, pIn, cb, pairs, 0, cb, nullptr) - pOut);
 }
 
 namespace {
@@ -151,6 +182,7 @@ namespace {
 // word (64 bytes) at a time. Changed spans of up to 16 bytes with no two
 // equal bytes side by side, most of them in text, are a literal written with
 // one 16-byte move; the rest go through PutRuns.
+template <bool bInvert>
 LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, const BYTE* pRoomy) {
     EqualScan pairs{pRow + 1, pRow, cbRow > 0 ? cbRow - 1 : 0};
     DWORD start = 0;        // of the span being gathered
@@ -174,10 +206,10 @@ LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, 
                 }
                 if (pairsIn == 0) {
                     *p = static_cast<BYTE>(0x40 + n);
-                    memcpy(p + 1, pRow + start, 16);
+                    Put16<bInvert>(p + 1, pRow + start);
                     p += 1 + n;
                 } else {
-                    p = PutRuns(p, pRow, cbRow, pairs, start, q, pRoomy);
+                    p = PutRuns<bInvert>(p, pRow, cbRow, pairs, start, q, pRoomy);
                 }
             }
             start = q;
@@ -185,7 +217,8 @@ LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, 
         }
     }
     if (cbRow > start) {
-        p = bChanged ? PutRuns(p, pRow, cbRow, pairs, start, cbRow, pRoomy) : PutCount(p, 0x00, 0x3F, cbRow - start);
+        p = bChanged ? PutRuns<bInvert>(p, pRow, cbRow, pairs, start, cbRow, pRoomy)
+                     : PutCount(p, 0x00, 0x3F, cbRow - start);
     }
     *p++ = RASTER_END_OF_ROW;
     return p;
@@ -194,7 +227,7 @@ LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, 
 }  // namespace
 
 LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, DWORD cbRow, LPBYTE pOut,
-                         DWORD cbStride) {
+                         DWORD cbStride, BOOL bInvert) {
     const unsigned long long cbRaw = static_cast<unsigned long long>(cRows) * cbRow;
     // The output holds cbRow + 2 x cbRaw bytes: below pRoomy, 17 bytes may be
     // written at once.
@@ -204,7 +237,8 @@ LPBYTE CompressDeltaRows(const BYTE* pSeed, const BYTE* pFirstRow, DWORD cRows, 
     const BYTE* pAbove = pSeed;
     const BYTE* pRow = pFirstRow;
     for (DWORD r = 0; r < cRows; ++r) {
-        p = PutDeltaRow(p, pRow, pAbove, cbRow, pRoomy);
+        p = bInvert ? PutDeltaRow<true>(p, pRow, pAbove, cbRow, pRoomy)
+                    : PutDeltaRow<false>(p, pRow, pAbove, cbRow, pRoomy);
         if (static_cast<unsigned long long>(p - pOut) > cbRaw) return nullptr;
         // The next row is coded against this source row.
         pAbove = pRow;
@@ -231,15 +265,4 @@ void ExtractBitLine(LPBYTE pOut, const BYTE* pRow, DWORD iBitOffset, DWORD cb, D
     const DWORD both = have > 0 ? (cb < have - 1 ? cb : have - 1) : 0;
     for (DWORD i = 0; i < both; ++i) pOut[i] = static_cast<BYTE>((p[i] << s) | (p[i + 1] >> (8 - s)));
     for (DWORD i = both; i < cb; ++i) pOut[i] = static_cast<BYTE>(i < have ? p[i] << s : 0);
-}
-
-void InvertBytes(LPBYTE pb, DWORD cb) {
-    DWORD i = 0;
-    for (; i + 8 <= cb; i += 8) {
-        uint64_t w;
-        memcpy(&w, pb + i, 8);
-        w = ~w;
-        memcpy(pb + i, &w, 8);
-    }
-    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
 }

@@ -56,13 +56,31 @@ void MoveUnscaled(PDEV* pPdev, LONG x, LONG y) {
     pPdev->wZoomPct = wZoom;
 }
 
+// Raw image data: the inverse of cRows rows of cbRow bytes, each row cbStride
+// bytes after the one before, a piece at a time.
+void WriteInvertedRows(PDEV* pPdev, const BYTE* pBits, DWORD cRows, DWORD cbRow, DWORD cbStride) {
+    BYTE ab[512];
+    for (DWORD r = 0; r < cRows; ++r) {
+        const BYTE* pRow = pBits + static_cast<SIZE_T>(r) * cbStride;
+        for (DWORD k = 0; k < cbRow;) {
+            const DWORD n = cbRow - k < sizeof ab ? cbRow - k : static_cast<DWORD>(sizeof ab);
+            memcpy(ab, pRow + k, n);
+            InvertBytes(ab, n);
+            WriteSpoolData(pPdev, ab, n);
+            k += n;
+        }
+    }
+}
+
 // The command and its data for an image of cx x cRows pixels in rows of cbRow
-// bytes (1 = black), to be drawn cxDst x cyDst at the pen. Nothing at all is
-// written when the image lies outside the printable area, or when a size does
-// not fit the command's 16-bit fields (a wrapped size would draw the image
-// at a size nobody asked for).
-void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBits, DWORD cbBits, BYTE bCmd, DWORD cxDst,
-               DWORD cyDst) {
+// bytes, each row cbStride bytes after the one before, with 1 = white as the
+// band holds them (the printer is sent their inverse), to be drawn
+// cxDst x cyDst at the pen. Nothing at all is written when the image lies
+// outside the printable area, or when a size does not fit the command's
+// 16-bit fields (a wrapped size would draw the image at a size nobody asked
+// for).
+void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBits, DWORD cbStride, BYTE bCmd,
+               DWORD cxDst, DWORD cyDst) {
     if (cx > 0xFFFF || cRows > 0xFFFF || cxDst > 0xFFFF || cyDst > 0xFFFF) return;
     LONG PW, PH;
     PrintableDots(pPdev, &PW, &PH);
@@ -72,8 +90,8 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
 
     // Delta-row coding into a work buffer, raw rows when that is no gain or
     // the buffers cannot be had.
+    const DWORD cbBits = cbRow * cRows;
     BYTE bType = RASTER_DATA_RAW;
-    const BYTE* pData = pBits;
     DWORD cbData = cbBits;
     PALLOCLIST pList = pPdev->pAllocList;
     if (cbBits > 2) {
@@ -82,11 +100,12 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
         pPdev->raster.cbCompressBuf = static_cast<DWORD>(cbWork);
         pPdev->raster.pSeedRow = static_cast<LPBYTE>(AllocListAlloc(pList, cbRow));
         if (pPdev->raster.pCompressBuf != nullptr && pPdev->raster.pSeedRow != nullptr) {
-            LPBYTE pEnd =
-                CompressDeltaRows(pPdev->raster.pSeedRow, pBits, cRows, cbRow, pPdev->raster.pCompressBuf, cbRow);
+            // The row above the first is white: 0 in the data sent.
+            memset(pPdev->raster.pSeedRow, 0xFF, cbRow);
+            LPBYTE pEnd = CompressDeltaRows(pPdev->raster.pSeedRow, pBits, cRows, cbRow, pPdev->raster.pCompressBuf,
+                                            cbStride, TRUE);
             if (pEnd != nullptr) {
                 bType = RASTER_DATA_DELTA;
-                pData = pPdev->raster.pCompressBuf;
                 cbData = static_cast<DWORD>(pEnd - pPdev->raster.pCompressBuf);
             }
         }
@@ -110,7 +129,11 @@ void SendImage(PDEV* pPdev, DWORD cx, DWORD cRows, DWORD cbRow, const BYTE* pBit
     }
     WriteSpoolData(pPdev, ab, cbHead);
     WriteBigEndian32(pPdev, cbData);
-    WriteSpoolData(pPdev, pData, cbData);
+    if (bType == RASTER_DATA_DELTA) {
+        WriteSpoolData(pPdev, pPdev->raster.pCompressBuf, cbData);
+    } else {
+        WriteInvertedRows(pPdev, pBits, cRows, cbRow, cbStride);
+    }
     pPdev->bSheetBlank = FALSE;
 
     if (pPdev->raster.pCompressBuf != nullptr) AllocListFree(pList, pPdev->raster.pCompressBuf);
@@ -164,14 +187,9 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
     SetClipRectangle(pPdev, &rcl);
     MoveUnscaled(pPdev, 0, pPdev->cCoordMul * (Z > 100 ? Zoomed(y, Z) : y));
 
-    InvertBytes(pBits, cRows * cbRow);
-
     // Cut at the printable width: keep the source pixels left of it.
     DWORD cxImage = cx;
     DWORD cbImageRow = cbRow;
-    DWORD cbImage = cbBits;
-    LPBYTE pImage = pBits;
-    LPBYTE pCut = nullptr;
     LONG tw = static_cast<LONG>(cx), th = static_cast<LONG>(cRows);
     if (Z > 100) {
         tw = Zoomed(tw, Z) * (bDoubled ? 2 : 1);
@@ -185,28 +203,16 @@ void WriteBandRaster(PDEV* pPdev, DWORD cx, DWORD cRows, LONG y, LPBYTE pBits, D
         if (keep > static_cast<long long>(cx)) keep = cx;
         // An image cut to no pixels at all draws nothing.
         if (keep <= 0) return;
-        DWORD cbKeep = static_cast<DWORD>((keep + 7) / 8);
-        if (cbKeep < cbRow) {
-            pCut = static_cast<LPBYTE>(AllocListAlloc(pPdev->pAllocList, static_cast<SIZE_T>(cbKeep) * cRows));
-            if (pCut != nullptr) {
-                for (DWORD r = 0; r < cRows; ++r) {
-                    const BYTE* s = pBits + static_cast<SIZE_T>(r) * cbRow;
-                    LPBYTE d = pCut + static_cast<SIZE_T>(r) * cbKeep;
-                    memcpy(d, s, cbKeep);
-                }
-                pImage = pCut;
-                cbImageRow = cbKeep;
-                cbImage = cbKeep * cRows;
-            }
-        }
-        if (pCut != nullptr || cbKeep >= cbRow) cxImage = static_cast<DWORD>(keep);
+        // The rows' first bytes, read where they are.
+        const DWORD cbKeep = static_cast<DWORD>((keep + 7) / 8);
+        if (cbKeep < cbRow) cbImageRow = cbKeep;
+        cxImage = static_cast<DWORD>(keep);
     }
 
     BYTE bCmd;
     DWORD cxDst, cyDst;
     ChooseForm(pPdev, cxImage, cRows, FALSE, &bCmd, &cxDst, &cyDst);
-    SendImage(pPdev, cxImage, cRows, cbImageRow, pImage, cbImage, bCmd, cxDst, cyDst);
-    if (pCut != nullptr) AllocListFree(pPdev->pAllocList, pCut);
+    SendImage(pPdev, cxImage, cRows, cbImageRow, pBits, cbRow, bCmd, cxDst, cyDst);
 }
 
 void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOffset, LPBYTE pBits, DWORD cbBits) {
@@ -265,12 +271,10 @@ void WriteRasterImage(PDEV* pPdev, DWORD cx, DWORD cRows, LONG xOffset, LONG yOf
     }
     MoveUnscaled(pPdev, x, y);
 
-    InvertBytes(pBits, cRows * cbRow);
-
     BYTE bCmd;
     DWORD cxDst, cyDst;
     ChooseForm(pPdev, cx, cRows, TRUE, &bCmd, &cxDst, &cyDst);
-    SendImage(pPdev, cx, cRows, cbRow, pBits, cbRow * cRows, bCmd, cxDst, cyDst);
+    SendImage(pPdev, cx, cRows, cbRow, pBits, cbRow, bCmd, cxDst, cyDst);
 }
 
 void RotateMonoBitmap(PDEV* pPdev, DWORD cx, DWORD cRows, LONG x, LONG y, DWORD cbStride, const BYTE* pBits) {

@@ -95,7 +95,7 @@ TEST(CompressRuns, CodesAreTheSameWhereverRunsFallInAWord) {
 
 LPBYTE Delta(const Bytes& seed, const Bytes& rows, DWORD cRows, DWORD cbRow, Bytes* out) {
     out->assign(cbRow + 2 * rows.size() + 16, 0xCC);
-    LPBYTE end = CompressDeltaRows(seed.data(), rows.data(), cRows, cbRow, out->data(), cbRow);
+    LPBYTE end = CompressDeltaRows(seed.data(), rows.data(), cRows, cbRow, out->data(), cbRow, FALSE);
     if (end != nullptr) out->resize(end - out->data());
     return end;
 }
@@ -149,7 +149,7 @@ TEST(CompressDeltaRows, SpansAreTheSameWhereverTheyFallInAWord) {
 
 TEST(CompressDeltaRows, NoRowsGiveTheOutputPointer) {
     Bytes seed(4, 0), rows(4, 0), out(16);
-    EXPECT_EQ(CompressDeltaRows(seed.data(), rows.data(), 0, 4, out.data(), 4), out.data());
+    EXPECT_EQ(CompressDeltaRows(seed.data(), rows.data(), 0, 4, out.data(), 4, FALSE), out.data());
 }
 
 TEST(CompressDeltaRows, CodingLongerThanTheRawRowsIsAbandoned) {
@@ -186,6 +186,30 @@ TEST(CompressDeltaRows, RandomRowsRoundTripThroughTheDecoder) {
                                         &decoded, &why))
             << "trial " << trial << " (" << cRows << " rows of " << cbRow << " bytes): " << why;
         EXPECT_EQ(decoded, rows) << "trial " << trial;
+    }
+}
+
+TEST(CompressDeltaRows, RowsHoldingWhiteAsOneCodeAsTheirInverse) {
+    // Coding with bInvert gives the codes of the inverted rows and seed, for
+    // rows read at a stride wider than the coded width.
+    std::mt19937 rng(4711);
+    for (int trial = 0; trial < 100; ++trial) {
+        const DWORD cbRow = 1 + rng() % 90, cbStride = cbRow + rng() % 5, cRows = 1 + rng() % 12;
+        Bytes rows(static_cast<size_t>(cbStride) * cRows), seed(cbRow);
+        for (uint8_t& b : rows) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : 0xFF;
+        for (uint8_t& b : seed) b = rng() % 2 == 0 ? 0xFF : static_cast<uint8_t>(rng());
+        Bytes flipped(static_cast<size_t>(cbRow) * cRows), flippedSeed(cbRow);
+        for (DWORD r = 0; r < cRows; ++r)
+            for (DWORD i = 0; i < cbRow; ++i) flipped[r * cbRow + i] = static_cast<uint8_t>(~rows[r * cbStride + i]);
+        for (DWORD i = 0; i < cbRow; ++i) flippedSeed[i] = static_cast<uint8_t>(~seed[i]);
+        Bytes a(cbRow + 2 * flipped.size(), 0xCC), b(a.size(), 0xCC);
+        LPBYTE endA = CompressDeltaRows(seed.data(), rows.data(), cRows, cbRow, a.data(), cbStride, TRUE);
+        LPBYTE endB = CompressDeltaRows(flippedSeed.data(), flipped.data(), cRows, cbRow, b.data(), cbRow, FALSE);
+        ASSERT_EQ(endA == nullptr, endB == nullptr) << "trial " << trial;
+        if (endA == nullptr) continue;
+        a.resize(endA - a.data());
+        b.resize(endB - b.data());
+        EXPECT_EQ(Hex(a), Hex(b)) << "trial " << trial << ": " << cRows << " rows of " << cbRow << " bytes";
     }
 }
 
