@@ -220,26 +220,13 @@ BOOL DownloadGlyph(PDEV* pPdev, GLYPHCACHENODE* pNode, DWORD iBucket, const GLYP
         const BOOL bFirst = !(pPdev->dwDevState & PDEVSTATE_GLYPHDEFINED);
         pPdev->dwDevState |= PDEVSTATE_GLYPHDEFINED;
         const WORD gw = static_cast<WORD>(mul * w), gh = static_cast<WORD>(mul * h);
-        const BYTE hdr[20] = {static_cast<BYTE>(bFirst ? QRX_DEFINE_GLYPH_FIRST : QRX_DEFINE_GLYPH_NEXT),
-                              0x00,
-                              static_cast<BYTE>(pNode->wFontId >> 8),
-                              static_cast<BYTE>(pNode->wFontId),
-                              0x00,
-                              0x01,
-                              0x00,
-                              0x00,
-                              static_cast<BYTE>(gw >> 8),
-                              static_cast<BYTE>(gw),
-                              static_cast<BYTE>(gh >> 8),
-                              static_cast<BYTE>(gh),
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              static_cast<BYTE>(cbCoded >> 8),
-                              static_cast<BYTE>(cbCoded)};
+        const BYTE hdr[20] = {static_cast<BYTE>(bFirst ? QRX_DEFINE_GLYPH_FIRST : QRX_DEFINE_GLYPH_NEXT), 0x00,
+                              static_cast<BYTE>(pNode->wFontId >> 8), static_cast<BYTE>(pNode->wFontId),
+                              0x00, 0x01, 0x00, 0x00,
+                              static_cast<BYTE>(gw >> 8), static_cast<BYTE>(gw),
+                              static_cast<BYTE>(gh >> 8), static_cast<BYTE>(gh),
+                              0, 0, 0, 0, 0, 0,
+                              static_cast<BYTE>(cbCoded >> 8), static_cast<BYTE>(cbCoded)};
         WriteSpoolData(pPdev, hdr, sizeof hdr);
         WriteSpoolData(pPdev, pCoded, cbCoded);
         PrintGlyphCode(pPdev, pNode->wFontId, pNode->wCode, g.ptl);
@@ -266,7 +253,8 @@ BOOL DrawDownloadedGlyph(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* 
     const DWORD iBucket = HashGlyphKey(pPdev->glyphs.gkCurrent);
     if (PrintCachedGlyph(pPdev, iBucket, g.ptl)) return TRUE;
     if (pPdev->bGlyphMemFull) return FALSE;  // until the next page resets the memory
-    GLYPHCACHENODE* pNode = static_cast<GLYPHCACHENODE*>(AllocListAlloc(pPdev->pAllocList, sizeof(GLYPHCACHENODE)));
+    GLYPHCACHENODE* pNode =
+        static_cast<GLYPHCACHENODE*>(AllocListAlloc(pPdev->pAllocList, sizeof(GLYPHCACHENODE)));
     if (pNode == nullptr) return FALSE;
     memset(pNode, 0, sizeof *pNode);
     pNode->key = pPdev->glyphs.gkCurrent;
@@ -276,24 +264,15 @@ BOOL DrawDownloadedGlyph(PDEV* pPdev, FONTOBJ* pfo, XFORMOBJ* pxo, const WCHAR* 
     return FALSE;
 }
 
-void WriteGlyphImage(PDEV* pPdev, BYTE bMode, BYTE bType, WORD wSrcW, WORD wSrcH, WORD wDstW, WORD wDstH, DWORD cbData,
-                     const BYTE* pData) {
-    const BYTE hdr[16] = {QRX_IMAGE_SCALED,
-                          0x00,
-                          bMode,
-                          bType,
-                          static_cast<BYTE>(wSrcW >> 8),
-                          static_cast<BYTE>(wSrcW),
-                          static_cast<BYTE>(wSrcH >> 8),
-                          static_cast<BYTE>(wSrcH),
-                          static_cast<BYTE>(wDstW >> 8),
-                          static_cast<BYTE>(wDstW),
-                          static_cast<BYTE>(wDstH >> 8),
-                          static_cast<BYTE>(wDstH),
-                          static_cast<BYTE>(cbData >> 24),
-                          static_cast<BYTE>(cbData >> 16),
-                          static_cast<BYTE>(cbData >> 8),
-                          static_cast<BYTE>(cbData)};
+void WriteGlyphImage(PDEV* pPdev, BYTE bMode, BYTE bType, WORD wSrcW, WORD wSrcH, WORD wDstW, WORD wDstH,
+                     DWORD cbData, const BYTE* pData) {
+    const BYTE hdr[16] = {QRX_IMAGE_SCALED, 0x00, bMode, bType,
+                          static_cast<BYTE>(wSrcW >> 8), static_cast<BYTE>(wSrcW),
+                          static_cast<BYTE>(wSrcH >> 8), static_cast<BYTE>(wSrcH),
+                          static_cast<BYTE>(wDstW >> 8), static_cast<BYTE>(wDstW),
+                          static_cast<BYTE>(wDstH >> 8), static_cast<BYTE>(wDstH),
+                          static_cast<BYTE>(cbData >> 24), static_cast<BYTE>(cbData >> 16),
+                          static_cast<BYTE>(cbData >> 8), static_cast<BYTE>(cbData)};
     WriteSpoolData(pPdev, hdr, sizeof hdr);
     WriteSpoolData(pPdev, pData, cbData);
 }
@@ -376,18 +355,11 @@ BOOL DrawHostScaledGlyph(PDEV* pPdev, GLYPHPOS* pgp, const POINTL* pptlAt, FONTO
         const BOOL bOk = pCoded != nullptr;
         if (bOk && IsPenOnPage(pPdev, static_cast<LONG>(16 * cColumns), codedH)) {
             const WORD cw = static_cast<WORD>(16 * cColumns), ch = static_cast<WORD>(codedH);
-            const BYTE hdr[12] = {QRX_IMAGE,
-                                  0x00,
-                                  0x00,
-                                  GLYPH_DATA_COLUMNS,
-                                  static_cast<BYTE>(cw >> 8),
-                                  static_cast<BYTE>(cw),
-                                  static_cast<BYTE>(ch >> 8),
-                                  static_cast<BYTE>(ch),
-                                  static_cast<BYTE>(cbCoded >> 24),
-                                  static_cast<BYTE>(cbCoded >> 16),
-                                  static_cast<BYTE>(cbCoded >> 8),
-                                  static_cast<BYTE>(cbCoded)};
+            const BYTE hdr[12] = {QRX_IMAGE, 0x00, 0x00, GLYPH_DATA_COLUMNS,
+                                  static_cast<BYTE>(cw >> 8), static_cast<BYTE>(cw),
+                                  static_cast<BYTE>(ch >> 8), static_cast<BYTE>(ch),
+                                  static_cast<BYTE>(cbCoded >> 24), static_cast<BYTE>(cbCoded >> 16),
+                                  static_cast<BYTE>(cbCoded >> 8), static_cast<BYTE>(cbCoded)};
             WriteSpoolData(pPdev, hdr, sizeof hdr);
             WriteSpoolData(pPdev, pCoded, cbCoded);
             pPdev->bSheetBlank = FALSE;

@@ -70,16 +70,9 @@ TEST(QrixRaster, DeltaRowCodingExamples) {
         {"repeat of exactly 63", 63, 1, Hex("BF 00 AA 80"), {Bytes(63, 0xAA)}},
         {"repeat of 317", 317, 1, Hex("BF FE AA 80"), {Bytes(317, 0xAA)}},
         {"repeat of 318", 318, 1, Hex("BF FF 00 AA 80"), {Bytes(318, 0xAA)}},
-        {"a 100-byte row equal to the row above",
-         100,
-         2,
-         Hex("BF 25 5A 80 3F 25 80"),
-         {Bytes(100, 0x5A), Bytes(100, 0x5A)}},
+        {"a 100-byte row equal to the row above", 100, 2, Hex("BF 25 5A 80 3F 25 80"), {Bytes(100, 0x5A), Bytes(100, 0x5A)}},
         {"unchanged bytes of the first row are zero", 3, 1, Hex("02 41 FF 80"), {Hex("00 00 FF")}},
-        {"unchanged, changed, unchanged to the end",
-         6,
-         2,
-         Hex("86 11 80 02 82 22 02 80"),
+        {"unchanged, changed, unchanged to the end", 6, 2, Hex("86 11 80 02 82 22 02 80"),
          {Hex("11 11 11 11 11 11"), Hex("11 11 22 22 11 11")}},
     };
     for (const Case& c : cases) {
@@ -180,10 +173,7 @@ TEST(QrixRaster, RandomRowsRoundTripThroughDeltaRowCoding) {
                 size_t at = rng() % row.size(), len = 1 + rng() % (row.size() - at);
                 int style = static_cast<int>(rng() % 3);
                 uint8_t v = static_cast<uint8_t>(rng());
-                for (size_t i = at; i < at + len; ++i)
-                    row[i] = style == 0   ? v
-                             : style == 1 ? static_cast<uint8_t>(rng())
-                                          : static_cast<uint8_t>(rng() % 2 ? 0xFF : 0);
+                for (size_t i = at; i < at + len; ++i) row[i] = style == 0 ? v : style == 1 ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(rng() % 2 ? 0xFF : 0);
             }
             rows.push_back(row);
         }
@@ -258,8 +248,8 @@ TEST(QrixRaster, FaultyImageDataIsReported) {
         {"column block whose column offset is wrong",
          ImageF2(0x10, 16, 1, Cat(Hex("00 00 00 00"), Be16(16), Be16(1), Be32(4), Hex("00 00 00 01 80 00 00 00"))),
          QrixErrorKind::Malformed},
-        {"column block without row 0",
-         ImageF2(0x10, 16, 1, Cat(Hex("00 00 00 00"), Be16(16), Be16(1), Be32(3), Hex("00 00 00 00"))),
+        {"column block without row 0", ImageF2(0x10, 16, 1, Cat(Hex("00 00 00 00"), Be16(16), Be16(1), Be32(3),
+                                                                  Hex("00 00 00 00"))),
          QrixErrorKind::Malformed},
         {"column glyph image whose size differs from the block", ImageF2(0x10, 16, 5, EqualRowsGlyph()),
          QrixErrorKind::Malformed},

@@ -104,8 +104,8 @@ private:
     bool Need(size_t need, const std::string& what) {
         if (need <= Left()) return true;
         QrixCommand c = Start(QrixKind::Error, "Truncated", Left());
-        c.text =
-            what + " needs " + Num(static_cast<long>(need)) + " bytes, " + Num(static_cast<long>(Left())) + " remain";
+        c.text = what + " needs " + Num(static_cast<long>(need)) + " bytes, " + Num(static_cast<long>(Left())) +
+                 " remain";
         s_.errors.push_back({at_, Left(), QrixErrorKind::Truncated, c.text});
         Emit(std::move(c));
         at_ = n_;
@@ -289,10 +289,7 @@ private:
         case 'Y':
         case 'R':
         case 'U': {
-            const char* name = k == 'Z'   ? "EnterCommandMode"
-                               : k == 'Y' ? "LeaveCommandMode"
-                               : k == 'R' ? "CloseSubMode"
-                                          : "FS U";
+            const char* name = k == 'Z' ? "EnterCommandMode" : k == 'Y' ? "LeaveCommandMode" : k == 'R' ? "CloseSubMode" : "FS U";
             QrixCommand c = Start(QrixKind::Fs, name, 2);
             c.opcode = k;
             Emit(std::move(c));
@@ -383,20 +380,13 @@ private:
         }
         size_t k = c.ints.size();
         bool arity = true;
-        if (name == "SU")
-            arity = k == 3;
-        else if (name == "IP")
-            arity = k == 4;
-        else if (name == "MA")
-            arity = k == 2;
-        else if (name == "PR")
-            arity = k % 2 == 0;
-        else if (name == "BR")
-            arity = k >= 6 && k % 6 == 0;
-        else if (name == "FL" || name == "EF")
-            arity = k == 0 || (k == 1 && c.ints[0] == 1);
-        else
-            arity = k == 0;
+        if (name == "SU") arity = k == 3;
+        else if (name == "IP") arity = k == 4;
+        else if (name == "MA") arity = k == 2;
+        else if (name == "PR") arity = k % 2 == 0;
+        else if (name == "BR") arity = k >= 6 && k % 6 == 0;
+        else if (name == "FL" || name == "EF") arity = k == 0 || (k == 1 && c.ints[0] == 1);
+        else arity = k == 0;
         if (!arity && c.error.empty()) Malformed(&c, Num(static_cast<long>(k)) + " numbers do not fit " + name);
         if (c.error.empty()) {
             if (name == "MA") {
@@ -495,8 +485,8 @@ private:
                 }
                 if (h.y == 0) {
                     if (i + 1 != n) {
-                        Malformed(c, "end record at " + Num(static_cast<long>(i)) + " of " + Num(static_cast<long>(n)) +
-                                         " records");
+                        Malformed(c, "end record at " + Num(static_cast<long>(i)) + " of " +
+                                         Num(static_cast<long>(n)) + " records");
                         return false;
                     }
                     break;
@@ -834,10 +824,8 @@ private:
         case 0xB8: {
             if (!Fixed4("Move", op == 0xB8 ? 8 : 4, &c)) return;
             QrixPoint p;
-            if (op == 0xB6)
-                p = {static_cast<int8_t>(B(1)), S16(2)};
-            else if (op == 0xB7)
-                p = {S16(2), static_cast<int8_t>(B(1))};
+            if (op == 0xB6) p = {static_cast<int8_t>(B(1)), S16(2)};
+            else if (op == 0xB7) p = {S16(2), static_cast<int8_t>(B(1))};
             else {
                 Fixed(&c, {{1, 0}});
                 p = {S16(2), static_cast<int32_t>(U32(4))};
