@@ -438,10 +438,6 @@ void StretchOntoMono(Canvas& cv, const std::vector<RECTL>& clips, const StretchA
                             // same side: whole bytes of white or black, as far as
                             // the run goes.
                             LONG n = 8;
-                            for (uint64_t q[4]; x + n + 32 <= c.right; n += 32) {
-                                memcpy(q, sp + x + n, 32);
-                                if (((q[0] ^ w) | (q[1] ^ w) | (q[2] ^ w) | (q[3] ^ w)) != 0) break;
-                            }
                             for (uint64_t w2; x + n + 8 <= c.right; n += 8) {
                                 memcpy(&w2, sp + x + n, 8);
                                 if (w2 != w) break;
