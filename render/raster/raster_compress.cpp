@@ -122,8 +122,18 @@ inline void Put16(LPBYTE d, const BYTE* s) {
 }
 template <bool bInvert>
 inline void PutBytes(LPBYTE d, const BYTE* s, DWORD n) {
-    CopyBytes(d, s, n);
-    if (bInvert) InvertBytes(d, n);
+    if (!bInvert) {
+        CopyBytes(d, s, n);
+        return;
+    }
+    DWORD k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        memcpy(&w, s + k, 8);
+        w = ~w;
+        memcpy(d + k, &w, 8);
+    }
+    for (; k < n; ++k) d[k] = static_cast<BYTE>(~s[k]);
 }
 
 // The run-length codes of pIn[s, e) at p; the position after them. pairs
