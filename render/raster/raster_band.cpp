@@ -16,21 +16,17 @@
 namespace {
 
 // A white row: every byte 0xFF, the padding beyond the image width included.
-// Eight bytes at a time, the rest one by one.
+// Compared with a block of white a piece at a time, by the C library's
+// comparison, which goes as wide as the machine allows.
 BOOL IsWhiteRow(const BYTE* pRow, DWORD cb) {
-    DWORD i = 0;
-    for (; i + 32 <= cb; i += 32) {
-        uint64_t w[4];
-        memcpy(w, pRow + i, 32);
-        if ((w[0] & w[1] & w[2] & w[3]) != ~0ull) return FALSE;
-    }
-    for (; i + 8 <= cb; i += 8) {
-        uint64_t w;
-        memcpy(&w, pRow + i, 8);
-        if (w != ~0ull) return FALSE;
-    }
-    for (; i < cb; ++i) {
-        if (pRow[i] != 0xFF) return FALSE;
+    static const struct White {
+        BYTE ab[4096];
+        White() { memset(ab, 0xFF, sizeof ab); }
+    } kWhite;
+    for (DWORD i = 0; i < cb;) {
+        const DWORD n = cb - i < sizeof kWhite.ab ? cb - i : static_cast<DWORD>(sizeof kWhite.ab);
+        if (memcmp(pRow + i, kWhite.ab, n) != 0) return FALSE;
+        i += n;
     }
     return TRUE;
 }
