@@ -47,6 +47,17 @@ inline uint64_t EqualBits(const BYTE* a, const BYTE* b, DWORD k0, DWORD n) {
     return bits;
 }
 
+// Bit j: p[j + 1] == p[j], for j below 16 (p[16] is read).
+inline uint64_t PairBits16(const BYTE* p) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+#else
+    return EqualBits(p + 1, p, 0, 16);
+#endif
+}
+
 // A forward scan of the bytes where a[k] == b[k], k below n, one block of 64
 // bytes of the mask held at a time. Positions asked for should not go back
 // by more than a block, or the block is made again.
@@ -212,7 +223,7 @@ LPBYTE PutDeltaRow(LPBYTE p, const BYTE* pRow, const BYTE* pAbove, DWORD cbRow, 
                 const DWORD n = q - start;
                 uint64_t pairsIn = 1;
                 if (n <= 16 && start + 17 <= cbRow && p < pRoomy) {
-                    pairsIn = EqualBits(pRow + 1, pRow, start, start + 16) & ((1ull << (n - 1)) - 1);
+                    pairsIn = PairBits16(pRow + start) & ((1ull << (n - 1)) - 1);
                 }
                 if (pairsIn == 0) {
                     *p = static_cast<BYTE>(0x40 + n);
