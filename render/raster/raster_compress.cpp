@@ -17,16 +17,23 @@
 #include <emmintrin.h>
 #endif
 
-void InvertBytes(LPBYTE pb, DWORD cb) {
-    DWORD i = 0;
-    for (; i + 8 <= cb; i += 8) {
+namespace {
+
+// The inverse of n bytes at s written to d, a word at a time; d may be s.
+inline void InvertInto(LPBYTE d, const BYTE* s, DWORD n) {
+    DWORD k = 0;
+    for (; k + 8 <= n; k += 8) {
         uint64_t w;
-        memcpy(&w, pb + i, 8);
+        memcpy(&w, s + k, 8);
         w = ~w;
-        memcpy(pb + i, &w, 8);
+        memcpy(d + k, &w, 8);
     }
-    for (; i < cb; ++i) pb[i] = static_cast<BYTE>(~pb[i]);
+    for (; k < n; ++k) d[k] = static_cast<BYTE>(~s[k]);
 }
+
+}  // namespace
+
+void InvertBytes(LPBYTE pb, DWORD cb) { InvertInto(pb, pb, cb); }
 
 namespace {
 
@@ -133,18 +140,10 @@ inline void Put16(LPBYTE d, const BYTE* s) {
 }
 template <bool bInvert>
 inline void PutBytes(LPBYTE d, const BYTE* s, DWORD n) {
-    if (!bInvert) {
+    if (bInvert)
+        InvertInto(d, s, n);
+    else
         CopyBytes(d, s, n);
-        return;
-    }
-    DWORD k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t w;
-        memcpy(&w, s + k, 8);
-        w = ~w;
-        memcpy(d + k, &w, 8);
-    }
-    for (; k < n; ++k) d[k] = static_cast<BYTE>(~s[k]);
 }
 
 // The run-length codes of pIn[s, e) at p; the position after them. pairs
