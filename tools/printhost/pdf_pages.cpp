@@ -62,13 +62,13 @@ bool ReadGeometry(HDC hdc, Geometry* g, std::string* error) {
     return true;
 }
 
-// One rendered page: the part on the printable area, in strips of rows from
-// the top, and where it goes on the DC.
 // A run of rows [top, bottom) of a strip that is drawn as one image.
 struct RowRun {
     int top, bottom;
 };
 
+// One rendered page: the part on the printable area, in strips of rows from
+// the top, and where it goes on the DC.
 struct RenderedPage {
     bool ok = false;
     bool empty = false;  // nothing of the page falls on the printable area
