@@ -252,6 +252,23 @@ TEST_F(PrintTest, PagesRenderedAheadPrintInOrderAsOneAtATime) {
     EXPECT_EQ(timeless(Slurp(m_work / "one.prn")), timeless(Slurp(m_work / "three.prn")));
 }
 
+TEST_F(PrintTest, ABoxAcrossTheRenderedBandsPrintsWhole) {
+    // A page is rendered in bands of rows on several workers: a box from near
+    // the top of the page to near its bottom has no row missing or doubled at
+    // the bands' seams, and its edges are where the page puts them.
+    fs::path pdf = WritePdf("tall.pdf", MakePdf({{72, 40, 100, 762}}));
+    Result r = Quill({"print", pdf.string(), "-o", "tall.prn", "--jobs", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QrixStream s = Decode((m_work / "tall.prn").string());
+    ASSERT_EQ(QrixSheets(s).size(), 1u);
+    QrixCanvas c = QrixRenderSheet(s, 0);
+    const int x = (72 + 50) * 600 / 72;
+    const int top = (842 - 802) * 600 / 72, bottom = (842 - 40) * 600 / 72;
+    for (int y = top + 2; y < bottom - 2; ++y) ASSERT_LT(c.At(x, y), 128) << "row " << y << " of the box is white";
+    EXPECT_GT(c.At(x, top - 3), 128) << "the box starts too high";
+    EXPECT_GT(c.At(x, bottom + 3), 128) << "the box ends too low";
+}
+
 TEST_F(PrintTest, SetAndCopiesReachTheDriver) {
     fs::path pdf = WritePdf("one.pdf", MakePdf({{72, 650, 200, 100}}));
     Result r =

@@ -1,9 +1,8 @@
-// PDF pages through poppler's C++ library. A page is rendered once, at the
-// device's resolution, only where it meets the printable area (a large page
-// in a few strips), and drawn in runs of rows that are not white (white runs
-// are skipped). Pages after the
-// one drawn render on worker threads, each with its own poppler document, at
-// most as many pages ahead as there are workers.
+// PDF pages through poppler's C++ library. A page is rendered at the device's
+// resolution, only where it meets the printable area, in four bands of rows
+// (a large band in a few strips), and drawn in runs of rows that are not white
+// (white runs are skipped). The bands render on worker threads, each with its
+// own poppler document, a few bands ahead of the one being drawn.
 #include "pdf_pages.h"
 
 #include <poppler-document.h>
@@ -103,7 +102,9 @@ std::vector<RowRun> InkedRuns(const poppler::image& img) {
     return runs;
 }
 
-RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
+// Renders band `part` of `parts` (equal bands of rows, from the top) of the
+// page's part on the printable area.
+RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g, int part, int parts) {
     RenderedPage r;
     std::unique_ptr<poppler::page> page(doc != nullptr ? doc->create_page(index) : nullptr);
     if (!page) {
@@ -125,13 +126,15 @@ RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
         r.ok = r.empty = true;
         return r;
     }
+    const long long h = y1 - y0;
+    const int top = y0 + static_cast<int>(h * part / parts), bottom = y0 + static_cast<int>(h * (part + 1) / parts);
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_paper_color(0xFFFFFFFF);
     const int w = x1 - x0;
     const int stripRows = static_cast<int>(std::max<size_t>(256, kStripBytes / static_cast<size_t>(w)));
-    for (int y = y0; y < y1; y += stripRows) {
-        const int rows = std::min(stripRows, y1 - y);
+    for (int y = top; y < bottom; y += stripRows) {
+        const int rows = std::min(stripRows, bottom - y);
         poppler::image img = renderer.render_page(page.get(), g.dpiX, g.dpiY, x0, y, w, rows);
         if (!img.is_valid() || img.format() != poppler::image::format_gray8 || img.width() != w ||
             img.height() != rows) {
@@ -144,7 +147,7 @@ RenderedPage RenderPage(poppler::document* doc, int index, const Geometry& g) {
         r.strips.push_back(std::move(img));
     }
     r.xDest = x0 - g.offX;
-    r.yDest = y0 - g.offY;
+    r.yDest = top - g.offY;
     r.ok = true;
     return r;
 }
@@ -221,12 +224,19 @@ void BuildPopplerStateOnce(poppler::document* doc) {
 
 }  // namespace
 
-// Pages rendered ahead on worker threads, handed out in page order.
+// Bands of pages rendered ahead on worker threads, handed out in order: all
+// workers render the bands the drawing thread needs next, so a page is never
+// held whole, and the first one is ready soon.
 class PdfRenderQueue {
 public:
     PdfRenderQueue(const std::string& path, int count, int first, const Geometry& g, int jobs)
-        : m_path(path), m_count(count), m_next(first), m_taken(first), m_geometry(g), m_window(std::max(jobs, 1)) {
-        for (int i = 0; i < m_window && first + i < count; ++i) m_workers.emplace_back([this] { Work(); });
+        : m_path(path),
+          m_first(first),
+          m_units((count - first) * kBandsPerPage),
+          m_geometry(g),
+          m_window(std::max(jobs, 1) + 2) {
+        const int workers = std::min(std::max(jobs, 1), m_units);
+        for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });
     }
     ~PdfRenderQueue() {
         {
@@ -237,48 +247,54 @@ public:
         for (std::thread& t : m_workers) t.join();
     }
     const Geometry& Geom() const { return m_geometry; }
-    int NextToTake() const { return m_taken; }
+    // The page whose first band is the next to be taken.
+    int NextToTake() const { return m_taken % kBandsPerPage == 0 ? m_first + m_taken / kBandsPerPage : -1; }
 
-    // Waits for page index (the next in order) and takes it.
-    RenderedPage Take(int index) {
+    // Waits for band part of page index (the next in order) and takes it.
+    RenderedPage Take(int index, int part) {
+        const int unit = (index - m_first) * kBandsPerPage + part;
         std::unique_lock<std::mutex> lock(m_mu);
-        m_cv.wait(lock, [&] { return m_done.count(index) != 0; });
-        RenderedPage r = std::move(m_done[index]);
-        m_done.erase(index);
-        m_taken = index + 1;
+        m_cv.wait(lock, [&] { return m_done.count(unit) != 0; });
+        RenderedPage r = std::move(m_done[unit]);
+        m_done.erase(unit);
+        m_taken = unit + 1;
         lock.unlock();
         m_cv.notify_all();
         return r;
     }
 
+    static constexpr int kBandsPerPage = 4;
+
 private:
     void Work() {
         std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(m_path));
         for (;;) {
-            int index;
+            int unit;
             {
                 std::unique_lock<std::mutex> lock(m_mu);
-                m_cv.wait(lock, [&] { return m_stop || m_next >= m_count || m_next < m_taken + m_window; });
-                if (m_stop || m_next >= m_count) return;
-                index = m_next++;
+                m_cv.wait(lock, [&] { return m_stop || m_next >= m_units || m_next < m_taken + m_window; });
+                if (m_stop || m_next >= m_units) return;
+                unit = m_next++;
             }
-            RenderedPage r = RenderPage(doc.get(), index, m_geometry);
+            RenderedPage r =
+                RenderPage(doc.get(), m_first + unit / kBandsPerPage, m_geometry, unit % kBandsPerPage, kBandsPerPage);
             {
                 std::lock_guard<std::mutex> lock(m_mu);
-                m_done[index] = std::move(r);
+                m_done[unit] = std::move(r);
             }
             m_cv.notify_all();
         }
     }
 
     const std::string m_path;
-    const int m_count;
+    const int m_first;  // the page of band 0
+    const int m_units;  // bands of the pages from m_first on
     std::mutex m_mu;
     std::condition_variable m_cv;
-    int m_next;   // the next page a worker takes up
-    int m_taken;  // pages before this one were handed out
+    int m_next = 0;   // the next band a worker takes up
+    int m_taken = 0;  // bands before this one were handed out
     const Geometry m_geometry;
-    const int m_window;  // pages rendering or rendered and not yet taken, at most
+    const int m_window;  // bands rendering or rendered and not yet taken, at most
     bool m_stop = false;
     std::map<int, RenderedPage> m_done;
     std::vector<std::thread> m_workers;
@@ -334,14 +350,14 @@ int PdfDocument::PageCount() const { return m_doc->pages(); }
 void PdfDocument::SetJobs(int jobs) { m_jobs = std::max(jobs, 0); }
 
 // The workers when none are asked for: the cores (at most 8), as many as
-// keep the page images in flight within the budget. A worker holds its page
-// and, while poppler renders a strip, poppler's bitmap of it with its alpha
-// plane and the copy it hands back.
+// keep the images in flight within the budget: while poppler renders a band
+// it holds its bitmap of it with an alpha plane and the copy it hands back,
+// and the band then waits to be drawn (about four bands a worker).
 static int AutomaticJobs(const Geometry& g) {
     const size_t kBudget = size_t(512) << 20;
     const size_t page = static_cast<size_t>(g.cx) * static_cast<size_t>(g.cy);
-    const size_t perWorker = page + 2 * std::min(page, kStripBytes);
-    const size_t byMemory = std::max<size_t>(1, kBudget / std::max<size_t>(perWorker, 1));
+    const size_t band = std::min(page / PdfRenderQueue::kBandsPerPage + 1, kStripBytes);
+    const size_t byMemory = std::max<size_t>(1, kBudget / (4 * band));
     const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return static_cast<int>(std::min(cores, byMemory));
 }
@@ -351,28 +367,28 @@ bool PdfDocument::DrawPage(int index, HDC hdc, std::string* error, bool* blank) 
     if (blank != nullptr) *blank = true;
     Geometry g;
     if (!ReadGeometry(hdc, &g, error)) return false;
-    RenderedPage r;
-    if (PageCount() - index <= 1 && !m_queue) {
-        // The last (or only) page: no worker to wait for.
-        r = RenderPage(m_doc, index, g);
-    } else {
-        // Pages drawn in order keep the queue; any other start begins a new one.
-        if (!m_queue || !(m_queue->Geom() == g) || m_queue->NextToTake() != index) {
-            m_queue.reset();
-            BuildPopplerStateOnce(m_doc);
-            m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs > 0 ? m_jobs : AutomaticJobs(g)));
-        }
-        r = m_queue->Take(index);
+    // Pages drawn in order keep the queue; any other start begins a new one.
+    if (!m_queue || !(m_queue->Geom() == g) || m_queue->NextToTake() != index) {
+        m_queue.reset();
+        BuildPopplerStateOnce(m_doc);
+        m_queue.reset(new PdfRenderQueue(m_path, PageCount(), index, g, m_jobs > 0 ? m_jobs : AutomaticJobs(g)));
     }
-    if (!r.ok) {
-        *error = r.error;
-        return false;
-    }
-    if (r.empty) return true;
     // Greys are halftoned by the driver's stretch, at 1:1 too; without
     // HALFTONE a grey image would be cut to black and white at 50 %.
     SetStretchBltMode(hdc, HALFTONE);
-    const bool ok = DrawRendered(hdc, r, error, &inked);
+    // Every band is taken, so that the next page starts at its first band
+    // even when one of them fails; each is freed once drawn.
+    bool ok = true;
+    for (int part = 0; part < PdfRenderQueue::kBandsPerPage; ++part) {
+        RenderedPage r = m_queue->Take(index, part);
+        if (!ok) continue;
+        if (!r.ok) {
+            *error = r.error;
+            ok = false;
+        } else if (!r.empty) {
+            ok = DrawRendered(hdc, r, error, &inked);
+        }
+    }
     if (blank != nullptr) *blank = !inked;
     return ok;
 }

@@ -1,9 +1,9 @@
 // PDF documents for the print host: read with poppler's C++ library, each page
-// rendered once at the printer DC's resolution as 8-bit grey (a large page in
-// a few strips) and drawn onto the DC with StretchDIBits, the page's top left
-// on the paper's. The next pages render on worker threads (each with a
-// document of its own) while the host plays the current one into the DC;
-// every DC call stays on the caller's thread.
+// rendered at the printer DC's resolution as 8-bit grey in four bands of rows
+// (a large band in a few strips) and drawn onto the DC with StretchDIBits, the
+// page's top left on the paper's. The bands render on worker threads (each
+// with a document of its own) a few ahead of the one the host plays into the
+// DC; every DC call stays on the caller's thread.
 #pragma once
 
 #include <windows.h>
@@ -25,10 +25,10 @@ public:
     ~PdfDocument();
 
     int PageCount() const;
-    // Worker threads that render pages ahead of the one drawn; at most that
-    // many pages are rendering or rendered and not yet drawn. 0 (the
-    // default): the cores, at most 8, and fewer where the pages are large,
-    // so that the page images in flight stay within about 512 MB.
+    // Worker threads that render bands of pages ahead of the one drawn; at
+    // most two bands more than that are rendering or rendered and not yet
+    // drawn. 0 (the default): the cores, at most 8, and fewer where the pages
+    // are large, so that the images in flight stay within about 512 MB.
     void SetJobs(int jobs);
     // Draws page index (from 0) between StartPage and EndPage; FALSE with
     // *error when poppler or the DC fails. Pages drawn in order from the
