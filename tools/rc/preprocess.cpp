@@ -15,6 +15,14 @@ namespace qrc {
 
 namespace {
 
+// The letter, in either case, that marks a string of 16-bit units when it
+// stands before the opening quote, and a long number as a suffix.
+constexpr char kLongMark = 0x4C;
+bool IsLongMark(char c) { return c == kLongMark || c == kLongMark + ('a' - 'A'); }
+// The letter, in either case, of an unsigned number's suffix.
+constexpr char kUnsignedMark = 0x55;
+bool IsUnsignedMark(char c) { return c == kUnsignedMark || c == kUnsignedMark + ('a' - 'A'); }
+
 bool IsIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
@@ -154,7 +162,7 @@ bool Tokenize(const std::shared_ptr<const std::string>& linePtr, const std::stri
         t.lineNo = lineNo;
         t.lineId = lineId;
         t.column = i;
-        bool wideString = (c == 'L' || c == 'l') && i + 1 < s.size() && s[i + 1] == '"';
+        bool wideString = IsLongMark(c) && i + 1 < s.size() && s[i + 1] == '"';
         if (c == '"' || wideString) {
             t.kind = TokKind::String;
             t.wide = wideString;
@@ -244,8 +252,8 @@ bool Tokenize(const std::shared_ptr<const std::string>& linePtr, const std::stri
             } else {
                 while (j < s.size() && s[j] >= '0' && s[j] <= '9') v = v * 10 + (s[j++] - '0');
             }
-            while (j < s.size() && (s[j] == 'L' || s[j] == 'l' || s[j] == 'U' || s[j] == 'u')) {
-                if (s[j] == 'L' || s[j] == 'l') t.isLong = true;
+            while (j < s.size() && (IsLongMark(s[j]) || IsUnsignedMark(s[j]))) {
+                if (IsLongMark(s[j])) t.isLong = true;
                 ++j;
             }
             if (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j]))) {

@@ -30,7 +30,7 @@ struct Token {
     std::string text;          // identifier, punctuator, number spelling
     uint32_t value = 0;        // numbers
     bool isLong = false;       // numbers with an L suffix
-    bool wide = false;         // L"..." strings
+    bool wide = false;         // strings of 16-bit units (the long mark before the quote)
     std::vector<StrUnit> str;  // string contents, escapes decoded
     // Where the token came from, for messages and for file names written
     // without quotes (the parser re-reads the source line).
