@@ -11,26 +11,18 @@
 #include "favorites_store.h"
 #include "sheet_state.h"
 #include "stamp_store.h"
-#include "ui_printer_fixture.h"
+#include "sheet_fixture.h"
 
 namespace {
 
-class FavoritesStoreTest : public UiPrinterTest {
+class FavoritesStoreTest : public SheetTest {
 protected:
     void SetUp() override {
-        UiPrinterTest::SetUp();
-        SetUiLocale(u"409");
-        ASSERT_TRUE(InstallUiModel("K4A40", true));
-        m_pSheet = CreateSheetState(m_hPrinter, nullptr);
-        ASSERT_NE(m_pSheet, nullptr);
-        m_ctx.pSheet = m_pSheet;
+        SheetTest::SetUp();
+        if (HasFatalFailure()) return;
         if (PrinterData(u"TBL_PresetTable").empty()) {
             ASSERT_TRUE(WriteBuiltinFavorites(m_hPrinter, m_pModel));
         }
-    }
-    void TearDown() override {
-        if (m_pSheet != nullptr) FreeSheetState(m_pSheet);
-        UiPrinterTest::TearDown();
     }
 
     std::vector<PRESETRECORD> Table() {
@@ -49,8 +41,6 @@ protected:
         return rec;
     }
 
-    SHEETSTATE* m_pSheet = nullptr;
-    PAGECONTEXT m_ctx = {};
 };
 
 void PutWide(WCHAR* field, const char16_t* text, int cch) { lstrcpynW(field, text, cch); }

@@ -15,22 +15,17 @@
 #include "basic_preview.h"
 #include "paper_lists.h"
 #include "sheet_state.h"
-#include "ui_printer_fixture.h"
+#include "sheet_fixture.h"
 
 namespace {
 
 INT_PTR CALLBACK QuietPageProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
 
-class PaperListsTest : public UiPrinterTest {
+class PaperListsTest : public SheetTest {
 protected:
     void SetUp() override {
-        UiPrinterTest::SetUp();
-        SetUiLocale(u"409");
-        ASSERT_TRUE(InstallUiModel("K4A40", true));
-        m_pSheet = CreateSheetState(m_hPrinter, nullptr);
-        ASSERT_NE(m_pSheet, nullptr);
-        ASSERT_NE(m_pSheet->hLanguage, nullptr);
-        m_ctx.pSheet = m_pSheet;
+        SheetTest::SetUp();
+        if (HasFatalFailure()) return;
         m_hFrame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
                                    nullptr);
         m_hPage = CreateDialogParamW(m_pSheet->hLanguage, MAKEINTRESOURCEW(520), m_hFrame, QuietPageProc, 0);
@@ -39,11 +34,8 @@ protected:
     }
     void TearDown() override {
         if (m_hFrame != nullptr) DestroyWindow(m_hFrame);
-        if (m_pSheet != nullptr) {
-            if (m_pSavedModel != nullptr) m_pSheet->pModel = m_pSavedModel;
-            FreeSheetState(m_pSheet);
-        }
-        UiPrinterTest::TearDown();
+        if (m_pSheet != nullptr && m_pSavedModel != nullptr) m_pSheet->pModel = m_pSavedModel;
+        SheetTest::TearDown();
     }
 
     // The sheet's papers replaced by the given ones (positions 1, 2, ...).
@@ -92,8 +84,6 @@ protected:
 
     DRVDEVMODE& Working() { return m_pSheet->dmWorking; }
 
-    SHEETSTATE* m_pSheet = nullptr;
-    PAGECONTEXT m_ctx = {};
     HWND m_hFrame = nullptr;
     HWND m_hPage = nullptr;
     std::vector<std::array<WCHAR, SHEET_FORMNAME_UNITS>> m_names;

@@ -18,7 +18,7 @@
 
 #include "settings_file.h"
 #include "sheet_state.h"
-#include "ui_printer_fixture.h"
+#include "sheet_fixture.h"
 
 namespace {
 
@@ -75,15 +75,11 @@ void Retype(HWND hEdit, const char16_t* text) {
     QuillUserType(text);
 }
 
-class SettingsFileTest : public UiPrinterTest {
+class SettingsFileTest : public SheetTest {
 protected:
     void SetUp() override {
-        UiPrinterTest::SetUp();
-        SetUiLocale(u"409");
-        ASSERT_TRUE(InstallUiModel("K4A40", true));
-        m_pSheet = CreateSheetState(m_hPrinter, nullptr);
-        ASSERT_NE(m_pSheet, nullptr);
-        m_ctx.pSheet = m_pSheet;
+        SheetTest::SetUp();
+        if (HasFatalFailure()) return;
         WCHAR szDocs[MAX_PATH] = {};
         // The user's documents folder exists, as on any machine.
         ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, szDocs, CSIDL_PERSONAL, TRUE));
@@ -93,12 +89,11 @@ protected:
     }
 
     void TearDown() override {
-        FreeSheetState(m_pSheet);
         FreeSheetState(m_pOtherSheet);
         if (m_hOther != nullptr) {
             ClosePrinter(m_hOther);
         }
-        UiPrinterTest::TearDown();
+        SheetTest::TearDown();
     }
 
     std::string Posix(const std::u16string& windowsPath) {
@@ -164,10 +159,8 @@ protected:
         return c;
     }
 
-    SHEETSTATE* m_pSheet = nullptr;
     SHEETSTATE* m_pOtherSheet = nullptr;
     HANDLE m_hOther = nullptr;
-    PAGECONTEXT m_ctx = {};
     PAGECONTEXT m_otherCtx = {};
     std::u16string m_docs;
     std::u16string m_exportPath;

@@ -16,7 +16,7 @@
 #include "property_pages.h"
 #include "settings_summary.h"
 #include "sheet_state.h"
-#include "ui_printer_fixture.h"
+#include "sheet_fixture.h"
 
 namespace {
 
@@ -85,24 +85,18 @@ int CountPixels(HWND tree, INT nStringId, COLORREF colour) {
     return n;
 }
 
-class SettingsSummaryTest : public UiPrinterTest {
+class SettingsSummaryTest : public SheetTest {
 protected:
     void SetUp() override {
-        UiPrinterTest::SetUp();
-        SetUiLocale(u"409");
-        ASSERT_TRUE(InstallUiModel("K4A40", true));
-        m_pSheet = CreateSheetState(m_hPrinter, nullptr);
-        ASSERT_NE(m_pSheet, nullptr);
-        ASSERT_NE(m_pSheet->hLanguage, nullptr);
+        SheetTest::SetUp();
+        if (HasFatalFailure()) return;
         m_pSheet->dwFlags = SHEET_MAYEDIT | SHEET_MAYWRITEDATA | SHEET_DOCUMENT;
-        m_ctx.pSheet = m_pSheet;
         m_ctx.hSmallImages = ImageList_Create(16, 18, ILC_MASK | ILC_COLOR4, 4, 0);
     }
     void TearDown() override {
         if (m_ctx.hSmallImages != nullptr) ImageList_Destroy(m_ctx.hSmallImages);
         if (m_ctx.hBoldFont != nullptr) DeleteObject(m_ctx.hBoldFont);
-        FreeSheetState(m_pSheet);
-        UiPrinterTest::TearDown();
+        SheetTest::TearDown();
     }
 
     DRVDEVMODE& Working() { return m_pSheet->dmWorking; }
@@ -144,8 +138,6 @@ protected:
         return sz;
     }
 
-    SHEETSTATE* m_pSheet = nullptr;
-    PAGECONTEXT m_ctx = {};
 };
 
 TEST_F(SettingsSummaryTest, TheDialogShowsTheFullListWithAChangedValueMarked) {
