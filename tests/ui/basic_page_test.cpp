@@ -17,6 +17,7 @@
 #include "basic_preview.h"
 #include "credential_encoding.h"
 #include "property_pages.h"
+#include "typing.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -47,22 +48,6 @@ protected:
     static HWND Ctl(HWND hDlg, int id) { return GetDlgItem(hDlg, id); }
     static void Pick(HWND hDlg, int id, const char16_t* text) {
         EXPECT_TRUE(QuillUserPick(Ctl(hDlg, id), text)) << "control " << id;
-    }
-    // Clicks into the edit, selects its text and types over it.
-    static void TypeInto(HWND hDlg, int id, const char16_t* text) {
-        QuillUserClick(Ctl(hDlg, id));
-        QuillUserKey(VK_HOME, 0);
-        QuillUserKey(VK_END, QUILL_SHIFT);
-        if (text[0] == 0) {
-            QuillUserKey(VK_DELETE, 0);
-        } else {
-            QuillUserType(text);
-        }
-    }
-    static std::u16string Text(HWND hDlg, int id) {
-        WCHAR sz[128] = {};
-        GetDlgItemTextW(hDlg, id, sz, 128);
-        return sz;
     }
     static std::u16string MessageText(int index) {
         char16_t text[512] = {};
@@ -171,7 +156,7 @@ TEST_F(BasicPageTest, ProofPrintingKeepsTwoCopiesAndHeldModesNeedTheirOption) {
     ASSERT_EQ(Run([&copiesShown](HWND, HWND hPage) {
                   QuillUserAnswerMessageBox(IDOK);
                   TypeInto(hPage, 1229, u"1");
-                  copiesShown = Text(hPage, 1229);
+                  copiesShown = DlgItemText(hPage, 1229);
               }),
               IDOK);
     EXPECT_EQ(MessagesSince(before),
@@ -280,7 +265,7 @@ TEST_F(HeldJobDialogTest, APrivateHoldTakesTheUserIdTheKeyInItsPrinterFormAndThe
     LONG_PTR keyStyle = 0;
     ASSERT_EQ(RunDialog(nullptr,
                         [&](HWND hDlg) {
-                            keyShown = Text(hDlg, 1550);
+                            keyShown = DlgItemText(hDlg, 1550);
                             keyStyle = GetWindowLongPtrW(Ctl(hDlg, 1550), GWL_STYLE);
                             QuillUserClick(Ctl(hDlg, 1091));
                         }),
@@ -341,16 +326,16 @@ TEST_F(HeldJobDialogTest, TheUserIdTakesOnlyWhatThePrinterCanCarry) {
                             TypeInto(hDlg, 1549, u"ａb");
                             QuillUserAnswerMessageBox(IDOK);
                             QuillUserKey(VK_RETURN, 0);
-                            seen.afterWide = Text(hDlg, 1549);
+                            seen.afterWide = DlgItemText(hDlg, 1549);
                             // And when the edit loses the focus.
                             TypeInto(hDlg, 1549, u"cｄ");
                             QuillUserAnswerMessageBox(IDOK);
                             QuillUserKey(VK_TAB, 0);
-                            seen.afterFocusLoss = Text(hDlg, 1549);
+                            seen.afterFocusLoss = DlgItemText(hDlg, 1549);
                             // Seven bytes and a double-byte character make nine.
                             TypeInto(hDlg, 1549, u"abcdefg");
                             QuillUserType(u"あ");
-                            seen.afterNinthByte = Text(hDlg, 1549);
+                            seen.afterNinthByte = DlgItemText(hDlg, 1549);
                             // Eight half-width katakana are eight bytes.
                             TypeInto(hDlg, 1549, u"ｱｲｳｴｵｶｷｸ");
                             QuillUserKey(VK_RETURN, 0);
@@ -383,7 +368,7 @@ TEST_F(HeldJobDialogTest, TheJobNameModeAndClearButton) {
                             QuillUserClick(Ctl(hDlg, 1090));
                             seen.nameEnabledAfterClear = IsWindowEnabled(Ctl(hDlg, 1552));
                             seen.keyEnabledAfterClear = IsWindowEnabled(Ctl(hDlg, 1550));
-                            seen.userAfterClear = Text(hDlg, 1549);
+                            seen.userAfterClear = DlgItemText(hDlg, 1549);
                             TypeInto(hDlg, 1549, u"carol");
                             QuillUserClick(Ctl(hDlg, 1092));
                         }),

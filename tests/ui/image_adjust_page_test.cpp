@@ -12,6 +12,7 @@
 
 #include "image_adjust_page.h"
 #include "property_pages.h"
+#include "typing.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -42,24 +43,6 @@ protected:
                                    pIn != nullptr ? const_cast<DEVMODEW*>(&pIn->dm) : nullptr, fMode);
     }
 
-    static void TypeInto(HWND hPage, int id, const char16_t* text) {
-        HWND hEdit = GetDlgItem(hPage, id);
-        QuillUserClick(hEdit);
-        QuillUserKey(VK_HOME, 0);
-        QuillUserKey(VK_END, QUILL_SHIFT);
-        if (text[0] == 0) {
-            QuillUserKey(VK_DELETE, 0);
-        } else {
-            QuillUserType(text);
-        }
-    }
-
-    static std::u16string Text(HWND hPage, int id) {
-        WCHAR sz[32] = {};
-        GetDlgItemTextW(hPage, id, sz, 32);
-        return sz;
-    }
-
     static int BarPos(HWND hPage, int id) { return GetScrollPos(GetDlgItem(hPage, id), SB_CTL); }
 
     DRVDEVMODE m_out;
@@ -82,7 +65,7 @@ TEST_F(ImageAdjustPageTest, TypedValuesAreHeldToTheRange) {
         } seen;
         ASSERT_EQ(WorkPage([&](HWND, HWND hPage) {
                       TypeInto(hPage, IDC_IA_BRIGHTNESS, c.typed);
-                      seen.shown = Text(hPage, IDC_IA_BRIGHTNESS);
+                      seen.shown = DlgItemText(hPage, IDC_IA_BRIGHTNESS);
                       seen.upDown =
                           static_cast<LONG>(SendDlgItemMessageW(hPage, IDC_IA_BRIGHTNESS_UD, UDM_GETPOS32, 0, 0));
                       seen.bar = BarPos(hPage, IDC_IA_BRIGHTNESS_BAR);
@@ -118,12 +101,13 @@ TEST_F(ImageAdjustPageTest, EachClassKeepsItsOwnValuesAndSwitchingLosesNothing) 
                   TypeInto(hPage, IDC_IA_BRIGHTNESS, u"55");
                   TypeInto(hPage, IDC_IA_CONTRAST, u"5");
                   QuillUserPick(hList, u"Graphics");
-                  seen.graphicsAgain = Text(hPage, IDC_IA_BRIGHTNESS) + u"/" + Text(hPage, IDC_IA_CONTRAST);
+                  seen.graphicsAgain =
+                      DlgItemText(hPage, IDC_IA_BRIGHTNESS) + u"/" + DlgItemText(hPage, IDC_IA_CONTRAST);
                   QuillUserClick(GetDlgItem(hPage, IDC_IA_ALLOBJECTS));
-                  seen.allAgain = Text(hPage, IDC_IA_BRIGHTNESS);
+                  seen.allAgain = DlgItemText(hPage, IDC_IA_BRIGHTNESS);
                   QuillUserClick(GetDlgItem(hPage, IDC_IA_PERCLASS));
                   QuillUserPick(hList, u"Images");
-                  seen.imagesContrast = Text(hPage, IDC_IA_CONTRAST);
+                  seen.imagesContrast = DlgItemText(hPage, IDC_IA_CONTRAST);
                   QuillUserPick(hList, u"Text");
                   TypeInto(hPage, IDC_IA_BRIGHTNESS, u"70");
               }),
@@ -161,7 +145,7 @@ TEST_F(ImageAdjustPageTest, TheScrollBarsStepAndStopAtTheirEnds) {
                       HWND hBar = GetDlgItem(hPage, IDC_IA_CONTRAST_BAR);
                       SetFocus(hBar);
                       QuillUserKey(s.key, 0);
-                      shown = Text(hPage, IDC_IA_CONTRAST);
+                      shown = DlgItemText(hPage, IDC_IA_CONTRAST);
                       changed = IsWindowEnabled(hApply);
                   }),
                   IDOK);
@@ -218,7 +202,7 @@ TEST_F(ImageAdjustPageTest, AStoredClassBeyondTheThreeEditsTheTextValues) {
     LRESULT selected = -2;
     ASSERT_EQ(WorkPage(
                   [&](HWND, HWND hPage) {
-                      shown = Text(hPage, IDC_IA_BRIGHTNESS);
+                      shown = DlgItemText(hPage, IDC_IA_BRIGHTNESS);
                       selected = SendDlgItemMessageW(hPage, IDC_IA_CLASSLIST, LB_GETCURSEL, 0, 0);
                       TypeInto(hPage, IDC_IA_BRIGHTNESS, u"-33");
                   },

@@ -18,6 +18,7 @@
 #include "layout_dialog.h"
 #include "property_pages.h"
 #include "qrix.h"
+#include "typing.h"
 #include "ui_printer_fixture.h"
 
 namespace {
@@ -53,19 +54,6 @@ protected:
                   IDOK);
         EXPECT_EQ(QuillUserStuckLoops(), 0);
         return result;
-    }
-
-    static void TypeInto(HWND hDlg, int id, const char16_t* text) {
-        QuillUserClick(GetDlgItem(hDlg, id));
-        QuillUserKey(VK_HOME, 0);
-        QuillUserKey(VK_END, QUILL_SHIFT);
-        QuillUserType(text);
-    }
-
-    static std::u16string Text(HWND hDlg, int id) {
-        WCHAR sz[64] = {};
-        GetDlgItemTextW(hDlg, id, sz, 64);
-        return sz;
     }
 
     static void Press(HWND hDlg, int id) { QuillUserClick(GetDlgItem(hDlg, id)); }
@@ -116,7 +104,7 @@ TEST_F(LayoutDialogTest, TypedOffsetsAreCutToTheirUnitAndHeldToTheLimits) {
                       [&](HWND hDlg, PAGECONTEXT*) {
                           TypeInto(hDlg, IDC_LAYOUT_FRONT_TOP, c.typed);
                           QuillUserKey(VK_TAB, 0);
-                          shown = Text(hDlg, IDC_LAYOUT_FRONT_TOP);
+                          shown = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP);
                           if (c.offPage) QuillUserAnswerMessageBox(IDOK);
                           Press(hDlg, IDOK);
                       }),
@@ -135,9 +123,9 @@ TEST_F(LayoutDialogTest, InchesShowTheStoredValueAndLeaveItExactWhenNotEdited) {
                       dm.ext.dwFeatures |= DXF_INCHUNITS;
                   },
                   [&](HWND hDlg, PAGECONTEXT*) {
-                      top = Text(hDlg, IDC_LAYOUT_FRONT_TOP);
-                      unit = Text(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
-                      caption = Text(hDlg, IDC_LAYOUT_PAPER);
+                      top = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP);
+                      unit = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
+                      caption = DlgItemText(hDlg, IDC_LAYOUT_PAPER);
                       QuillUserClick(GetDlgItem(hDlg, IDC_LAYOUT_FRONT_TOP));
                       QuillUserKey(VK_TAB, 0);  // through the edit without a change
                       Press(hDlg, IDOK);
@@ -161,8 +149,8 @@ TEST_F(LayoutDialogTest, AOneSidedSheetHidesTheBackAndCentresTheFront) {
                             seen.backVisible = IsWindowVisible(GetDlgItem(hDlg, IDC_LAYOUT_BACKGROUP));
                             seen.backEnabled = IsWindowEnabled(GetDlgItem(hDlg, IDC_LAYOUT_BACK_TOP));
                             seen.copyVisible = IsWindowVisible(GetDlgItem(hDlg, IDC_LAYOUT_MIRROR));
-                            seen.frontTitle = Text(hDlg, IDC_LAYOUT_FRONTGROUP);
-                            seen.caption = Text(hDlg, IDC_LAYOUT_PAPER);
+                            seen.frontTitle = DlgItemText(hDlg, IDC_LAYOUT_FRONTGROUP);
+                            seen.caption = DlgItemText(hDlg, IDC_LAYOUT_PAPER);
                             RECT rc;
                             GetWindowRect(GetDlgItem(hDlg, IDC_LAYOUT_FRONTGROUP), &rc);
                             MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&rc), 2);
@@ -192,10 +180,10 @@ TEST_F(LayoutDialogTest, TheJapaneseModuleGivesTheDialogItsJapaneseTexts) {
     std::u16string title, unit;
     EXPECT_EQ(RunDialog([](DRVDEVMODE& dm) { dm.dm.dmDuplex = DMDUP_VERTICAL; },
                         [&](HWND hDlg, PAGECONTEXT*) {
-                            title = Text(hDlg, IDC_LAYOUT_FRONTGROUP);
+                            title = DlgItemText(hDlg, IDC_LAYOUT_FRONTGROUP);
                             Picture(hDlg, "layout-ja-two-sided");
                             Press(hDlg, IDC_LAYOUT_INCH);
-                            unit = Text(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
+                            unit = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
                             Picture(hDlg, "layout-ja-inches");
                             Press(hDlg, IDCANCEL);
                         }),
@@ -216,9 +204,9 @@ TEST_F(LayoutDialogTest, TwoPagesPerSheetLeaveTheZoomAlone) {
                       dm.ext.dwFeatures &= ~DXF_MANUALZOOM;
                   },
                   [&](HWND hDlg, PAGECONTEXT*) {
-                      zoom = Text(hDlg, IDC_LAYOUT_ZOOM);
-                      bottom = Text(hDlg, IDC_LAYOUT_FRONT_BOTTOM);
-                      right = Text(hDlg, IDC_LAYOUT_FRONT_RIGHT);
+                      zoom = DlgItemText(hDlg, IDC_LAYOUT_ZOOM);
+                      bottom = DlgItemText(hDlg, IDC_LAYOUT_FRONT_BOTTOM);
+                      right = DlgItemText(hDlg, IDC_LAYOUT_FRONT_RIGHT);
                       zoomEnabled = IsWindowEnabled(GetDlgItem(hDlg, IDC_LAYOUT_MANUALZOOM));
                       Picture(hDlg, "layout-two-up");
                       Press(hDlg, IDCANCEL);
@@ -244,7 +232,7 @@ TEST_F(LayoutDialogTest, CentringTakesTheMeanOfOffsetAndGap) {
                   },
                   [&](HWND hDlg, PAGECONTEXT*) {
                       auto read = [&](int id) {
-                          const std::u16string t = Text(hDlg, id);
+                          const std::u16string t = DlgItemText(hDlg, id);
                           return HalfAway(std::stod(std::string(t.begin(), t.end())) * 10);
                       };
                       top = read(IDC_LAYOUT_FRONT_TOP);
@@ -289,7 +277,7 @@ TEST_F(LayoutDialogTest, TheBackTakesTheFrontMirroredAtTheBindingEdgeOrAsItIs) {
                       },
                       [&](HWND hDlg, PAGECONTEXT*) {
                           auto read = [&](int id) {
-                              const std::u16string t = Text(hDlg, id);
+                              const std::u16string t = DlgItemText(hDlg, id);
                               return HalfAway(std::stod(std::string(t.begin(), t.end())) * 10);
                           };
                           bottom = read(IDC_LAYOUT_FRONT_BOTTOM);
@@ -324,8 +312,8 @@ TEST_F(LayoutDialogTest, DefaultsPutTheImageOnThePrintableCornerInMillimetres) {
                   },
                   [&](HWND hDlg, PAGECONTEXT*) {
                       Press(hDlg, IDC_LAYOUT_DEFAULTS);
-                      top = Text(hDlg, IDC_LAYOUT_FRONT_TOP);
-                      unit = Text(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
+                      top = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP);
+                      unit = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP_UNIT);
                       Press(hDlg, IDOK);
                   }),
               1);
@@ -347,7 +335,7 @@ TEST_F(LayoutDialogTest, TheUpDownStepsTheOffsetByOneUnit) {
                             GetClientRect(hUpDown, &rc);
                             QuillUserClickAt(hUpDown, rc.right / 2, rc.bottom / 4);  // the upper arrow
                             QuillUserClickAt(hUpDown, rc.right / 2, rc.bottom / 4);
-                            after = Text(hDlg, IDC_LAYOUT_FRONT_LEFT);
+                            after = DlgItemText(hDlg, IDC_LAYOUT_FRONT_LEFT);
                             Press(hDlg, IDOK);
                         }),
               1);
@@ -406,7 +394,7 @@ TEST_F(LayoutDialogTest, DraggingTheFrameMovesTheImageAndSnapsToThePrintableCorn
                             after = s->front.rcFrame;
                             topAfterMove = static_cast<LONG>(pCtx->pSheet->dmScratch.ext.aLayoutMargins[0]);
                             leftAfterMove = static_cast<LONG>(pCtx->pSheet->dmScratch.ext.aLayoutMargins[1]);
-                            shownTop = Text(hDlg, IDC_LAYOUT_FRONT_TOP);
+                            shownTop = DlgItemText(hDlg, IDC_LAYOUT_FRONT_TOP);
                             Picture(hDlg, "layout-dragged");
                             snap = s->ptSnapFront;
                             QuillUserDrag(hPreview, x + 12, y + 8, x + 12 + snap.x - after.left,
@@ -569,7 +557,7 @@ TEST_F(LayoutDialogTest, TwoSidedFramesResizeTogetherAndShareOneZoom) {
                                     f.bottom + 9);
                       front = s->front.rcFrame;
                       back = s->back.rcFrame;
-                      backTop = Text(hDlg, IDC_LAYOUT_BACK_TOP);
+                      backTop = DlgItemText(hDlg, IDC_LAYOUT_BACK_TOP);
                       Picture(hDlg, "layout-two-sided");
                       Press(hDlg, IDOK);
                   }),
